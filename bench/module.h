@@ -1,0 +1,46 @@
+// Loading a gauge module from a directory, checking it is one this host can run, and
+// handing it the panels table before any of its callbacks can be called.
+#pragma once
+
+#include "bench/host.h"
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace bench {
+
+struct load_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The file a gauge's module is built as: "<gauge>.gau" for the simulator, "<gauge>.so" natively.
+std::string module_file_name(const std::string& gauge);
+
+class loaded_module {
+public:
+    // Throws load_error with a message that says what is wrong and what to do.
+    static std::unique_ptr<loaded_module> load(const std::filesystem::path& directory,
+                                               const std::string& gauge, host& panel_host);
+    ~loaded_module();
+    loaded_module(const loaded_module&) = delete;
+    loaded_module& operator=(const loaded_module&) = delete;
+
+    gauge_header& gauge() const { return *gauge_; }
+    module_linkage& linkage() const { return *linkage_; }
+    import_record& imports() const { return *imports_; }
+    const std::filesystem::path& file() const { return file_; }
+    const std::string& name() const { return name_; }
+
+private:
+    loaded_module() = default;
+    void* library_ = nullptr;
+    module_linkage* linkage_ = nullptr;
+    import_record* imports_ = nullptr;
+    gauge_header* gauge_ = nullptr;
+    std::filesystem::path file_;
+    std::string name_;
+};
+
+}  // namespace bench

@@ -1,0 +1,295 @@
+// What every gauge module declares the same way. A gauge file defines `module_gauge`
+// and its elements with the helpers below; the frame supplies Linkage, ImportTable,
+// the service handler and the library entry.
+//
+// Each element is declared as a bundle: the host record first, then the element's own
+// empty failure list and next-element list, which the record points into. The helpers
+// take the bundle being declared so that those addresses are fixed at compile time.
+#pragma once
+
+#include "frame/host.h"
+
+// Image flags every element is declared with: transparency, erase, bilinear colour.
+inline constexpr uint32_t IMAGE_FLAGS_PLAIN = IMAGE_TRANSPARENT | IMAGE_ERASE | IMAGE_BILINEAR_COLOR;
+inline constexpr uint32_t IMAGE_FLAGS_LUMINOUS = IMAGE_FLAGS_PLAIN | IMAGE_LUMINOUS;
+
+// ---- Element bundles ----
+
+template <typename Record>
+struct element_decl {
+    Record record;
+    failure_record failures;  // empty: one all-zero terminating record
+    next_list next;
+};
+
+using static_image_decl = element_decl<static_image_element>;
+using needle_decl = element_decl<needle_element>;
+using string_decl = element_decl<string_element>;
+using slider_decl = element_decl<slider_element>;
+using icon_decl = element_decl<icon_element>;
+
+// The element that follows in the chain, or none for the last one.
+struct element_ref {
+    element_header* header = nullptr;
+    constexpr element_ref() = default;
+    template <typename Record>
+    constexpr element_ref(element_decl<Record>& decl) : header(&decl.record.header) {}
+};
+
+struct gauge_decl {
+    gauge_header record;
+    element_header* first_element;  // the one-word variable the header's element list names
+    void (*pre_update_lookups)();   // calls lookup_var on the gauge's own records, or null
+    void (*first_draw_assignments)();  // the gauge's one-time initial values, or null
+};
+
+// The module's one gauge; every gauge file defines it.
+extern gauge_decl module_gauge;
+
+namespace frame_detail {
+template <typename Record>
+constexpr element_header common(element_decl<Record>& self, element_kind kind, int32_t bitmap_id,
+                                 pixel_point position, pixel_point pivot, element_ref next,
+                                 uint32_t image_flags) {
+    return {
+        .kind = kind,
+        .bitmap_id = bitmap_id,
+        .position = position,
+        .pivot = pivot,
+        .gauge = &module_gauge.record,
+        .previous = nullptr,
+        .next = next.header ? &self.next : nullptr,
+        .failures = &self.failures,
+        .image_flags = image_flags,
+    };
+}
+
+template <typename Record>
+constexpr element_decl<Record> bundle(Record record, element_ref next) {
+    return {.record = record, .failures = {}, .next = {.next = next.header, .end = nullptr}};
+}
+}  // namespace frame_detail
+
+// ---- Static image ----
+
+struct static_image_spec {
+    int32_t bitmap_id;
+    pixel_point position = {};
+    uint32_t image_flags = IMAGE_FLAGS_PLAIN;
+    element_ref next = {};
+};
+
+constexpr static_image_decl static_image(static_image_decl& self, static_image_spec spec) {
+    return frame_detail::bundle(
+        static_image_element{.header = frame_detail::common(self, ELEMENT_STATIC_IMAGE, spec.bitmap_id,
+                                                            spec.position, {}, spec.next,
+                                                            spec.image_flags)},
+        spec.next);
+}
+
+// ---- Needle ----
+
+struct needle_spec {
+    int32_t bitmap_id;
+    pixel_point position;  // the point on the face about which the needle turns
+    pixel_point pivot;     // the point of the needle bitmap that lies there
+    uint32_t image_flags = IMAGE_FLAGS_PLAIN;
+    uint32_t source_token = 0;
+    nonlinearity_row* table = nullptr;
+    uint32_t table_rows = 0;
+    needle_update_fn update = nullptr;
+    element_ref next = {};
+};
+
+constexpr needle_decl needle(needle_decl& self, needle_spec spec) {
+    return frame_detail::bundle(
+        needle_element{
+            .header = frame_detail::common(self, ELEMENT_NEEDLE, spec.bitmap_id, spec.position,
+                                           spec.pivot, spec.next, spec.image_flags),
+            .source = {.token_id = spec.source_token},
+            .table = spec.table,
+            .table_rows = spec.table_rows,
+            .max_degrees_per_tick = 0,
+            .update = spec.update,
+        },
+        spec.next);
+}
+
+// ---- String ----
+
+inline constexpr uint8_t STRING_CHAR_SET = 1;
+inline constexpr uint32_t STRING_AFTER_CHAR_SET_2 = 0x4240;  // low 16 bits: buffer capacity
+
+struct font_name {
+    char text[32] = {};
+    template <std::size_t N>
+    consteval font_name(const char (&name)[N]) {
+        static_assert(N <= 32, "a font face name fits 31 characters and its NUL");
+        for (std::size_t i = 0; i < N; ++i) text[i] = name[i];
+    }
+};
+
+struct string_spec {
+    pixel_point position;  // top-left corner of the text box
+    int32_t box_width;
+    int32_t box_height;
+    uint32_t image_flags = IMAGE_FLAGS_PLAIN;
+    uint32_t source_token = 0;  // first source; the second and third are always none
+    uint32_t fore_color = 0;
+    uint32_t back_color = 0;
+    uint32_t highlight_color = 0;
+    font_name font_face;
+    uint32_t font_weight;
+    string_update_fn update = nullptr;
+    element_ref next = {};
+};
+
+constexpr string_decl string_element_of(string_decl& self, string_spec spec) {
+    string_element record{
+        .header = frame_detail::common(self, ELEMENT_STRING, -1, spec.position, {}, spec.next,
+                                       spec.image_flags),
+        .sources = {{.token_id = spec.source_token}, {}, {}},
+        .box_width = spec.box_width,
+        .box_height = spec.box_height,
+        .fore_color = spec.fore_color,
+        .back_color = spec.back_color,
+        .highlight_color = spec.highlight_color,
+        .font_weight = spec.font_weight,
+        .char_set = STRING_CHAR_SET,
+        .after_char_set_1 = 0,
+        .after_char_set_2 = STRING_AFTER_CHAR_SET_2,
+        .update = spec.update,
+    };
+    for (std::size_t i = 0; i < sizeof record.font_face; ++i) record.font_face[i] = spec.font_face.text[i];
+    return frame_detail::bundle(record, spec.next);
+}
+
+// ---- Slider ----
+
+struct slider_spec {
+    int32_t bitmap_id;
+    pixel_point position;
+    uint32_t image_flags = IMAGE_FLAGS_PLAIN;
+    uint32_t x_source_token = 0;
+    double x_scale = 0.0;
+    uint32_t y_source_token = 0;
+    double y_scale = 0.0;
+    slider_update_fn x_update = nullptr;
+    slider_update_fn y_update = nullptr;
+    element_ref next = {};
+};
+
+constexpr slider_decl slider(slider_decl& self, slider_spec spec) {
+    return frame_detail::bundle(
+        slider_element{
+            .header = frame_detail::common(self, ELEMENT_SLIDER, spec.bitmap_id, spec.position, {},
+                                           spec.next, spec.image_flags),
+            .x_source = {.token_id = spec.x_source_token},
+            .x_scale = spec.x_scale,
+            .y_source = {.token_id = spec.y_source_token},
+            .y_scale = spec.y_scale,
+            .x_update = spec.x_update,
+            .y_update = spec.y_update,
+        },
+        spec.next);
+}
+
+// ---- Icon ----
+
+inline constexpr uint32_t ICON_SWITCH_TYPE = 3;
+
+struct icon_spec {
+    int32_t bitmap_id;  // the first frame; frame i has id bitmap_id + i
+    pixel_point position;
+    uint32_t image_flags = IMAGE_FLAGS_PLAIN;
+    uint32_t source_token = 0;  // 0: driven by the update callback alone
+    uint32_t frame_count;
+    icon_update_fn update = nullptr;
+    element_ref next = {};
+};
+
+constexpr icon_decl icon(icon_decl& self, icon_spec spec) {
+    return frame_detail::bundle(
+        icon_element{
+            .header = frame_detail::common(self, ELEMENT_ICON, spec.bitmap_id, spec.position, {},
+                                           spec.next, spec.image_flags),
+            .source = {.token_id = spec.source_token},
+            .switch_type = ICON_SWITCH_TYPE,
+            .switch_count = 0,
+            .scale = 0.0,
+            .offset = 0,
+            .frame_count = spec.frame_count,
+            .update = spec.update,
+        },
+        spec.next);
+}
+
+// ---- Mouse-area list ----
+
+extern tooltip_args empty_tooltip_args;
+
+constexpr mouse_area mouse_parent() {
+    return {.type = MOUSE_PARENT, .box = {}, .cursor = CURSOR_NONE, .callback = nullptr};
+}
+
+constexpr mouse_area mouse_tooltip(const char* text) {
+    return {.type = MOUSE_TOOLTIP, .box = {}, .cursor = CURSOR_NONE, .tooltip_text = text,
+            .argument = &empty_tooltip_args};
+}
+
+struct mouse_child_spec {
+    pixel_box box;
+    mouse_cursor cursor;
+    uint32_t flags;
+    mouse_callback_fn callback;
+};
+
+constexpr mouse_area mouse_child(mouse_child_spec spec) {
+    return {.type = MOUSE_CHILD, .box = spec.box, .cursor = spec.cursor, .help_id = 0,
+            .flags = spec.flags, .event_id = 0, .callback = spec.callback, .argument = nullptr};
+}
+
+constexpr mouse_area mouse_end_of_parent() {
+    return {.type = MOUSE_END_OF_PARENT, .box = {}, .cursor = CURSOR_NONE, .callback = nullptr};
+}
+
+constexpr mouse_area mouse_end_of_list() {
+    return {.type = MOUSE_END_OF_LIST, .box = {}, .cursor = CURSOR_NONE, .callback = nullptr};
+}
+
+// ---- The gauge ----
+
+inline constexpr uint32_t GAUGE_SIZE_X_MM = 100;
+
+void HOST_CALL gauge_service(gauge_header* gauge, int32_t service_id, uint32_t extra);
+
+struct gauge_spec {
+    const char* name;  // equals the module's file name without extension
+    element_ref first_element;  // the background static image
+    mouse_area* mouse_areas;
+    void (*pre_update_lookups)() = nullptr;
+    void (*first_draw_assignments)() = nullptr;
+};
+
+constexpr gauge_decl gauge(gauge_decl& self, gauge_spec spec) {
+    return {
+        .record = {
+            .version = GAUGE_HEADER_VERSION,
+            .name = spec.name,
+            .element_list = &self.first_element,
+            .size_x_mm = GAUGE_SIZE_X_MM,
+            .mouse_areas = spec.mouse_areas,
+            .service = gauge_service,
+        },
+        .first_element = spec.first_element.header,
+        .pre_update_lookups = spec.pre_update_lookups,
+        .first_draw_assignments = spec.first_draw_assignments,
+    };
+}
+
+// ---- The host, as gauge code reaches it ----
+
+void trigger_key_event(uint32_t event_id, uint32_t value);
+void lookup_var(module_var* record);
+
+inline void set_bright(element_header& header) { header.image_flags |= IMAGE_BRIGHT; }

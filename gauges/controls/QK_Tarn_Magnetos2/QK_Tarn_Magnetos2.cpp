@@ -1,0 +1,124 @@
+// Magneto switch panel of a twin: one four-position rotary switch per engine.
+// Clicking a position label sends that engine's magneto event and turns the knob to it.
+// The knobs show the last position clicked here, never the simulation's own state,
+// and start at BOTH from the first pre-draw on.
+#include "frame/gauge.h"
+
+// ---- Bitmaps ----
+enum : int32_t {
+    PANEL_FACE_BITMAP = 5376,
+    MAGNETO1_KNOB_BITMAP = 4352,  // frames 4352..4355: OFF, RT, LF, BOTH
+    MAGNETO2_KNOB_BITMAP = 4608,  // frames 4608..4611
+};
+
+// ---- Switch positions: each equals the knob frame that shows it ----
+enum : int32_t { MAGNETO_OFF = 0, MAGNETO_RIGHT = 1, MAGNETO_LEFT = 2, MAGNETO_BOTH = 3 };
+
+constinit int32_t magneto1_position = MAGNETO_OFF;
+constinit int32_t magneto2_position = MAGNETO_OFF;
+
+double HOST_CALL magneto1_frame(icon_element* icon);
+double HOST_CALL magneto2_frame(icon_element* icon);
+
+// ---- Elements, in drawing order ----
+extern static_image_decl panel_face;
+extern icon_decl magneto1_knob;
+extern icon_decl magneto2_knob;
+
+constinit static_image_decl panel_face = static_image(panel_face, {
+    .bitmap_id = PANEL_FACE_BITMAP,
+    .position = {0, 0},
+    .image_flags = IMAGE_FLAGS_PLAIN,
+    .next = magneto1_knob,
+});
+
+// Knob centre (98, 70): the labels of switch 1 stand around it.
+constinit icon_decl magneto1_knob = icon(magneto1_knob, {
+    .bitmap_id = MAGNETO1_KNOB_BITMAP,
+    .position = {38, 10},
+    .image_flags = IMAGE_FLAGS_PLAIN,
+    .source_token = 0,
+    .frame_count = 4,
+    .update = magneto1_frame,
+    .next = magneto2_knob,
+});
+
+// Knob centre (243, 70).
+constinit icon_decl magneto2_knob = icon(magneto2_knob, {
+    .bitmap_id = MAGNETO2_KNOB_BITMAP,
+    .position = {183, 10},
+    .image_flags = IMAGE_FLAGS_PLAIN,
+    .source_token = 0,
+    .frame_count = 4,
+    .update = magneto2_frame,
+});
+
+// ---- Mouse areas: one per position label ----
+int HOST_CALL magneto1_off_click(pixel_point*, uint32_t);
+int HOST_CALL magneto1_right_click(pixel_point*, uint32_t);
+int HOST_CALL magneto1_left_click(pixel_point*, uint32_t);
+int HOST_CALL magneto1_both_click(pixel_point*, uint32_t);
+int HOST_CALL magneto2_off_click(pixel_point*, uint32_t);
+int HOST_CALL magneto2_right_click(pixel_point*, uint32_t);
+int HOST_CALL magneto2_left_click(pixel_point*, uint32_t);
+int HOST_CALL magneto2_both_click(pixel_point*, uint32_t);
+
+constinit mouse_area magnetos_mouse_areas[] = {
+    mouse_parent(),
+    mouse_tooltip("Magnetos"),
+    mouse_child({.box = {3, 52, 43, 38}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = magneto1_off_click}),
+    mouse_child({.box = {28, 1, 38, 30}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = magneto1_right_click}),
+    mouse_child({.box = {78, 0, 39, 30}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = magneto1_left_click}),
+    mouse_child({.box = {125, 1, 46, 29}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = magneto1_both_click}),
+    mouse_child({.box = {155, 56, 33, 53}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = magneto2_off_click}),
+    mouse_child({.box = {186, 0, 29, 32}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = magneto2_right_click}),
+    mouse_child({.box = {226, 0, 34, 32}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = magneto2_left_click}),
+    mouse_child({.box = {267, 1, 50, 34}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = magneto2_both_click}),
+    mouse_end_of_parent(),
+    mouse_end_of_list(),
+};
+
+// ---- The gauge ----
+void magnetos_first_draw();
+
+constinit gauge_decl module_gauge = gauge(module_gauge, {
+    .name = "QK_Tarn_Magnetos2",
+    .first_element = panel_face,
+    .mouse_areas = magnetos_mouse_areas,
+    .first_draw_assignments = magnetos_first_draw,
+});
+
+// Both knobs start at BOTH; nothing is sent to the simulation for it.
+void magnetos_first_draw() {
+    magneto1_position = MAGNETO_BOTH;
+    magneto2_position = MAGNETO_BOTH;
+}
+
+// ---- Update callbacks ----
+double HOST_CALL magneto1_frame(icon_element* icon) {
+    set_bright(icon->header);
+    return static_cast<double>(magneto1_position);
+}
+
+double HOST_CALL magneto2_frame(icon_element* icon) {
+    set_bright(icon->header);
+    return static_cast<double>(magneto2_position);
+}
+
+// ---- Mouse callbacks: the event goes out even when the knob already shows the position ----
+namespace {
+int select_position(uint32_t event_id, int32_t& position, int32_t value) {
+    trigger_key_event(event_id, 0);
+    position = value;
+    return 0;
+}
+}  // namespace
+
+int HOST_CALL magneto1_off_click(pixel_point*, uint32_t) { return select_position(65927, magneto1_position, MAGNETO_OFF); }
+int HOST_CALL magneto1_right_click(pixel_point*, uint32_t) { return select_position(65928, magneto1_position, MAGNETO_RIGHT); }
+int HOST_CALL magneto1_left_click(pixel_point*, uint32_t) { return select_position(65929, magneto1_position, MAGNETO_LEFT); }
+int HOST_CALL magneto1_both_click(pixel_point*, uint32_t) { return select_position(65930, magneto1_position, MAGNETO_BOTH); }
+int HOST_CALL magneto2_off_click(pixel_point*, uint32_t) { return select_position(65933, magneto2_position, MAGNETO_OFF); }
+int HOST_CALL magneto2_right_click(pixel_point*, uint32_t) { return select_position(65934, magneto2_position, MAGNETO_RIGHT); }
+int HOST_CALL magneto2_left_click(pixel_point*, uint32_t) { return select_position(65935, magneto2_position, MAGNETO_LEFT); }
+int HOST_CALL magneto2_both_click(pixel_point*, uint32_t) { return select_position(65936, magneto2_position, MAGNETO_BOTH); }
