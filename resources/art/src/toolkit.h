@@ -1,0 +1,129 @@
+// Drawing toolkit shared by every gauge's pictures: colours, plates and
+// bezels, screws, dial scales laid through fixed dial points, numerals,
+// needles, knobs and lever parts. All sizes are in bitmap pixels.
+#pragma once
+
+#include "canvas.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace art {
+
+struct Rgb {
+    double r, g, b;
+};
+
+constexpr Rgb rgb8(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0}; }
+Rgb mix(Rgb a, Rgb b, double t);
+Rgb scaled(Rgb c, double factor);
+void set_colour(cairo_t* cr, Rgb c, double alpha = 1.0);
+
+// The house style. Dark colours stay clear of (0,0,0), the transparent key.
+namespace colour {
+inline constexpr Rgb kCrinkle = rgb8(20, 20, 22);       // instrument faces
+inline constexpr Rgb kPlate = rgb8(28, 28, 31);         // panel plates
+inline constexpr Rgb kPanelGrey = rgb8(66, 68, 71);     // radio fronts
+inline constexpr Rgb kMarking = rgb8(238, 238, 230);    // numerals, ticks, labels
+inline constexpr Rgb kCream = rgb8(242, 232, 196);      // needles
+inline constexpr Rgb kRed = rgb8(206, 34, 28);
+inline constexpr Rgb kYellow = rgb8(236, 198, 36);
+inline constexpr Rgb kGreen = rgb8(34, 150, 60);
+inline constexpr Rgb kSteel = rgb8(150, 153, 158);
+inline constexpr Rgb kKnobBlack = rgb8(24, 24, 26);
+}  // namespace colour
+
+struct Point {
+    double x, y;
+};
+
+struct Rect {
+    double x, y, w, h;
+};
+
+void rounded_rect(cairo_t* cr, Rect r, double radius);
+
+// Fine speckled crinkle finish over the current clip.
+void crinkle(cairo_t* cr, int width, int height, std::uint32_t seed, double strength);
+
+// A flat plate with a crinkle finish and a soft bevelled edge.
+void plate(cairo_t* cr, Rect r, double radius, Rgb base, std::uint32_t seed);
+
+// A slotted screw head sunk into the plate.
+void screw(cairo_t* cr, Point centre, double radius, double slot_degrees);
+
+// A black anodised bezel ring between two radii.
+void bezel(cairo_t* cr, Point centre, double outer, double inner);
+
+// A crinkle-finished round dial face with a faint inner shadow.
+void dial_face(cairo_t* cr, int width, int height, Point centre, double radius,
+               std::uint32_t seed);
+
+// Text centred (by its ink) on a point, in Liberation Sans.
+struct TextStyle {
+    double size = 8;           // pixel height of the em
+    bool bold = true;
+    Rgb colour = colour::kMarking;
+    double letter_spacing = 0;  // pixels between letters
+    bool serif = false;
+};
+void text(cairo_t* cr, std::string_view s, Point centre, const TextStyle& style);
+
+// A dial mark fixed by the needle table: the point on the face and the value
+// that the needle shows when it points there.
+struct DialMark {
+    double x, y, value;
+};
+
+// A scale laid around a needle pivot through a row of fixed marks. Between
+// marks the bearing runs linearly with the value (as the host interpolates
+// needles) and the radius runs linearly with the bearing, so the scale passes
+// exactly through every mark however far each lies from the pivot.
+class Scale {
+public:
+    Scale(Point pivot, std::vector<DialMark> marks);
+
+    double angle(double value) const;    // screen angle, radians, from +x toward +y
+    double radius(double value) const;
+    // The point at a value, `offset` pixels out from the scale line.
+    Point at(double value, double offset = 0) const;
+
+    void line(cairo_t* cr, double from, double to, double offset, double width, Rgb c) const;
+    void band(cairo_t* cr, double from, double to, double inner, double outer, Rgb c) const;
+    // A tick from `inner` to `outer` pixels out from the scale line.
+    void tick(cairo_t* cr, double value, double inner, double outer, double width, Rgb c) const;
+    void numeral(cairo_t* cr, double value, std::string_view s, double offset,
+                 const TextStyle& style) const;
+
+private:
+    std::size_t segment(double value) const;
+
+    Point pivot_;
+    std::vector<DialMark> marks_;
+    std::vector<double> angles_;   // unwrapped
+    std::vector<double> radii_;
+};
+
+// Needle bitmaps: drawn pointing to +x with the pivot at `pivot` (which may
+// lie left of the bitmap).
+struct NeedleStyle {
+    double root_width = 2.0;   // at the hub end
+    double tip_width = 1.0;
+    double hub_radius = 0;     // 0: no hub
+    double tail = 0;           // counterweight length behind the hub
+    Rgb colour = colour::kCream;
+    Rgb hub_colour = rgb8(120, 122, 126);
+};
+void needle(cairo_t* cr, int width, Point pivot, const NeedleStyle& style);
+
+// A knurled round knob seen from the front.
+void knurled_knob(cairo_t* cr, Point centre, double radius, int grooves);
+
+// Lever parts for control quadrants.
+void lever_stem(cairo_t* cr, double x, double top, double bottom, double width,
+                double fade_from);
+void lever_knob(cairo_t* cr, Rect r, Rgb base, std::string_view letter, double letter_size);
+void slot(cairo_t* cr, Rect r);
+
+}  // namespace art

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures and builds both builds, then copies every module for the simulator to
+# dist/gauges/<Gauge>.gau. BUILD_ROOT and DIST_ROOT move the two trees elsewhere.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_ROOT:-build}
+dist=${DIST_ROOT:-dist}
+for preset in native win32; do
+  [[ -f $build/$preset/build.ninja ]] || cmake --preset "$preset" -B "$build/$preset" >/dev/null
+  cmake --build "$build/$preset"
+done
+mkdir -p "$dist/gauges"
+rm -f "$dist"/gauges/*.gau
+cp "$build"/win32/gauges/*.gau "$dist/gauges/"
