@@ -59,6 +59,38 @@ std::string module_file_name(const std::string& gauge) {
 #endif
 }
 
+gauge_header& check_declaration(const std::string& where, const std::string& gauge,
+                               const module_linkage& linkage, const import_record& imports) {
+    if (linkage.module_id != MODULE_ID) {
+        throw load_error(where + ": module id is " + hex(linkage.module_id) + ", expected " +
+                         hex(MODULE_ID) + ": not a gauge module for this host");
+    }
+    if (linkage.version != LINKAGE_VERSION) {
+        throw load_error(where + ": linkage version is " + hex(linkage.version) + ", expected " +
+                         hex(LINKAGE_VERSION) + ": rebuild the module with the current frame");
+    }
+    const gauge_header* header = linkage.gauge_table[0];
+    if (!header) throw load_error(where + ": its gauge table is empty");
+    if (linkage.gauge_table[1]) {
+        throw load_error(where + ": declares more than one gauge; a module holds exactly one");
+    }
+    if (header->version != GAUGE_HEADER_VERSION) {
+        throw load_error(where + ": gauge header version is " +
+                         std::to_string(header->version) + ", expected " +
+                         std::to_string(GAUGE_HEADER_VERSION) + ": rebuild the module");
+    }
+    if (!header->name || gauge != header->name) {
+        throw load_error(where + ": declares gauge '" +
+                         std::string(header->name ? header->name : "") +
+                         "', but a module's gauge is named as its file");
+    }
+    if (imports.panels.id != IMPORT_PANELS_ID) {
+        throw load_error(where + ": ImportTable's first entry has id " +
+                         hex(imports.panels.id) + ", expected " + hex(IMPORT_PANELS_ID));
+    }
+    return *linkage.gauge_table[0];
+}
+
 std::unique_ptr<loaded_module> loaded_module::load(const std::filesystem::path& directory,
                                                    const std::string& gauge, host& panel_host) {
     if (!is_gauge_name(gauge)) {
@@ -85,34 +117,7 @@ std::unique_ptr<loaded_module> loaded_module::load(const std::filesystem::path& 
     if (!module->linkage_ || !module->imports_) {
         throw load_error(where + " exports no Linkage or no ImportTable: not a gauge module");
     }
-    const module_linkage& linkage = *module->linkage_;
-    if (linkage.module_id != MODULE_ID) {
-        throw load_error(where + ": module id is " + hex(linkage.module_id) + ", expected " +
-                         hex(MODULE_ID) + ": not a gauge module for this host");
-    }
-    if (linkage.version != LINKAGE_VERSION) {
-        throw load_error(where + ": linkage version is " + hex(linkage.version) + ", expected " +
-                         hex(LINKAGE_VERSION) + ": rebuild the module with the current frame");
-    }
-    module->gauge_ = linkage.gauge_table[0];
-    if (!module->gauge_) throw load_error(where + ": its gauge table is empty");
-    if (linkage.gauge_table[1]) {
-        throw load_error(where + ": declares more than one gauge; a module holds exactly one");
-    }
-    if (module->gauge_->version != GAUGE_HEADER_VERSION) {
-        throw load_error(where + ": gauge header version is " +
-                         std::to_string(module->gauge_->version) + ", expected " +
-                         std::to_string(GAUGE_HEADER_VERSION) + ": rebuild the module");
-    }
-    if (!module->gauge_->name || gauge != module->gauge_->name) {
-        throw load_error(where + ": declares gauge '" +
-                         std::string(module->gauge_->name ? module->gauge_->name : "") +
-                         "', but a module's gauge is named as its file");
-    }
-    if (module->imports_->panels.id != IMPORT_PANELS_ID) {
-        throw load_error(where + ": ImportTable's first entry has id " +
-                         hex(module->imports_->panels.id) + ", expected " + hex(IMPORT_PANELS_ID));
-    }
+    module->gauge_ = &check_declaration(where, gauge, *module->linkage_, *module->imports_);
     module->imports_->panels.pointer = &panel_host.panels();
     return module;
 }

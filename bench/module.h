@@ -18,6 +18,12 @@ struct load_error : std::runtime_error {
 // The file a gauge's module is built as: "<gauge>.gau" for the simulator, "<gauge>.so" natively.
 std::string module_file_name(const std::string& gauge);
 
+// Checks what a module exports is a declaration this host can run: module id, linkage
+// version, one gauge with header version 800 named as the module, and the panels entry.
+// Throws load_error naming `where`.
+gauge_header& check_declaration(const std::string& where, const std::string& gauge,
+                               const module_linkage& linkage, const import_record& imports);
+
 class loaded_module {
 public:
     // Throws load_error with a message that says what is wrong and what to do.
