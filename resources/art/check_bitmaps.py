@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Checks the gauge bitmaps under a resources directory.
+
+Every bitmap must be an uncompressed bottom-up 8 bpp BMP with a
+BITMAPINFOHEADER at its declared size. Regions that the host must show
+see-through are exact (0,0,0); regions that must stay opaque never are.
+Usage: check_bitmaps.py RESOURCES_DIR
+"""
+import struct
+import sys
+from pathlib import Path
+
+# (gauge, id): (width, height)
+SIZES = {
+    ("QK_Tarn_Magnetos2", 5376): (354, 143),
+    **{("QK_Tarn_Magnetos2", base + f): (120, 120) for base in (4352, 4608) for f in range(4)},
+    ("QK_Quill_Transponder", 256): (498, 140),
+    **{(g, i): s for g in ("QK_Vardo_TriploR", "QK_Vardo_TriploL")
+       for i, s in ((256, (112, 112)), (4352, (25, 3)), (4608, (29, 10)), (4864, (29, 10)))},
+    ("QK_Vardo_PwrQuadr", 256): (137, 225),
+    ("QK_Vardo_PwrQuadr", 4352): (28, 124),
+    ("QK_Vardo_PwrQuadr", 4608): (22, 128),
+    ("QK_Vardo_PwrQuadr", 4864): (25, 97),
+    ("QK_Vardo_PwrQuadr", 5120): (27, 100),
+    ("QK_Vardo_PwrQuadr", 5376): (21, 56),
+    ("QK_Vardo_PwrQuadr", 5632): (21, 56),
+    ("QK_Vardo_PwrQuadr", 5888): (15, 40),
+    ("QK_Vardo_PwrQuadr", 6144): (15, 40),
+}
+
+KNOBS = [("QK_Tarn_Magnetos2", base + f) for base in (4352, 4608) for f in range(4)]
+TRIPLES = ("QK_Vardo_TriploR", "QK_Vardo_TriploL")
+
+# Rectangles (x0, y0, x1, y1), end-exclusive, that must be exact black.
+CLEAR = {
+    ("QK_Vardo_PwrQuadr", 256): [(0, 0, 137, 109), (0, 0, 10, 225), (124, 0, 137, 225),
+                                 (0, 220, 137, 225), (103, 109, 137, 170)],
+    ("QK_Vardo_PwrQuadr", 5376): [(0, 0, 21, 24)],
+    ("QK_Vardo_PwrQuadr", 5632): [(0, 0, 21, 24)],
+    ("QK_Vardo_PwrQuadr", 5888): [(0, 0, 15, 19)],
+    ("QK_Vardo_PwrQuadr", 6144): [(0, 0, 15, 17)],
+    **{(g, 4352): [(0, 0, 25, 1)] for g in TRIPLES},
+    **{(g, i): [(0, 0, 29, 2), (15, 0, 29, 5), (15, 9, 29, 10)] for g in TRIPLES
+       for i in (4608, 4864)},
+    **{k: [(0, 0, 14, 14), (106, 0, 120, 14), (0, 106, 14, 120), (106, 106, 120, 120)]
+       for k in KNOBS},
+}
+
+# Rectangles that must be opaque throughout.
+SOLID = {
+    ("QK_Tarn_Magnetos2", 5376): [(4, 4, 350, 139)],
+    ("QK_Quill_Transponder", 256): [(4, 4, 494, 136)],
+    **{(g, 256): [(3, 3, 109, 109)] for g in TRIPLES},
+    **{(g, 4352): [(2, 2, 22, 3)] for g in TRIPLES},
+    **{(g, 4608): [(3, 4, 8, 9), (8, 6, 26, 7)] for g in TRIPLES},
+    **{(g, 4864): [(5, 6, 9, 9), (9, 7, 26, 8)] for g in TRIPLES},
+    ("QK_Vardo_PwrQuadr", 256): [(12, 111, 54, 218), (58, 111, 101, 218), (105, 172, 122, 218)],
+    **{k: [(40, 40, 80, 80)] for k in KNOBS},
+    ("QK_Vardo_PwrQuadr", 4352): [(5, 3, 18, 14), (11, 16, 12, 100)],
+    ("QK_Vardo_PwrQuadr", 4608): [(6, 3, 19, 14), (12, 16, 13, 100)],
+    ("QK_Vardo_PwrQuadr", 5376): [(10, 25, 11, 40), (4, 44, 17, 53)],
+    ("QK_Vardo_PwrQuadr", 5888): [(7, 20, 8, 28), (5, 31, 10, 37)],
+}
+
+
+def read_bmp(path):
+    data = path.read_bytes()
+    if data[:2] != b"BM":
+        raise ValueError("not a BMP file")
+    size, _, offset = struct.unpack_from("<IIi", data, 2)
+    (hsize, w, h, planes, bpp, comp, img_size, _, _, used, _) = struct.unpack_from(
+        "<IiiHHIIiiII", data, 14)
+    if size != len(data):
+        raise ValueError(f"file size field {size} != {len(data)}")
+    if hsize != 40:
+        raise ValueError(f"header size {hsize}, want 40 (BITMAPINFOHEADER)")
+    if planes != 1 or bpp != 8 or comp != 0:
+        raise ValueError(f"planes {planes}, bpp {bpp}, compression {comp}: want 1, 8, 0")
+    if h <= 0:
+        raise ValueError("rows must be stored bottom-up (positive height)")
+    colours = used or 256
+    if not 1 <= colours <= 256 or offset != 14 + 40 + 4 * colours:
+        raise ValueError(f"palette of {colours} colours does not end at offset {offset}")
+    stride = (w + 3) & ~3
+    if img_size not in (0, stride * h) or len(data) != offset + stride * h:
+        raise ValueError("pixel data size does not match the rows")
+    palette = [tuple(data[54 + 4 * i + k] for k in (2, 1, 0)) for i in range(colours)]
+    rows = []
+    for y in range(h):  # top row first
+        start = offset + (h - 1 - y) * stride
+        row = data[start:start + w]
+        if max(row) >= colours:
+            raise ValueError(f"row {y} uses an index past the palette")
+        rows.append(row)
+    return w, h, palette, rows
+
+
+def check(root):
+    problems = []
+    for (gauge, ident), (w, h) in SIZES.items():
+        path = root / gauge / f"{ident}.bmp"
+        name = f"{gauge}/{ident}.bmp"
+        if not path.is_file():
+            problems.append(f"{name}: missing")
+            continue
+        try:
+            bw, bh, palette, rows = read_bmp(path)
+        except ValueError as e:
+            problems.append(f"{name}: {e}")
+            continue
+        if (bw, bh) != (w, h):
+            problems.append(f"{name}: {bw}x{bh}, want {w}x{h}")
+            continue
+        black = lambda x, y: palette[rows[y][x]] == (0, 0, 0)
+        for x0, y0, x1, y1 in CLEAR.get((gauge, ident), []):
+            bad = [(x, y) for y in range(y0, y1) for x in range(x0, x1) if not black(x, y)]
+            if bad:
+                problems.append(f"{name}: {len(bad)} opaque pixels where see-through, first {bad[0]}")
+        for x0, y0, x1, y1 in SOLID.get((gauge, ident), []):
+            bad = [(x, y) for y in range(y0, y1) for x in range(x0, x1) if black(x, y)]
+            if bad:
+                problems.append(f"{name}: {len(bad)} see-through pixels where opaque, first {bad[0]}")
+    for gauge in sorted({g for g, _ in SIZES}):
+        expected = {f"{i}.bmp" for g, i in SIZES if g == gauge}
+        extra = sorted(p.name for p in (root / gauge).glob("*") if p.name not in expected) \
+            if (root / gauge).is_dir() else []
+        if extra:
+            problems.append(f"{gauge}: unexpected files {extra}")
+    for ident in (256, 4352, 4608, 4864):
+        a, b = (root / g / f"{ident}.bmp" for g in TRIPLES)
+        if a.is_file() and b.is_file() and a.read_bytes() != b.read_bytes():
+            problems.append(f"{ident}.bmp differs between {TRIPLES[0]} and {TRIPLES[1]}")
+    return problems
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        return 2
+    problems = check(Path(sys.argv[1]))
+    for p in problems:
+        print(p, file=sys.stderr)
+    if not problems:
+        print(f"{len(SIZES)} bitmaps OK")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

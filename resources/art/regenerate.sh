@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Rebuilds gauge_art in a throwaway directory, redraws every gauge bitmap into
+# this repository's resources/ and checks the result.
+#   resources/art/regenerate.sh [PROOF_DIR]   PROOF_DIR: also write PNG composites
+set -euo pipefail
+
+art_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+resources="$(dirname "$art_dir")"
+build="$(mktemp -d "${TMPDIR:-/tmp}/gauge-art.XXXXXX")"
+trap 'rm -rf -- "$build"' EXIT
+
+cmake -S "$art_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build"
+"$build/gauge_art" "$resources" "$@"
+python3 "$art_dir/check_bitmaps.py" "$resources"

@@ -1,0 +1,56 @@
+// Every gauge module's pictures, one source file per module.
+#pragma once
+
+#include "canvas.h"
+#include "toolkit.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace art {
+
+struct Picture {
+    int id;                          // bitmap resource id, also the file name
+    std::unique_ptr<Canvas> canvas;  // drawn at exactly the size the module declares
+};
+
+// A composite for checking the art: one element bitmap placed on the
+// background the way the host places it.
+struct Placement {
+    int id;
+    double x, y;                 // element position on the background
+    double pivot_x = 0, pivot_y = 0;
+    double toward_x = 0, toward_y = 0;  // needles: the dial point they point at
+    bool needle = false;
+};
+
+struct ProofText {
+    std::string text;
+    double x, y;       // top-left of the string box
+    double height;
+};
+
+struct Proof {
+    std::string name;
+    int background;
+    std::vector<Placement> placements;
+    std::vector<ProofText> texts;
+    std::vector<Rect> boxes;  // click areas, outlined
+};
+
+struct GaugeArt {
+    std::string module;  // the folder under resources/
+    std::vector<Picture> pictures;
+    std::vector<Proof> proofs;
+};
+
+Picture new_picture(int id, int width, int height);
+
+GaugeArt magneto_art();
+GaugeArt transponder_art();
+GaugeArt triple_right_art();
+GaugeArt triple_left_art();
+GaugeArt power_quadrant_art();
+
+}  // namespace art
