@@ -112,14 +112,14 @@ def check(root):
             problems.append(f"{name}: {bw}x{bh}, want {w}x{h}")
             continue
         black = lambda x, y: palette[rows[y][x]] == (0, 0, 0)
-        for x0, y0, x1, y1 in CLEAR.get((gauge, ident), []):
-            bad = [(x, y) for y in range(y0, y1) for x in range(x0, x1) if not black(x, y)]
-            if bad:
-                problems.append(f"{name}: {len(bad)} opaque pixels where see-through, first {bad[0]}")
-        for x0, y0, x1, y1 in SOLID.get((gauge, ident), []):
-            bad = [(x, y) for y in range(y0, y1) for x in range(x0, x1) if black(x, y)]
-            if bad:
-                problems.append(f"{name}: {len(bad)} see-through pixels where opaque, first {bad[0]}")
+        cover = lambda rects: sorted({(x, y) for x0, y0, x1, y1 in rects
+                                      for y in range(y0, y1) for x in range(x0, x1)})
+        bad = [p for p in cover(CLEAR.get((gauge, ident), [])) if not black(*p)]
+        if bad:
+            problems.append(f"{name}: {len(bad)} opaque pixels where see-through, first {bad[0]}")
+        bad = [p for p in cover(SOLID.get((gauge, ident), [])) if black(*p)]
+        if bad:
+            problems.append(f"{name}: {len(bad)} see-through pixels where opaque, first {bad[0]}")
     for gauge in sorted({g for g, _ in SIZES}):
         expected = {f"{i}.bmp" for g, i in SIZES if g == gauge}
         extra = sorted(p.name for p in (root / gauge).glob("*") if p.name not in expected) \

@@ -37,7 +37,7 @@ constexpr double kFrameBearing[kFrames] = {270, 315, 0, 45};
 
 constexpr double kBaseRadius = 31;     // the knob's round base, opaque in its bitmap
 constexpr double kMountRadius = 35;    // the ring on the face around the base
-constexpr double kHandleTip = 45;
+constexpr double kHandleTip = 42;
 constexpr double kHandleTail = 20;
 
 Point knob_centre(const Switch& s) { return {s.icon.x + kKnobSize / 2.0, s.icon.y + kKnobSize / 2.0}; }

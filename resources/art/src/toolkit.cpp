@@ -353,35 +353,42 @@ void needle(cairo_t* cr, int width, Point pivot, const NeedleStyle& st) {
 
 void knurled_knob(cairo_t* cr, Point c, double r, int grooves) {
     Saved s(cr);
-    // Skirt with knurling.
+    // Drop shadow on the panel, down and to the right.
+    cairo_arc(cr, c.x + r * 0.12, c.y + r * 0.16, r + 0.8, 0, 2 * kPi);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+    cairo_fill(cr);
+    // Skirt with knurling, lit from the upper left.
     cairo_arc(cr, c.x, c.y, r, 0, 2 * kPi);
     cairo_pattern_t* skirt = cairo_pattern_create_linear(c.x - r, c.y - r, c.x + r, c.y + r);
-    cairo_pattern_add_color_stop_rgb(skirt, 0, 0.36, 0.36, 0.38);
-    cairo_pattern_add_color_stop_rgb(skirt, 0.5, 0.14, 0.14, 0.15);
-    cairo_pattern_add_color_stop_rgb(skirt, 1, 0.07, 0.07, 0.075);
+    cairo_pattern_add_color_stop_rgb(skirt, 0, 0.62, 0.62, 0.64);
+    cairo_pattern_add_color_stop_rgb(skirt, 0.45, 0.22, 0.22, 0.23);
+    cairo_pattern_add_color_stop_rgb(skirt, 1, 0.10, 0.10, 0.11);
     cairo_set_source(cr, skirt);
     cairo_fill(cr);
     cairo_pattern_destroy(skirt);
-    cairo_set_line_width(cr, 0.7);
+    cairo_set_line_width(cr, 0.8);
     for (int k = 0; k < grooves; ++k) {
         const double a = 2 * kPi * k / grooves;
-        cairo_move_to(cr, c.x + std::cos(a) * r * 0.80, c.y + std::sin(a) * r * 0.80);
-        cairo_line_to(cr, c.x + std::cos(a) * (r - 0.4), c.y + std::sin(a) * (r - 0.4));
+        cairo_move_to(cr, c.x + std::cos(a) * r * 0.78, c.y + std::sin(a) * r * 0.78);
+        cairo_line_to(cr, c.x + std::cos(a) * (r - 0.3), c.y + std::sin(a) * (r - 0.3));
     }
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
+    cairo_set_source_rgba(cr, 0.03, 0.03, 0.03, 0.6);
     cairo_stroke(cr);
-    // Cap.
-    const double cap = r * 0.74;
+    // Cap: a shallow dome.
+    const double cap = r * 0.72;
     cairo_arc(cr, c.x, c.y, cap, 0, 2 * kPi);
     cairo_pattern_t* top = cairo_pattern_create_radial(c.x - cap * 0.35, c.y - cap * 0.45,
-                                                       cap * 0.1, c.x, c.y, cap);
-    cairo_pattern_add_color_stop_rgb(top, 0, 0.30, 0.30, 0.32);
+                                                       cap * 0.05, c.x, c.y, cap * 1.05);
+    cairo_pattern_add_color_stop_rgb(top, 0, 0.46, 0.46, 0.48);
+    cairo_pattern_add_color_stop_rgb(top, 0.5, 0.20, 0.20, 0.21);
     cairo_pattern_add_color_stop_rgb(top, 1, 0.09, 0.09, 0.10);
     cairo_set_source(cr, top);
-    cairo_fill_preserve(cr);
+    cairo_fill(cr);
     cairo_pattern_destroy(top);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
-    cairo_set_line_width(cr, 0.6);
+    // Bright rim on the lit side.
+    cairo_arc(cr, c.x, c.y, r - 0.4, kPi * 0.95, kPi * 1.65);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.45);
+    cairo_set_line_width(cr, 0.8);
     cairo_stroke(cr);
 }
 

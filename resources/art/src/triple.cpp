@@ -111,7 +111,7 @@ void draw_face(Canvas& c) {
     carb.tick(cr, kCarbIcing, -4.0, 0.45, 1.8, colour::kYellow);
     carb.numeral(cr, -60, "-60", -8.5, kSmallNumeral);
     carb.numeral(cr, 0, "0", -8.0, kSmallNumeral);
-    carb.numeral(cr, 50, "50", -8.0, kSmallNumeral);
+    carb.numeral(cr, 50, "50", -9.0, kSmallNumeral);
     text(cr, "100", {40.0, 46.5}, kSmallNumeral);
     text(cr, "C.AIR", {19.5, 50.5}, kLegend);
     text(cr, "C\u00B0", {19.5, 58.5}, kLegend);
