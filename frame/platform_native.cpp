@@ -4,6 +4,7 @@
 #include "frame/platform.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,20 @@ HMODULE open_library(const char* name, int mode) {
     return dlopen(file, mode);
 }
 
+// Windows answers a handle whose library is no longer loaded with an error; dlsym and
+// dlclose would read the freed record. The handle is only compared, never followed.
+bool is_loaded(HMODULE module) {
+    void* program = dlopen(nullptr, RTLD_NOW);
+    link_map* map = nullptr;
+    bool found = false;
+    if (program && dlinfo(program, RTLD_DI_LINKMAP, &map) == 0) {
+        while (map && map->l_prev) map = map->l_prev;
+        for (; map && !found; map = map->l_next) found = map == module;
+    }
+    if (program) dlclose(program);
+    return found;
+}
+
 }  // namespace
 
 HMODULE LoadLibraryA(const char* name) { return open_library(name, RTLD_NOW | RTLD_LOCAL); }
@@ -55,11 +70,11 @@ HMODULE GetModuleHandleA(const char* name) {
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* name) {
-    if (!module) return nullptr;
+    if (!module || !is_loaded(module)) return nullptr;
     return reinterpret_cast<FARPROC>(dlsym(module, name));
 }
 
-int FreeLibrary(HMODULE module) { return module && dlclose(module) == 0; }
+int FreeLibrary(HMODULE module) { return module && is_loaded(module) && dlclose(module) == 0; }
 
 int wsprintfA(char* buffer, const char* format, ...) {
     // The Windows call writes at most 1024 characters, the NUL included.
