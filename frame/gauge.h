@@ -79,12 +79,12 @@ struct static_image_spec {
     element_ref next = {};
 };
 
-constexpr static_image_decl static_image(static_image_decl& self, static_image_spec spec) {
+constexpr static_image_decl static_image(static_image_decl& self, static_image_spec fields) {
     return frame_detail::bundle(
-        static_image_element{.header = frame_detail::common(self, ELEMENT_STATIC_IMAGE, spec.bitmap_id,
-                                                            spec.position, {}, spec.next,
-                                                            spec.image_flags)},
-        spec.next);
+        static_image_element{.header = frame_detail::common(self, ELEMENT_STATIC_IMAGE, fields.bitmap_id,
+                                                            fields.position, {}, fields.next,
+                                                            fields.image_flags)},
+        fields.next);
 }
 
 // ---- Needle ----
@@ -101,18 +101,18 @@ struct needle_spec {
     element_ref next = {};
 };
 
-constexpr needle_decl needle(needle_decl& self, needle_spec spec) {
+constexpr needle_decl needle(needle_decl& self, needle_spec fields) {
     return frame_detail::bundle(
         needle_element{
-            .header = frame_detail::common(self, ELEMENT_NEEDLE, spec.bitmap_id, spec.position,
-                                           spec.pivot, spec.next, spec.image_flags),
-            .source = {.token_id = spec.source_token},
-            .table = spec.table,
-            .table_rows = spec.table_rows,
+            .header = frame_detail::common(self, ELEMENT_NEEDLE, fields.bitmap_id, fields.position,
+                                           fields.pivot, fields.next, fields.image_flags),
+            .source = {.token_id = fields.source_token},
+            .table = fields.table,
+            .table_rows = fields.table_rows,
             .max_degrees_per_tick = 0,
-            .update = spec.update,
+            .update = fields.update,
         },
-        spec.next);
+        fields.next);
 }
 
 // ---- String ----
@@ -144,24 +144,24 @@ struct string_spec {
     element_ref next = {};
 };
 
-constexpr string_decl string_element_of(string_decl& self, string_spec spec) {
+constexpr string_decl string_element_of(string_decl& self, string_spec fields) {
     string_element record{
-        .header = frame_detail::common(self, ELEMENT_STRING, -1, spec.position, {}, spec.next,
-                                       spec.image_flags),
-        .sources = {{.token_id = spec.source_token}, {}, {}},
-        .box_width = spec.box_width,
-        .box_height = spec.box_height,
-        .fore_color = spec.fore_color,
-        .back_color = spec.back_color,
-        .highlight_color = spec.highlight_color,
-        .font_weight = spec.font_weight,
+        .header = frame_detail::common(self, ELEMENT_STRING, -1, fields.position, {}, fields.next,
+                                       fields.image_flags),
+        .sources = {{.token_id = fields.source_token}, {}, {}},
+        .box_width = fields.box_width,
+        .box_height = fields.box_height,
+        .fore_color = fields.fore_color,
+        .back_color = fields.back_color,
+        .highlight_color = fields.highlight_color,
+        .font_weight = fields.font_weight,
         .char_set = STRING_CHAR_SET,
         .after_char_set_1 = 0,
         .after_char_set_2 = STRING_AFTER_CHAR_SET_2,
-        .update = spec.update,
+        .update = fields.update,
     };
-    for (std::size_t i = 0; i < sizeof record.font_face; ++i) record.font_face[i] = spec.font_face.text[i];
-    return frame_detail::bundle(record, spec.next);
+    for (std::size_t i = 0; i < sizeof record.font_face; ++i) record.font_face[i] = fields.font_face.text[i];
+    return frame_detail::bundle(record, fields.next);
 }
 
 // ---- Slider ----
@@ -179,19 +179,19 @@ struct slider_spec {
     element_ref next = {};
 };
 
-constexpr slider_decl slider(slider_decl& self, slider_spec spec) {
+constexpr slider_decl slider(slider_decl& self, slider_spec fields) {
     return frame_detail::bundle(
         slider_element{
-            .header = frame_detail::common(self, ELEMENT_SLIDER, spec.bitmap_id, spec.position, {},
-                                           spec.next, spec.image_flags),
-            .x_source = {.token_id = spec.x_source_token},
-            .x_scale = spec.x_scale,
-            .y_source = {.token_id = spec.y_source_token},
-            .y_scale = spec.y_scale,
-            .x_update = spec.x_update,
-            .y_update = spec.y_update,
+            .header = frame_detail::common(self, ELEMENT_SLIDER, fields.bitmap_id, fields.position, {},
+                                           fields.next, fields.image_flags),
+            .x_source = {.token_id = fields.x_source_token},
+            .x_scale = fields.x_scale,
+            .y_source = {.token_id = fields.y_source_token},
+            .y_scale = fields.y_scale,
+            .x_update = fields.x_update,
+            .y_update = fields.y_update,
         },
-        spec.next);
+        fields.next);
 }
 
 // ---- Icon ----
@@ -208,20 +208,20 @@ struct icon_spec {
     element_ref next = {};
 };
 
-constexpr icon_decl icon(icon_decl& self, icon_spec spec) {
+constexpr icon_decl icon(icon_decl& self, icon_spec fields) {
     return frame_detail::bundle(
         icon_element{
-            .header = frame_detail::common(self, ELEMENT_ICON, spec.bitmap_id, spec.position, {},
-                                           spec.next, spec.image_flags),
-            .source = {.token_id = spec.source_token},
+            .header = frame_detail::common(self, ELEMENT_ICON, fields.bitmap_id, fields.position, {},
+                                           fields.next, fields.image_flags),
+            .source = {.token_id = fields.source_token},
             .switch_type = ICON_SWITCH_TYPE,
             .switch_count = 0,
             .scale = 0.0,
             .offset = 0,
-            .frame_count = spec.frame_count,
-            .update = spec.update,
+            .frame_count = fields.frame_count,
+            .update = fields.update,
         },
-        spec.next);
+        fields.next);
 }
 
 // ---- Mouse-area list ----
@@ -244,9 +244,9 @@ struct mouse_child_spec {
     mouse_callback_fn callback;
 };
 
-constexpr mouse_area mouse_child(mouse_child_spec spec) {
-    return {.type = MOUSE_CHILD, .box = spec.box, .cursor = spec.cursor, .help_id = 0,
-            .flags = spec.flags, .event_id = 0, .callback = spec.callback, .argument = nullptr};
+constexpr mouse_area mouse_child(mouse_child_spec fields) {
+    return {.type = MOUSE_CHILD, .box = fields.box, .cursor = fields.cursor, .help_id = 0,
+            .flags = fields.flags, .event_id = 0, .callback = fields.callback, .argument = nullptr};
 }
 
 constexpr mouse_area mouse_end_of_parent() {
@@ -271,19 +271,19 @@ struct gauge_spec {
     void (*first_draw_assignments)() = nullptr;
 };
 
-constexpr gauge_decl gauge(gauge_decl& self, gauge_spec spec) {
+constexpr gauge_decl gauge(gauge_decl& self, gauge_spec fields) {
     return {
         .record = {
             .version = GAUGE_HEADER_VERSION,
-            .name = spec.name,
+            .name = fields.name,
             .element_list = &self.first_element,
             .size_x_mm = GAUGE_SIZE_X_MM,
-            .mouse_areas = spec.mouse_areas,
+            .mouse_areas = fields.mouse_areas,
             .service = gauge_service,
         },
-        .first_element = spec.first_element.header,
-        .pre_update_lookups = spec.pre_update_lookups,
-        .first_draw_assignments = spec.first_draw_assignments,
+        .first_element = fields.first_element.header,
+        .pre_update_lookups = fields.pre_update_lookups,
+        .first_draw_assignments = fields.first_draw_assignments,
     };
 }
 
