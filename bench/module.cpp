@@ -34,10 +34,13 @@ void* open_library(const std::filesystem::path& file, std::string& error) {
     return module;
 }
 void close_library(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+// The host finds both records by ordinal, but any DLL has exports at ordinals 1 and 2:
+// only when the name leads there too is it the record and not some other library's code.
 void* find_export(void* library, const char* name, unsigned ordinal) {
-    (void)name;  // the host finds both records by ordinal
-    return reinterpret_cast<void*>(
-        GetProcAddress(static_cast<HMODULE>(library), MAKEINTRESOURCEA(ordinal)));
+    auto module = static_cast<HMODULE>(library);
+    FARPROC by_ordinal = GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
+    if (!by_ordinal || by_ordinal != GetProcAddress(module, name)) return nullptr;
+    return reinterpret_cast<void*>(by_ordinal);
 }
 #else
 void* open_library(const std::filesystem::path& file, std::string& error) {
