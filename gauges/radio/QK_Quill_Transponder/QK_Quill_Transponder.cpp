@@ -1,0 +1,204 @@
+// Transponder face: the four digits of the code (token variable 38, packed decimal) in four
+// windows, each stepped up or down by a click on the right or left half of its knob.
+// The gauge keeps nothing: a click only asks the simulation to change one digit, and the
+// windows are redrawn from the host's variable on every update.
+#include "frame/gauge.h"
+#include "frame/platform.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+// ---- Bitmaps ----
+enum : int32_t {
+    TRANSPONDER_FACE_BITMAP = 256,
+};
+
+// ---- Host variable and key events ----
+enum : uint32_t {
+    TRANSPONDER_CODE_VAR = 38,  // four BCD digits in the low 16 bits, thousands highest
+};
+
+enum : uint32_t {
+    TRANSPONDER_THOUSANDS_UP = 65651,
+    TRANSPONDER_HUNDREDS_UP = 65652,
+    TRANSPONDER_TENS_UP = 65653,
+    TRANSPONDER_UNITS_UP = 65654,
+    TRANSPONDER_THOUSANDS_DOWN = 66455,
+    TRANSPONDER_HUNDREDS_DOWN = 66456,
+    TRANSPONDER_TENS_DOWN = 66457,
+    TRANSPONDER_UNITS_DOWN = 66458,
+};
+
+inline constexpr uint32_t DIGIT_COLOR = 0xFFFFFF;   // white
+inline constexpr uint32_t WINDOW_COLOR = 0x000000;  // back and highlight
+
+double HOST_CALL transponder_thousands_text(string_element* string);
+double HOST_CALL transponder_hundreds_text(string_element* string);
+double HOST_CALL transponder_tens_text(string_element* string);
+double HOST_CALL transponder_units_text(string_element* string);
+
+// ---- Elements, in drawing order ----
+extern static_image_decl transponder_face;
+extern string_decl transponder_thousands;
+extern string_decl transponder_hundreds;
+extern string_decl transponder_tens;
+extern string_decl transponder_units;
+
+constinit static_image_decl transponder_face = static_image(transponder_face, {
+    .bitmap_id = TRANSPONDER_FACE_BITMAP,
+    .position = {0, 0},
+    .image_flags = IMAGE_FLAGS_PLAIN,
+    .next = transponder_thousands,
+});
+
+// Every box ends at x = 500, two pixels past the face; each digit is drawn from the box's
+// left edge, which lies over its window.
+constinit string_decl transponder_thousands = string_element_of(transponder_thousands, {
+    .position = {194, 50},
+    .box_width = 306,
+    .box_height = 34,
+    .image_flags = IMAGE_FLAGS_PLAIN,
+    .source_token = TRANSPONDER_CODE_VAR,
+    .fore_color = DIGIT_COLOR,
+    .back_color = WINDOW_COLOR,
+    .highlight_color = WINDOW_COLOR,
+    .font_face = "Times New Roman",
+    .font_weight = 500,  // the only digit at 500
+    .update = transponder_thousands_text,
+    .next = transponder_hundreds,
+});
+
+constinit string_decl transponder_hundreds = string_element_of(transponder_hundreds, {
+    .position = {271, 50},
+    .box_width = 229,
+    .box_height = 34,
+    .image_flags = IMAGE_FLAGS_PLAIN,
+    .source_token = TRANSPONDER_CODE_VAR,
+    .fore_color = DIGIT_COLOR,
+    .back_color = WINDOW_COLOR,
+    .highlight_color = WINDOW_COLOR,
+    .font_face = "Times New Roman",
+    .font_weight = 400,
+    .update = transponder_hundreds_text,
+    .next = transponder_tens,
+});
+
+constinit string_decl transponder_tens = string_element_of(transponder_tens, {
+    .position = {350, 50},
+    .box_width = 150,
+    .box_height = 34,
+    .image_flags = IMAGE_FLAGS_PLAIN,
+    .source_token = TRANSPONDER_CODE_VAR,
+    .fore_color = DIGIT_COLOR,
+    .back_color = WINDOW_COLOR,
+    .highlight_color = WINDOW_COLOR,
+    .font_face = "Times New Roman",
+    .font_weight = 400,
+    .update = transponder_tens_text,
+    .next = transponder_units,
+});
+
+constinit string_decl transponder_units = string_element_of(transponder_units, {
+    .position = {427, 50},
+    .box_width = 73,
+    .box_height = 34,
+    .image_flags = IMAGE_FLAGS_PLAIN,
+    .source_token = TRANSPONDER_CODE_VAR,
+    .fore_color = DIGIT_COLOR,
+    .back_color = WINDOW_COLOR,
+    .highlight_color = WINDOW_COLOR,
+    .font_face = "Times New Roman",
+    .font_weight = 400,
+    .update = transponder_units_text,
+});
+
+// ---- Mouse areas: the down area on each knob's left half, the up area on its right ----
+int HOST_CALL transponder_tens_up(pixel_point*, uint32_t);
+int HOST_CALL transponder_tens_down(pixel_point*, uint32_t);
+int HOST_CALL transponder_thousands_up(pixel_point*, uint32_t);
+int HOST_CALL transponder_thousands_down(pixel_point*, uint32_t);
+int HOST_CALL transponder_hundreds_up(pixel_point*, uint32_t);
+int HOST_CALL transponder_hundreds_down(pixel_point*, uint32_t);
+int HOST_CALL transponder_units_up(pixel_point*, uint32_t);
+int HOST_CALL transponder_units_down(pixel_point*, uint32_t);
+
+inline constexpr uint32_t STEP_CLICK = MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT;  // repeats while held
+
+constinit mouse_area transponder_mouse_areas[] = {
+    mouse_parent(),
+    mouse_child({.box = {358, 77, 23, 45}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = transponder_tens_up}),
+    mouse_child({.box = {327, 75, 25, 48}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = transponder_tens_down}),
+    mouse_child({.box = {199, 76, 24, 48}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = transponder_thousands_up}),
+    mouse_child({.box = {163, 75, 30, 50}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = transponder_thousands_down}),
+    mouse_child({.box = {278, 71, 26, 49}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = transponder_hundreds_up}),
+    mouse_child({.box = {246, 70, 28, 54}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = transponder_hundreds_down}),
+    mouse_child({.box = {438, 74, 25, 45}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = transponder_units_up}),
+    mouse_child({.box = {406, 73, 26, 51}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = transponder_units_down}),
+    mouse_end_of_parent(),
+    mouse_end_of_list(),
+};
+
+// ---- The gauge: the template's service handler without additions ----
+constinit gauge_decl module_gauge = gauge(module_gauge, {
+    .name = "QK_Quill_Transponder",
+    .first_element = transponder_face,
+    .mouse_areas = transponder_mouse_areas,
+});
+
+// ---- Update callbacks ----
+namespace {
+
+// One window's digit: the code's four nibbles written as decimal numbers, read back as a
+// number, and the decimal place (modulus, divisor) taken from it. A nibble above 9 is
+// written as two digits, so its window shows a decimal place of the longer number.
+void write_digit(string_element* string, double modulus, double divisor) {
+    uint32_t code = string->sources[0].value.word;  // bits 16 and above are ignored
+    char text[16];
+    wsprintfA(text, "%d%d%d%d", static_cast<int>((code >> 12) & 0xF), static_cast<int>((code >> 8) & 0xF),
+              static_cast<int>((code >> 4) & 0xF), static_cast<int>(code & 0xF));
+    float number = static_cast<float>(std::atof(text));
+    set_bright(string->header);
+    float place = static_cast<float>(std::fmod(static_cast<double>(number), modulus) / divisor);
+    std::sprintf(string->text, "%0.0f", static_cast<double>(std::trunc(place)));
+}
+
+}  // namespace
+
+double HOST_CALL transponder_thousands_text(string_element* string) {
+    write_digit(string, 10000, 1000);
+    return 0.0;
+}
+
+double HOST_CALL transponder_hundreds_text(string_element* string) {
+    write_digit(string, 1000, 100);
+    return 0.0;
+}
+
+double HOST_CALL transponder_tens_text(string_element* string) {
+    write_digit(string, 100, 10);
+    return 0.0;
+}
+
+// The units place is the remainder itself; dividing by 1 changes nothing.
+double HOST_CALL transponder_units_text(string_element* string) {
+    write_digit(string, 10, 1);
+    return 0.0;
+}
+
+// ---- Mouse callbacks: one key event each, value 0; the point and flags are not read ----
+namespace {
+int step_digit(uint32_t event_id) {
+    trigger_key_event(event_id, 0);
+    return 0;
+}
+}  // namespace
+
+int HOST_CALL transponder_tens_up(pixel_point*, uint32_t) { return step_digit(TRANSPONDER_TENS_UP); }
+int HOST_CALL transponder_tens_down(pixel_point*, uint32_t) { return step_digit(TRANSPONDER_TENS_DOWN); }
+int HOST_CALL transponder_thousands_up(pixel_point*, uint32_t) { return step_digit(TRANSPONDER_THOUSANDS_UP); }
+int HOST_CALL transponder_thousands_down(pixel_point*, uint32_t) { return step_digit(TRANSPONDER_THOUSANDS_DOWN); }
+int HOST_CALL transponder_hundreds_up(pixel_point*, uint32_t) { return step_digit(TRANSPONDER_HUNDREDS_UP); }
+int HOST_CALL transponder_hundreds_down(pixel_point*, uint32_t) { return step_digit(TRANSPONDER_HUNDREDS_DOWN); }
+int HOST_CALL transponder_units_up(pixel_point*, uint32_t) { return step_digit(TRANSPONDER_UNITS_UP); }
+int HOST_CALL transponder_units_down(pixel_point*, uint32_t) { return step_digit(TRANSPONDER_UNITS_DOWN); }
