@@ -1,0 +1,273 @@
+// Power quadrant of a twin: throttles (T), propeller levers (P), mixture levers (M) and a
+// pair of small H levers, engine 1's red on the left of each pair, engine 2's green on the
+// right. Every lever is a slider drawn from its host variable alone. A click or a drag in
+// a lever's strip sends the lever value for the point's height; the lever follows when
+// the simulation changes the variable. The H levers only show their variables.
+#include "frame/gauge.h"
+
+// ---- Bitmaps ----
+enum : int32_t {
+    QUADRANT_BITMAP = 256,
+    THROTTLE1_BITMAP = 4352,
+    THROTTLE2_BITMAP = 4608,
+    PROPELLER1_BITMAP = 4864,
+    PROPELLER2_BITMAP = 5120,
+    MIXTURE1_BITMAP = 5376,
+    MIXTURE2_BITMAP = 5632,
+    H_LEVER1_BITMAP = 5888,
+    H_LEVER2_BITMAP = 6144,
+};
+
+// ---- Host variables: each slider's vertical source ----
+enum : uint32_t {
+    THROTTLE1_VAR = 128,
+    THROTTLE2_VAR = 163,
+    PROPELLER1_VAR = 559,
+    PROPELLER2_VAR = 569,
+    MIXTURE1_VAR = 560,
+    MIXTURE2_VAR = 570,
+    H_LEVER1_VAR = 396,
+    H_LEVER2_VAR = 435,
+};
+
+// ---- Key events: engine 1 takes the lower id of each pair ----
+enum : uint32_t {
+    THROTTLE1_SET = 65820,
+    THROTTLE2_SET = 65821,
+    PROPELLER1_SET = 65923,
+    PROPELLER2_SET = 65924,
+    MIXTURE1_SET = 65919,
+    MIXTURE2_SET = 65920,
+};
+
+// Pixels per unit of value; negative: the lever moves up as its value grows.
+inline constexpr double THROTTLE_SCALE = -41.0 / 16384;  // 16384 units: 41 pixels up
+inline constexpr double PROPELLER_SCALE = -42.0;
+inline constexpr double MIXTURE_SCALE = -40.0;
+inline constexpr double H_LEVER_SCALE = 15.0;  // moves down
+
+double HOST_CALL throttle1_x_value(slider_element*);
+double HOST_CALL throttle1_y_value(slider_element*);
+double HOST_CALL throttle2_x_value(slider_element*);
+double HOST_CALL throttle2_y_value(slider_element*);
+double HOST_CALL propeller1_x_value(slider_element*);
+double HOST_CALL propeller1_y_value(slider_element*);
+double HOST_CALL propeller2_x_value(slider_element*);
+double HOST_CALL propeller2_y_value(slider_element*);
+double HOST_CALL mixture1_x_value(slider_element*);
+double HOST_CALL mixture1_y_value(slider_element*);
+double HOST_CALL mixture2_x_value(slider_element*);
+double HOST_CALL mixture2_y_value(slider_element*);
+double HOST_CALL h_lever1_x_value(slider_element*);
+double HOST_CALL h_lever1_y_value(slider_element*);
+double HOST_CALL h_lever2_x_value(slider_element*);
+double HOST_CALL h_lever2_y_value(slider_element*);
+
+// ---- Elements, in drawing order; no lever has a horizontal source, none moves sideways ----
+extern static_image_decl quadrant;
+extern slider_decl throttle1_lever;
+extern slider_decl throttle2_lever;
+extern slider_decl propeller1_lever;
+extern slider_decl propeller2_lever;
+extern slider_decl mixture1_lever;
+extern slider_decl mixture2_lever;
+extern slider_decl h_lever1;
+extern slider_decl h_lever2;
+
+constinit static_image_decl quadrant = static_image(quadrant, {
+    .bitmap_id = QUADRANT_BITMAP,
+    .position = {0, 0},
+    .image_flags = IMAGE_FLAGS_LUMINOUS,
+    .next = throttle1_lever,
+});
+
+constinit slider_decl throttle1_lever = slider(throttle1_lever, {
+    .bitmap_id = THROTTLE1_BITMAP,
+    .position = {60, 47},
+    .image_flags = IMAGE_FLAGS_LUMINOUS,
+    .x_source_token = 0,
+    .x_scale = 0.0,
+    .y_source_token = THROTTLE1_VAR,
+    .y_scale = THROTTLE_SCALE,
+    .x_update = throttle1_x_value,
+    .y_update = throttle1_y_value,
+    .next = throttle2_lever,
+});
+
+constinit slider_decl throttle2_lever = slider(throttle2_lever, {
+    .bitmap_id = THROTTLE2_BITMAP,
+    .position = {75, 47},
+    .image_flags = IMAGE_FLAGS_LUMINOUS,
+    .x_source_token = 0,
+    .x_scale = 0.0,
+    .y_source_token = THROTTLE2_VAR,
+    .y_scale = THROTTLE_SCALE,
+    .x_update = throttle2_x_value,
+    .y_update = throttle2_y_value,
+    .next = propeller1_lever,
+});
+
+constinit slider_decl propeller1_lever = slider(propeller1_lever, {
+    .bitmap_id = PROPELLER1_BITMAP,
+    .position = {20, 78},
+    .image_flags = IMAGE_FLAGS_LUMINOUS,
+    .x_source_token = 0,
+    .x_scale = 0.0,
+    .y_source_token = PROPELLER1_VAR,
+    .y_scale = PROPELLER_SCALE,
+    .x_update = propeller1_x_value,
+    .y_update = propeller1_y_value,
+    .next = propeller2_lever,
+});
+
+constinit slider_decl propeller2_lever = slider(propeller2_lever, {
+    .bitmap_id = PROPELLER2_BITMAP,
+    .position = {40, 76},
+    .image_flags = IMAGE_FLAGS_LUMINOUS,
+    .x_source_token = 0,
+    .x_scale = 0.0,
+    .y_source_token = PROPELLER2_VAR,
+    .y_scale = PROPELLER_SCALE,
+    .x_update = propeller2_x_value,
+    .y_update = propeller2_y_value,
+    .next = mixture1_lever,
+});
+
+constinit slider_decl mixture1_lever = slider(mixture1_lever, {
+    .bitmap_id = MIXTURE1_BITMAP,
+    .position = {52, 143},
+    .image_flags = IMAGE_FLAGS_LUMINOUS,
+    .x_source_token = 0,
+    .x_scale = 0.0,
+    .y_source_token = MIXTURE1_VAR,
+    .y_scale = MIXTURE_SCALE,
+    .x_update = mixture1_x_value,
+    .y_update = mixture1_y_value,
+    .next = mixture2_lever,
+});
+
+constinit slider_decl mixture2_lever = slider(mixture2_lever, {
+    .bitmap_id = MIXTURE2_BITMAP,
+    .position = {84, 143},
+    .image_flags = IMAGE_FLAGS_LUMINOUS,
+    .x_source_token = 0,
+    .x_scale = 0.0,
+    .y_source_token = MIXTURE2_VAR,
+    .y_scale = MIXTURE_SCALE,
+    .x_update = mixture2_x_value,
+    .y_update = mixture2_y_value,
+    .next = h_lever1,
+});
+
+constinit slider_decl h_lever1 = slider(h_lever1, {
+    .bitmap_id = H_LEVER1_BITMAP,
+    .position = {103, 176},
+    .image_flags = IMAGE_FLAGS_LUMINOUS,
+    .x_source_token = 0,
+    .x_scale = 0.0,
+    .y_source_token = H_LEVER1_VAR,
+    .y_scale = H_LEVER_SCALE,
+    .x_update = h_lever1_x_value,
+    .y_update = h_lever1_y_value,
+    .next = h_lever2,
+});
+
+constinit slider_decl h_lever2 = slider(h_lever2, {
+    .bitmap_id = H_LEVER2_BITMAP,
+    .position = {112, 177},
+    .image_flags = IMAGE_FLAGS_LUMINOUS,
+    .x_source_token = 0,
+    .x_scale = 0.0,
+    .y_source_token = H_LEVER2_VAR,
+    .y_scale = H_LEVER_SCALE,
+    .x_update = h_lever2_x_value,
+    .y_update = h_lever2_y_value,
+});
+
+// ---- Mouse areas: one narrow vertical strip over each settable lever; none on the H levers ----
+int HOST_CALL throttle1_click(pixel_point*, uint32_t);
+int HOST_CALL throttle2_click(pixel_point*, uint32_t);
+int HOST_CALL propeller1_click(pixel_point*, uint32_t);
+int HOST_CALL propeller2_click(pixel_point*, uint32_t);
+int HOST_CALL mixture1_click(pixel_point*, uint32_t);
+int HOST_CALL mixture2_click(pixel_point*, uint32_t);
+
+inline constexpr uint32_t LEVER_CLICK = MOUSE_LEFT_SINGLE | MOUSE_LEFT_DRAG;  // click, and each point of a drag
+
+constinit mouse_area quadrant_mouse_areas[] = {
+    mouse_parent(),
+    mouse_tooltip("Power Quadrant"),
+    mouse_child({.box = {66, 49, 11, 118}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = throttle1_click}),
+    mouse_child({.box = {84, 54, 7, 111}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = throttle2_click}),
+    mouse_child({.box = {27, 41, 12, 100}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = propeller1_click}),
+    mouse_child({.box = {45, 43, 11, 123}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = propeller2_click}),
+    mouse_child({.box = {59, 128, 7, 57}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = mixture1_click}),
+    mouse_child({.box = {91, 129, 9, 57}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = mixture2_click}),
+    mouse_end_of_parent(),
+    mouse_end_of_list(),
+};
+
+// ---- The gauge: the template's service handler without additions ----
+constinit gauge_decl module_gauge = gauge(module_gauge, {
+    .name = "QK_Vardo_PwrQuadr",
+    .first_element = quadrant,
+    .mouse_areas = quadrant_mouse_areas,
+});
+
+// ---- Update callbacks: each returns its source's value unchanged ----
+namespace {
+double horizontal_value(slider_element* slider) {
+    set_bright(slider->header);
+    return slider->x_source.value.number;
+}
+
+double vertical_value(slider_element* slider) {
+    set_bright(slider->header);
+    return slider->y_source.value.number;
+}
+}  // namespace
+
+double HOST_CALL throttle1_x_value(slider_element* slider) { return horizontal_value(slider); }
+double HOST_CALL throttle1_y_value(slider_element* slider) { return vertical_value(slider); }
+double HOST_CALL throttle2_x_value(slider_element* slider) { return horizontal_value(slider); }
+double HOST_CALL throttle2_y_value(slider_element* slider) { return vertical_value(slider); }
+double HOST_CALL propeller1_x_value(slider_element* slider) { return horizontal_value(slider); }
+double HOST_CALL propeller1_y_value(slider_element* slider) { return vertical_value(slider); }
+double HOST_CALL propeller2_x_value(slider_element* slider) { return horizontal_value(slider); }
+double HOST_CALL propeller2_y_value(slider_element* slider) { return vertical_value(slider); }
+double HOST_CALL mixture1_x_value(slider_element* slider) { return horizontal_value(slider); }
+double HOST_CALL mixture1_y_value(slider_element* slider) { return vertical_value(slider); }
+double HOST_CALL mixture2_x_value(slider_element* slider) { return horizontal_value(slider); }
+double HOST_CALL mixture2_y_value(slider_element* slider) { return vertical_value(slider); }
+
+// The one exception to the rule: engine 1's H lever leaves its image flags alone (never
+// bright). A quirk of the gauge, kept on purpose.
+double HOST_CALL h_lever1_x_value(slider_element* slider) { return slider->x_source.value.number; }
+double HOST_CALL h_lever1_y_value(slider_element* slider) { return slider->y_source.value.number; }
+
+double HOST_CALL h_lever2_x_value(slider_element* slider) { return horizontal_value(slider); }
+double HOST_CALL h_lever2_y_value(slider_element* slider) { return vertical_value(slider); }
+
+// ---- Mouse callbacks: the lever value k × (base − y) for the point's height in the strip ----
+namespace {
+// 32-bit signed arithmetic, not clamped: any y the host passes, during a drag too, even
+// outside the strip. Computed on the unsigned bits so an overflow wraps as the 32-bit
+// two's complement int does instead of being undefined.
+int32_t lever_value(int32_t factor, int32_t base, int32_t y) {
+    uint32_t height = static_cast<uint32_t>(base) - static_cast<uint32_t>(y);
+    return static_cast<int32_t>(static_cast<uint32_t>(factor) * height);
+}
+
+int set_lever(uint32_t event_id, int32_t factor, int32_t base, const pixel_point* point) {
+    trigger_key_event(event_id, static_cast<uint32_t>(lever_value(factor, base, point->y)));
+    return 0;
+}
+}  // namespace
+
+int HOST_CALL throttle1_click(pixel_point* point, uint32_t) { return set_lever(THROTTLE1_SET, 139, 118, point); }
+int HOST_CALL throttle2_click(pixel_point* point, uint32_t) { return set_lever(THROTTLE2_SET, 147, 111, point); }
+int HOST_CALL propeller1_click(pixel_point* point, uint32_t) { return set_lever(PROPELLER1_SET, 100, 100, point); }
+int HOST_CALL propeller2_click(pixel_point* point, uint32_t) { return set_lever(PROPELLER2_SET, 123, 123, point); }
+// The strip is 57 rows high but its base is 55: its lowest row, y = 56, sends -298.
+int HOST_CALL mixture1_click(pixel_point* point, uint32_t) { return set_lever(MIXTURE1_SET, 298, 55, point); }
+int HOST_CALL mixture2_click(pixel_point* point, uint32_t) { return set_lever(MIXTURE2_SET, 288, 57, point); }
