@@ -37,8 +37,9 @@ bool all_zero(const void* data, std::size_t size) {
 
 std::vector<std::string> gauge_names_with_fixture() {
     std::vector<std::string> names = {FIXTURE};
+    const auto extension = std::filesystem::path(bench::module_file_name(FIXTURE)).extension();
     for (const auto& entry : std::filesystem::directory_iterator(test_env::gauge_dir())) {
-        if (entry.path().extension() == bench::module_file_name("x").substr(1)) {
+        if (entry.path().extension() == extension) {
             names.push_back(entry.path().stem().string());
         }
     }
