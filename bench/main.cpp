@@ -1,13 +1,17 @@
-// The bench's command line: describe a gauge module, or run it through cycles and
-// mouse actions and print what it shows and sends.
+// The bench's command line: describe a gauge module, run it through cycles and mouse
+// actions and print what it shows and sends, or draw it.
 #include "bench/describe.h"
 #include "bench/instance.h"
+#include "bench/panel.h"
+#include "bench/render.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -17,12 +21,18 @@ namespace {
 
 constexpr const char* USAGE = R"(usage:
   bench info <gauge> [--dir DIR]
-  bench run <gauge> [--dir DIR] [--sound DIR] [step ...]
+  bench run <gauge> [--dir DIR] [--gau DIR] [--sound DIR] [--values FILE] [step ...]
+  bench render <gauge> [--dir DIR] [--gau DIR] [--values FILE] [step ...] [--night] -o FILE.png
+  bench panel [--dir DIR] [--gau DIR] [--values FILE] [--set TOKEN=VALUE ...] [--night]
+              [--each DIR] -o FILE.png
 
 info   prints the gauge's declaration as the bench reads it from the loaded module.
 run    starts the gauge as the simulator does (pre-initialise, one update cycle), takes
        the steps in order, runs one last cycle and prints the element values and the key
        events sent. Every mouse step is followed by one cycle.
+render runs the gauge as run does and draws it, from the bitmaps of its .gau, to FILE.png.
+panel  draws every gauge that has a .gau in the --gau directory on one panel, each after
+       two cycles with the same variables; --each DIR also writes DIR/<Gauge>.png.
 steps:
   --set TOKEN=VALUE   set a token variable before the next cycle: a decimal number sets
                       its floating-point view, 0x... its 32-bit word
@@ -33,7 +43,13 @@ steps:
 options:
   --dir DIR           where the gauge modules are (default: the build's gauges directory,
                       or $GAUGE_DIR)
+  --gau DIR           where the built .gau files are, whose bitmaps are drawn and whose
+                      background gives the gauge's size (default: $GAUGE_RESOURCE_DIR, or
+                      dist/gauges beside the build tree)
   --sound DIR         a directory holding the GaugeSound stand-in the gauges may bind
+  --values FILE       token values to set first, one TOKEN=VALUE a line; # starts a comment
+  --night             the night view: only luminous elements stay lit
+  -o FILE.png         the picture to write
 )";
 
 struct usage_error {
@@ -97,11 +113,43 @@ std::filesystem::path default_gauge_dir() {
     return self.parent_path().parent_path() / "gauges";
 }
 
+// Beside the build tree: <root>/build/native/bench/bench reads <root>/dist/gauges.
+std::filesystem::path default_resource_dir() {
+    if (const char* dir = std::getenv("GAUGE_RESOURCE_DIR"); dir && *dir) return dir;
+    std::error_code ignored;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+    return self.parent_path().parent_path().parent_path().parent_path() / "dist" / "gauges";
+}
+
+// TOKEN=VALUE lines; blank lines and everything after # are ignored.
+std::vector<step> read_values(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) fail("cannot read values file " + file.string() + ": name an existing file");
+    std::vector<step> steps;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos) continue;
+        line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        try {
+            steps.push_back(parse_set(line));
+        } catch (const usage_error& e) {
+            fail(file.string() + ":" + std::to_string(number) + ": " + e.message);
+        }
+    }
+    return steps;
+}
+
 struct options {
     std::string command;
     std::string gauge;
     std::filesystem::path dir = default_gauge_dir();
+    std::filesystem::path gau_dir = default_resource_dir();
     std::vector<step> steps;
+    bool night = false;
+    std::filesystem::path output = {};
+    std::filesystem::path each = {};
 };
 
 options parse(int argc, char** argv) {
@@ -112,19 +160,43 @@ options parse(int argc, char** argv) {
     }
     options o;
     o.command = args[0];
-    if (o.command != "info" && o.command != "run") fail("unknown command '" + o.command + "': use info or run");
-    if (args.size() < 2 || args[1].starts_with("--")) fail(o.command + " needs a gauge name");
-    o.gauge = args[1];
-    for (std::size_t i = 2; i < args.size(); ++i) {
+    if (o.command != "info" && o.command != "run" && o.command != "render" && o.command != "panel") {
+        fail("unknown command '" + o.command + "': use info, run, render or panel");
+    }
+    std::size_t first_option = 1;
+    if (o.command != "panel") {
+        if (args.size() < 2 || args[1].starts_with("-")) fail(o.command + " needs a gauge name");
+        o.gauge = args[1];
+        first_option = 2;
+    }
+    bool takes_steps = o.command == "run" || o.command == "render";
+    bool draws = o.command == "render" || o.command == "panel";
+    for (std::size_t i = first_option; i < args.size(); ++i) {
         const std::string& flag = args[i];
         auto value = [&]() -> const std::string& {
             if (i + 1 >= args.size()) fail(flag + " needs a value");
             return args[++i];
         };
         bool is_step = flag == "--set" || flag == "--cycle" || flag == "--click" || flag == "--hold" || flag == "--drag";
-        if (is_step && o.command != "run") fail(flag + " is a step of run, not of " + o.command);
+        bool panel_step = o.command == "panel" && flag == "--set";
+        if (is_step && !takes_steps && !panel_step) fail(flag + " is a step of run and render, not of " + o.command);
+        bool drawing = flag == "--night" || flag == "-o" || flag == "--each";
+        if (drawing && !draws) fail(flag + " is an option of render and panel, not of " + o.command);
+        if (flag == "--each" && o.command != "panel") fail("--each is an option of panel, not of " + o.command);
         if (flag == "--dir") {
             o.dir = value();
+        } else if (flag == "--gau") {
+            o.gau_dir = value();
+        } else if (flag == "--values") {
+            if (o.command == "info") fail("--values is an option of run, render and panel, not of info");
+            std::vector<step> values = read_values(value());
+            o.steps.insert(o.steps.end(), values.begin(), values.end());
+        } else if (flag == "--night") {
+            o.night = true;
+        } else if (flag == "-o") {
+            o.output = value();
+        } else if (flag == "--each") {
+            o.each = value();
         } else if (flag == "--sound") {
             setenv("GAUGE_LIBRARY_PATH", value().c_str(), 1);
         } else if (flag == "--set") {
@@ -156,40 +228,46 @@ options parse(int argc, char** argv) {
             fail("unknown option '" + flag + "' (see bench --help)");
         }
     }
+    if (draws && o.output.empty()) fail(o.command + " needs the picture to write: -o FILE.png");
     return o;
 }
 
-void check_on_gauge(pixel_point p) {
-    if (p.x < 0 || p.y < 0) {
-        fail("point " + std::to_string(p.x) + "," + std::to_string(p.y) +
-             " is outside the gauge: coordinates start at 0,0, its top-left corner");
+std::filesystem::path gau_file(const options& o, const std::string& gauge) {
+    std::filesystem::path file = o.gau_dir / (gauge + ".gau");
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(file, ignored)) {
+        fail("no " + gauge + ".gau in " + o.gau_dir.string() +
+             ": run make (it fills dist/gauges), or name the directory with --gau DIR or $GAUGE_RESOURCE_DIR");
+    }
+    return file;
+}
+
+// A point of a mouse step must lie on the gauge, whose size is its background's.
+void check_on_gauge(pixel_point p, bench::gauge_size size) {
+    if (!size.contains(p)) {
+        fail("point " + std::to_string(p.x) + "," + std::to_string(p.y) + " is outside the gauge: it is " +
+             std::to_string(size.width) + " x " + std::to_string(size.height) +
+             " pixels, from 0,0 at its top-left corner to " + std::to_string(size.width - 1) + "," +
+             std::to_string(size.height - 1));
     }
 }
 
-int run(const options& o) {
-    bench::host host;
-    auto module = bench::loaded_module::load(o.dir, o.gauge, host);
-    if (o.command == "info") {
-        std::cout << bench::describe_declaration(*module);
-        return 0;
-    }
-    for (const step& s : o.steps) {
-        if (s.what == step::click || s.what == step::hold) check_on_gauge(s.points.front());
-        if (s.what == step::drag) check_on_gauge(s.points.front());
-    }
-    bench::gauge_instance gauge(*module, host);
-    auto apply_set = [&](const step& s) {
-        if (s.word) host.variables().set_word(s.token, *s.word);
-        else host.variables().set_number(s.token, s.number);
-    };
+void apply_set(bench::host& host, const step& s) {
+    if (s.word) host.variables().set_word(s.token, *s.word);
+    else host.variables().set_number(s.token, s.number);
+}
+
+// As the simulator starts a gauge: the variables set first, pre-initialise, one cycle;
+// then the steps, each mouse step followed by a cycle; then one last cycle.
+void run_steps(bench::host& host, bench::gauge_instance& gauge, const std::vector<step>& steps) {
     std::size_t next = 0;
-    while (next < o.steps.size() && o.steps[next].what == step::set) apply_set(o.steps[next++]);
+    while (next < steps.size() && steps[next].what == step::set) apply_set(host, steps[next++]);
     gauge.initialize();
     gauge.update_cycle();
-    for (; next < o.steps.size(); ++next) {
-        const step& s = o.steps[next];
+    for (; next < steps.size(); ++next) {
+        const step& s = steps[next];
         switch (s.what) {
-        case step::set: apply_set(s); continue;
+        case step::set: apply_set(host, s); continue;
         case step::cycle: break;
         case step::click: gauge.click(s.points.front()); break;
         case step::hold: gauge.hold(s.points.front(), s.repeats); break;
@@ -198,7 +276,75 @@ int run(const options& o) {
         gauge.update_cycle();
     }
     gauge.update_cycle();
-    std::cout << "gauge " << o.gauge << "\n" << bench::describe_state(gauge) << bench::describe_key_events(host);
+}
+
+bench::view view_of(const options& o) { return o.night ? bench::view::night : bench::view::day; }
+
+int panel(const options& o) {
+    bench::check_picture_path(o.output);
+    std::error_code error;
+    if (!o.each.empty() && !std::filesystem::is_directory(o.each, error)) {
+        fail("--each " + o.each.string() + " is not a directory: name an existing one");
+    }
+    std::vector<std::string> gauges;
+    for (const auto& entry : std::filesystem::directory_iterator(o.gau_dir, error)) {
+        if (entry.path().extension() == ".gau") gauges.push_back(entry.path().stem().string());
+    }
+    if (error) fail("cannot list " + o.gau_dir.string() + ": " + error.message() + "; run make, or name it with --gau DIR");
+    if (gauges.empty()) fail("no .gau files in " + o.gau_dir.string() + ": run make, or name the directory with --gau DIR");
+    std::sort(gauges.begin(), gauges.end());
+
+    bench::host host;
+    std::vector<bench::picture> pictures;
+    for (const std::string& name : gauges) {
+        bench::bitmap_set bitmaps = bench::bitmap_set::from_module_file(gau_file(o, name));
+        auto module = bench::loaded_module::load(o.dir, name, host);
+        bench::gauge_instance gauge(*module, host);
+        run_steps(host, gauge, o.steps);
+        bench::renderer renderer(bitmaps, std::cerr);
+        pictures.push_back(renderer.draw(gauge, view_of(o)));
+        gauge.kill();
+        if (!o.each.empty()) pictures.back().write_png(o.each / (name + ".png"));
+    }
+    std::vector<bench::panel_item> items;
+    for (std::size_t i = 0; i < gauges.size(); ++i) items.push_back({gauges[i], &pictures[i]});
+    bench::picture whole = bench::compose_panel(items, view_of(o));
+    whole.write_png(o.output);
+    std::cout << "wrote " << o.output.string() << " (" << gauges.size() << " gauges, " << whole.width() << " x "
+              << whole.height() << ")\n";
+    return 0;
+}
+
+int run(const options& o) {
+    if (o.command == "panel") return panel(o);
+    if (o.command == "render") bench::check_picture_path(o.output);
+    bench::host host;
+    auto module = bench::loaded_module::load(o.dir, o.gauge, host);
+    if (o.command == "info") {
+        std::cout << bench::describe_declaration(*module);
+        return 0;
+    }
+    bool clicks = std::any_of(o.steps.begin(), o.steps.end(), [](const step& s) { return s.what != step::set && s.what != step::cycle; });
+    std::optional<bench::bitmap_set> bitmaps;
+    if (o.command == "render" || clicks) bitmaps.emplace(bench::bitmap_set::from_module_file(gau_file(o, o.gauge)));
+    if (clicks) {
+        bench::gauge_size size = bench::size_of_gauge(module->gauge(), *bitmaps);
+        // A drag may leave the gauge once the button is down; it must start on it.
+        for (const step& s : o.steps) {
+            if (!s.points.empty()) check_on_gauge(s.points.front(), size);
+        }
+    }
+    bench::gauge_instance gauge(*module, host);
+    run_steps(host, gauge, o.steps);
+    if (o.command == "render") {
+        bench::renderer renderer(*bitmaps, std::cerr);
+        bench::picture picture = renderer.draw(gauge, view_of(o));
+        picture.write_png(o.output);
+        std::cout << "wrote " << o.output.string() << " (" << o.gauge << ", " << picture.width() << " x "
+                  << picture.height() << ")\n";
+    } else {
+        std::cout << "gauge " << o.gauge << "\n" << bench::describe_state(gauge) << bench::describe_key_events(host);
+    }
     gauge.kill();
     return 0;
 }
@@ -211,6 +357,8 @@ int main(int argc, char** argv) {
     } catch (const usage_error& e) {
         std::cerr << "bench: " << e.message << "\n";
     } catch (const bench::load_error& e) {
+        std::cerr << "bench: " << e.what() << "\n";
+    } catch (const bench::render_error& e) {
         std::cerr << "bench: " << e.what() << "\n";
     } catch (const std::exception& e) {
         std::cerr << "bench: " << e.what() << "\n";

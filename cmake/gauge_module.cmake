@@ -24,6 +24,8 @@ function(add_gauge_module gauge)
     configure_file(${GAUGE_TEMPLATE_DIR}/module.def.in ${generated}/${gauge}.def @ONLY)
     configure_file(${GAUGE_TEMPLATE_DIR}/module.rc.in ${generated}/${gauge}.rc @ONLY)
     target_sources(${gauge} PRIVATE ${generated}/${gauge}.def ${generated}/${gauge}.rc)
+    # windres reports no dependencies: without these a redrawn bitmap would not reach the .gau.
+    set_source_files_properties(${generated}/${gauge}.rc PROPERTIES OBJECT_DEPENDS "${bitmaps}")
     set_target_properties(${gauge} PROPERTIES SUFFIX ".gau")
     # Stripped: what ships carries no symbols or debug sections of the runtime it links in.
     target_link_options(${gauge} PRIVATE -s -Wl,--no-insert-timestamp)

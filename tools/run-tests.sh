@@ -10,7 +10,8 @@ results=$build/test-results
 rm -rf "$results" && mkdir -p "$results"
 
 echo "== native build =="
-"$build"/native/tests/gauge_tests "$@" --gtest_output="xml:$results/native.xml"
+GAUGE_RESOURCE_DIR="$dist/gauges" \
+  "$build"/native/tests/gauge_tests "$@" --gtest_output="xml:$results/native.xml"
 native_status=$?
 
 echo "== win32 build, under Wine, against dist/gauges =="

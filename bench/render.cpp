@@ -1,0 +1,437 @@
+#include "bench/render.h"
+
+#include "bench/pe_resources.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bench {
+namespace {
+
+constexpr double NIGHT_LIGHT_BRIGHT = 0.3;
+constexpr double NIGHT_LIGHT_PLAIN = 0.15;
+constexpr uint32_t MAX_TABLE_ROWS = 64;
+constexpr double MAX_DISPLACEMENT = 1e6;  // pixels; anything further is off every gauge anyway
+
+template <typename Record>
+const Record& as(const element_header* header) {
+    return *reinterpret_cast<const Record*>(header);
+}
+
+std::string describe(const element_header* e, std::size_t index) {
+    static const char* const kinds[] = {"static image", "needle", "string", "slider", "icon"};
+    std::string kind = e->kind <= ELEMENT_ICON ? kinds[e->kind] : "element";
+    std::string name = e->gauge && e->gauge->name ? e->gauge->name : "gauge";
+    return name + " element #" + std::to_string(index + 1) + " (" + kind +
+           (e->kind == ELEMENT_STRING ? "" : " " + std::to_string(e->bitmap_id)) + ")";
+}
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// Gauge text is in the host's 8-bit character set; Latin-1 is its printable part.
+std::string latin1_to_utf8(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+rgb colour_of(uint32_t colorref) {
+    return {.r = static_cast<uint8_t>(colorref & 0xFF), .g = static_cast<uint8_t>(colorref >> 8 & 0xFF),
+            .b = static_cast<uint8_t>(colorref >> 16 & 0xFF)};
+}
+
+void set_matrix(cairo_matrix_t& m, const placement& p) { cairo_matrix_init(&m, p.xx, p.yx, p.xy, p.yy, p.x0, p.y0); }
+
+cairo_status_t write_to_fd(void* closure, const unsigned char* data, unsigned int length) {
+    int fd = *static_cast<int*>(closure);
+    while (length > 0) {
+        ssize_t written = ::write(fd, data, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return CAIRO_STATUS_WRITE_ERROR;
+        data += written;
+        length -= static_cast<unsigned int>(written);
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// A text line laid out with a character cell (ascent plus descent) as high as `cell`.
+struct text_layout {
+    PangoLayout* layout = nullptr;
+    ~text_layout() {
+        if (layout) g_object_unref(layout);
+    }
+};
+
+void lay_out(text_layout& out, cairo_t* cr, const text_layer& t) {
+    out.layout = pango_cairo_create_layout(cr);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    PangoContext* context = pango_layout_get_context(out.layout);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, t.family.c_str());
+    pango_font_description_set_weight(font, static_cast<PangoWeight>(std::clamp(t.weight, 100, 1000)));
+    constexpr double reference = 100.0;
+    pango_font_description_set_absolute_size(font, reference * PANGO_SCALE);
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, font, nullptr);
+    double cell = (pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) /
+                  double(PANGO_SCALE);
+    pango_font_metrics_unref(metrics);
+    double size = cell > 0 ? reference * t.box.height / cell : t.box.height;
+    pango_font_description_set_absolute_size(font, std::max(size, 1.0) * PANGO_SCALE);
+    pango_layout_set_font_description(out.layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(out.layout, t.text.c_str(), -1);
+}
+
+void paint_text(cairo_t* cr, const text_layer& t) {
+    cairo_save(cr);
+    cairo_rectangle(cr, t.box.x, t.box.y, t.box.width, t.box.height);
+    cairo_clip(cr);
+    if (t.back) {
+        cairo_set_source_rgb(cr, t.back->r / 255.0 * t.light, t.back->g / 255.0 * t.light, t.back->b / 255.0 * t.light);
+        cairo_paint(cr);
+    }
+    text_layout layout;
+    lay_out(layout, cr, t);
+    cairo_set_source_rgb(cr, t.colour.r / 255.0 * t.light, t.colour.g / 255.0 * t.light,
+                         t.colour.b / 255.0 * t.light);
+    cairo_move_to(cr, t.box.x, t.box.y);  // the cell's top on the box's top, the text from its left edge
+    pango_cairo_show_layout(cr, layout.layout);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+// ---- Bitmaps ----
+
+bitmap_set bitmap_set::from_module_file(const std::filesystem::path& file) {
+    try {
+        pe_resources resources = pe_resources::read_file(file);
+        bitmap_set set(file.string());
+        for (const resource_entry* e : resources.of_type(RESOURCE_TYPE_BITMAP)) {
+            if (e->language != LANGUAGE_ENGLISH_US || !e->name.empty()) continue;
+            set.add(static_cast<int32_t>(e->id),
+                    decode_dib(e->data, file.string() + " bitmap " + std::to_string(e->id)));
+        }
+        return set;
+    } catch (const pe_error& e) {
+        throw render_error(e.what());
+    } catch (const bitmap_error& e) {
+        throw render_error(e.what());
+    }
+}
+
+const rgb_image* bitmap_set::find(int32_t id) const {
+    auto found = images_.find(id);
+    return found == images_.end() ? nullptr : &found->second;
+}
+
+gauge_size size_of_gauge(const gauge_header& gauge, const bitmap_set& bitmaps) {
+    std::vector<element_header*> chain = element_chain(gauge);
+    if (chain.empty()) throw render_error(std::string(gauge.name) + " declares no elements, so it has no size");
+    const rgb_image* background = bitmaps.find(chain.front()->bitmap_id);
+    if (!background) {
+        throw render_error(bitmaps.where() + " has no bitmap " + std::to_string(chain.front()->bitmap_id) +
+                           " (language 1033) for the background of " + gauge.name +
+                           ": rebuild the module with its bitmaps");
+    }
+    return {background->width, background->height};
+}
+
+// ---- Needles ----
+
+double bearing_of(pixel_point from, pixel_point to) {
+    double degrees = std::atan2(double(to.x - from.x), -double(to.y - from.y)) * 180.0 / std::numbers::pi;
+    degrees = std::fmod(degrees + 360.0, 360.0);
+    return degrees >= 360.0 ? 0.0 : degrees;
+}
+
+std::optional<double> needle_bearing(const needle_element& needle, double value) {
+    if (!needle.table || needle.table_rows == 0 || needle.table_rows > MAX_TABLE_ROWS || std::isnan(value)) {
+        return std::nullopt;
+    }
+    std::span<const nonlinearity_row> rows(needle.table, needle.table_rows);
+    pixel_point from = needle.header.position;
+    auto bearing = [&](std::size_t i) { return bearing_of(from, rows[i].point); };
+    // Beyond the table the needle holds at the row with the nearest extreme value.
+    std::size_t lowest = 0, highest = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i].value < rows[lowest].value) lowest = i;
+        if (rows[i].value > rows[highest].value) highest = i;
+    }
+    if (value <= rows[lowest].value) return bearing(lowest);
+    if (value >= rows[highest].value) return bearing(highest);
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        double a = rows[i].value, b = rows[i + 1].value;
+        if (value < std::min(a, b) || value > std::max(a, b)) continue;
+        if (a == b) return bearing(i);
+        // From each row to the next the needle turns clockwise.
+        double span = std::fmod(bearing(i + 1) - bearing(i) + 360.0, 360.0);
+        double turned = bearing(i) + (value - a) / (b - a) * span;
+        return std::fmod(turned, 360.0);
+    }
+    return bearing(0);  // not reached: the rows' values cover every value between their extremes
+}
+
+placement needle_placement(const needle_element& needle, double bearing) {
+    // Drawn pointing right (+x); a bearing of 90 degrees leaves it so.
+    double turn = (bearing - 90.0) * std::numbers::pi / 180.0;
+    double c = std::cos(turn), s = std::sin(turn);
+    // Pixel centres: the pivot pixel's centre lands on the position pixel's centre.
+    double px = needle.header.pivot.x + 0.5, py = needle.header.pivot.y + 0.5;
+    double x = needle.header.position.x + 0.5, y = needle.header.position.y + 0.5;
+    return {.xx = c, .yx = s, .xy = -s, .yy = c, .x0 = x - (c * px - s * py), .y0 = y - (s * px + c * py)};
+}
+
+// ---- Layers ----
+
+double light_of(uint32_t image_flags, view v) {
+    if (v == view::day || (image_flags & IMAGE_LUMINOUS)) return 1.0;
+    return (image_flags & IMAGE_BRIGHT) ? NIGHT_LIGHT_BRIGHT : NIGHT_LIGHT_PLAIN;
+}
+
+std::string font_family_for(std::string_view face) {
+    if (face == "Arial") return "Liberation Sans";
+    if (face == "Times New Roman") return "Liberation Serif";
+    if (face == "Quartz") return "DSEG7 Classic";
+    return std::string(face);
+}
+
+renderer::renderer(const bitmap_set& bitmaps, std::ostream& warnings) : bitmaps_(bitmaps), warnings_(warnings) {}
+renderer::~renderer() = default;
+
+void renderer::release::operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+void picture::release::operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+
+void renderer::warn_once(const element_header* element, std::size_t index, const std::string& message) {
+    if (!warned_.insert(element).second) return;
+    warnings_ << "bench: warning: " << describe(element, index) << ": " << message << "\n";
+}
+
+std::vector<layer> renderer::layers(std::span<const element_state> elements, view v) {
+    std::vector<layer> out;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const element_state& state = elements[i];
+        const element_header* e = state.element;
+        image_layer image{.element = i,
+                          .bitmap_id = e->bitmap_id,
+                          .at = placement::at(e->position.x, e->position.y),
+                          .transparent = (e->image_flags & IMAGE_TRANSPARENT) != 0,
+                          .bilinear = (e->image_flags & IMAGE_BILINEAR_COLOR) != 0,
+                          .light = light_of(e->image_flags, v)};
+        switch (e->kind) {
+        case ELEMENT_STATIC_IMAGE: out.push_back(image); break;
+        case ELEMENT_NEEDLE: {
+            const auto& needle = as<needle_element>(e);
+            std::optional<double> bearing = needle_bearing(needle, state.value);
+            if (!bearing) {
+                warn_once(e, i, std::isnan(state.value) ? "value is not a number; needle not drawn"
+                                                        : "no usable nonlinearity table; needle not drawn");
+                break;
+            }
+            image.at = needle_placement(needle, *bearing);
+            out.push_back(image);
+            break;
+        }
+        case ELEMENT_ICON: {
+            const auto& icon = as<icon_element>(e);
+            double frame = std::trunc(state.value);
+            if (std::isnan(frame) || frame < 0 || frame >= double(icon.frame_count)) {
+                warn_once(e, i, "frame " + number(state.value) + " is outside 0 to " +
+                                    std::to_string(int64_t{icon.frame_count} - 1) + "; no frame drawn");
+                break;
+            }
+            image.bitmap_id = e->bitmap_id + static_cast<int32_t>(frame);
+            out.push_back(image);
+            break;
+        }
+        case ELEMENT_SLIDER: {
+            const auto& slider = as<slider_element>(e);
+            double dx = state.x_value * slider.x_scale, dy = state.y_value * slider.y_scale;
+            if (!std::isfinite(dx) || !std::isfinite(dy)) {
+                warn_once(e, i, "displacement " + number(dx) + ", " + number(dy) + " is not a number; slider not drawn");
+                break;
+            }
+            dx = std::round(std::clamp(dx, -MAX_DISPLACEMENT, MAX_DISPLACEMENT));
+            dy = std::round(std::clamp(dy, -MAX_DISPLACEMENT, MAX_DISPLACEMENT));
+            image.at = placement::at(e->position.x + dx, e->position.y + dy);
+            out.push_back(image);
+            break;
+        }
+        case ELEMENT_STRING: {
+            const auto& string = as<string_element>(e);
+            std::string_view face(string.font_face, strnlen(string.font_face, sizeof string.font_face));
+            bool back_is_transparent = image.transparent && string.back_color == 0;
+            out.push_back(text_layer{
+                .element = i,
+                .text = latin1_to_utf8(state.text),
+                .family = font_family_for(face),
+                .weight = string.font_weight == 0 ? 400 : static_cast<int>(std::min<uint32_t>(string.font_weight, 1000)),
+                .colour = colour_of(string.fore_color),
+                .back = back_is_transparent ? std::nullopt : std::optional<rgb>(colour_of(string.back_color)),
+                .box = {e->position.x, e->position.y, string.box_width, string.box_height},
+                .light = image.light,
+            });
+            break;
+        }
+        default: warn_once(e, i, "unknown element kind " + std::to_string(e->kind) + "; not drawn"); break;
+        }
+    }
+    return out;
+}
+
+cairo_surface_t* renderer::surface_for(const image_layer& l) const {
+    surface_key key{l.bitmap_id, l.transparent, l.light};
+    if (auto found = surfaces_.find(key); found != surfaces_.end()) return found->second.get();
+    const rgb_image* image = bitmaps_.find(l.bitmap_id);
+    if (!image) {
+        throw render_error(bitmaps_.where() + " has no bitmap " + std::to_string(l.bitmap_id) +
+                           " (language 1033) that element #" + std::to_string(l.element + 1) +
+                           " draws: rebuild the module with its bitmaps");
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image->width, image->height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        throw render_error("out of memory for bitmap " + std::to_string(l.bitmap_id));
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int32_t y = 0; y < image->height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int32_t x = 0; x < image->width; ++x) {
+            rgb c = image->at(x, y);
+            if (l.transparent && c == rgb{}) {
+                row[x] = 0;  // pure black is the transparent colour
+                continue;
+            }
+            auto lit = [&](uint8_t v) { return static_cast<uint32_t>(std::lround(v * l.light)); };
+            row[x] = 0xFF000000u | lit(c.r) << 16 | lit(c.g) << 8 | lit(c.b);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surfaces_.emplace(key, surface).first->second.get();
+}
+
+picture renderer::paint(std::span<const layer> layers, gauge_size size) const {
+    picture out(size.width, size.height);
+    cairo_t* cr = cairo_create(out.surface());
+    try {
+        for (const layer& l : layers) {
+            if (const auto* text = std::get_if<text_layer>(&l)) {
+                paint_text(cr, *text);
+                continue;
+            }
+            const auto& image = std::get<image_layer>(l);
+            cairo_surface_t* surface = surface_for(image);
+            cairo_save(cr);
+            cairo_matrix_t m;
+            set_matrix(m, image.at);
+            cairo_transform(cr, &m);
+            cairo_set_source_surface(cr, surface, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), image.bilinear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+            cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
+    } catch (...) {
+        cairo_destroy(cr);
+        throw;
+    }
+    cairo_destroy(cr);
+    return out;
+}
+
+picture renderer::draw(const gauge_instance& gauge, view v) {
+    gauge_size size = size_of_gauge(gauge.gauge(), bitmaps_);
+    std::vector<layer> drawn = layers(gauge.elements(), v);
+    return paint(drawn, size);
+}
+
+// ---- Pictures ----
+
+picture::picture(int32_t width, int32_t height)
+    : width_(width), height_(height),
+      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1))) {
+    if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) {
+        throw render_error("cannot make a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    }
+}
+
+picture::rgba picture::pixel(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+    cairo_surface_flush(surface_.get());
+    const unsigned char* data = cairo_image_surface_get_data(surface_.get());
+    int stride = cairo_image_surface_get_stride(surface_.get());
+    uint32_t p = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x];
+    uint8_t a = p >> 24;
+    auto undo = [&](uint32_t v) { return static_cast<uint8_t>(a == 0 ? 0 : std::min<uint32_t>(255, (v * 255 + a / 2) / a)); };
+    return {.r = undo(p >> 16 & 0xFF), .g = undo(p >> 8 & 0xFF), .b = undo(p & 0xFF), .a = a};
+}
+
+void check_picture_path(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    if (file.empty()) throw render_error("no picture file named: give one with -o FILE.png");
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (extension != ".png") {
+        throw render_error("picture file " + file.string() + " must end in .png: the picture is written as PNG");
+    }
+    std::error_code error;
+    fs::path directory = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!fs::is_directory(directory, error)) {
+        throw render_error("cannot write " + file.string() + ": directory " + directory.string() +
+                           " does not exist; create it first");
+    }
+    auto status = fs::symlink_status(file, error);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        throw render_error("cannot write " + file.string() + ": it exists and is not a regular file");
+    }
+}
+
+void picture::write_png(const std::filesystem::path& file) const {
+    check_picture_path(file);
+    std::string temporary = file.string() + ".XXXXXX";
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0) throw render_error("cannot write " + file.string() + ": " + std::strerror(errno));
+    cairo_status_t status = cairo_surface_write_to_png_stream(surface_.get(), write_to_fd, &fd);
+    bool closed = ::close(fd) == 0;
+    if (status != CAIRO_STATUS_SUCCESS || !closed) {
+        ::unlink(temporary.c_str());
+        throw render_error("cannot write " + file.string() + ": " +
+                           (status != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(status) : std::strerror(errno)));
+    }
+    ::chmod(temporary.c_str(), 0644);  // mkstemp's 0600 would keep the picture from others
+    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        throw render_error("cannot write " + file.string() + ": " + std::strerror(error));
+    }
+}
+
+}  // namespace bench
