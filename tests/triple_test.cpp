@@ -97,12 +97,14 @@ TEST_P(Triple, DeclarationReadsAsThePart) {
 
 TEST_P(Triple, TemperatureNeedle) {
     start();
-    EXPECT_EQ(shows(CHT, 900), 227.0);
+    // A value inside the limits may differ in its last bit on the win32 build: its x87
+    // arithmetic follows the precision the process has set (extended in the Wine program).
+    EXPECT_DOUBLE_EQ(shows(CHT, 900), 227.0);
+    EXPECT_DOUBLE_EQ(shows(CHT, 720), 127.0);
     EXPECT_EQ(shows(CHT, 1211.4), 400.0);
     EXPECT_EQ(shows(CHT, 1300), 400.0) << "449.2 after the conversion";
     EXPECT_EQ(shows(CHT, 491.4), 0.0);
     EXPECT_EQ(shows(CHT, 0), 0.0) << "-273 after the conversion";
-    EXPECT_EQ(shows(CHT, 720), 127.0);
     EXPECT_TRUE(std::isnan(shows(CHT, NOT_A_NUMBER))) << "fails both limits and passes";
 }
 
