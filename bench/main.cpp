@@ -121,7 +121,7 @@ std::filesystem::path default_resource_dir() {
     return self.parent_path().parent_path().parent_path().parent_path() / "dist" / "gauges";
 }
 
-// TOKEN=VALUE lines; blank lines and everything after # are ignored.
+// TOKEN=VALUE lines, blanks anywhere; blank lines and everything after # are ignored.
 std::vector<step> read_values(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) fail("cannot read values file " + file.string() + ": name an existing file");
@@ -129,9 +129,8 @@ std::vector<step> read_values(const std::filesystem::path& file) {
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        auto first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos) continue;
-        line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        std::erase_if(line, [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+        if (line.empty()) continue;
         try {
             steps.push_back(parse_set(line));
         } catch (const usage_error& e) {

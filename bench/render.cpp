@@ -355,8 +355,7 @@ picture renderer::paint(std::span<const layer> layers, gauge_size size) const {
             cairo_transform(cr, &m);
             cairo_set_source_surface(cr, surface, 0, 0);
             cairo_pattern_set_filter(cairo_get_source(cr), image.bilinear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
-            cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
-            cairo_fill(cr);
+            cairo_paint(cr);  // beyond the bitmap the pattern is clear: no path to blur its edges
             cairo_restore(cr);
         }
     } catch (...) {
