@@ -1,7 +1,7 @@
-// Reading a gauge's declaration back through the bench against its Part's tables: a test
-// writes the Part's rows as data and calls one check per table. The shape every module
-// shares (gauge field, empty failure lists, next-lists) is the frame test's; these check
-// the values a gauge Part gives.
+// Reading a gauge's declaration back through the bench against the gauge's own tables: a
+// test writes the expected rows as data and calls one check per table. The shape every
+// module shares (gauge field, empty failure lists, next-lists) is the frame test's; these
+// check the values particular to one gauge.
 #pragma once
 
 #include "bench/instance.h"

@@ -1,4 +1,4 @@
-// The power quadrant (Part 4.2): its declaration as the bench reads it, the eight levers
+// The power quadrant: its declaration as the bench reads it, the eight levers
 // drawn from their host variables, and the six strips that send a lever value for the
 // height of each click and of each point of a drag.
 #include "bench/instance.h"
@@ -29,7 +29,7 @@ struct strip_row {
     int32_t k;
     int32_t base;
     int32_t height;
-    int32_t top_value;  // the Part's value at y = 0
+    int32_t top_value;  // the value sent at y = 0
 };
 const strip_row STRIPS[] = {
     {"throttle 1", 2, 65820, 139, 118, 118, 16402},

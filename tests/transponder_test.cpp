@@ -1,4 +1,4 @@
-// The transponder panel (Part 2.1): its declaration as the bench reads it, the four digit
+// The transponder panel: its declaration as the bench reads it, the four digit
 // windows drawn from the packed code in token variable 38, and the eight step areas.
 #include "bench/instance.h"
 #include "declaration_check.h"

@@ -1,4 +1,4 @@
-// The triple engine gauges (Part 3.1), right and left: the declaration as the bench reads
+// The triple engine gauges, right and left: the declaration as the bench reads
 // it, the three needle expressions with their limits, and the switch variable that the
 // service handler looks up at every pre-update, with the sound module absent or present.
 #include "bench/instance.h"
@@ -21,7 +21,7 @@ using bench::trace_entry;
 using bench::trace_kind;
 using test_env::running_gauge;
 
-// What the Part's table of differences gives each module.
+// What differs between the two modules.
 struct triple_module {
     const char* name;
     uint32_t cht_token;

@@ -1,5 +1,5 @@
-// The triple engine gauge (Part 3.1) is one design built twice, for the right engine and
-// for the left. A module states only what its Part's table of differences lists, then
+// The triple engine gauge is one design built twice, for the right engine and
+// for the left. A module states only what differs between the two, then
 // includes the design:
 //
 //     #include "gauges/engine/triple/triple_gauge.h"
