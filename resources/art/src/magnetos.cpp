@@ -1,6 +1,6 @@
 // Magneto switch panel: the face with its position labels, and the two
 // bat-handle knobs in their four positions each.
-#include "gauges.h"
+#include "pictures.h"
 #include "toolkit.h"
 
 #include <cmath>

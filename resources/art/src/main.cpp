@@ -2,7 +2,7 @@
 // Draws every gauge bitmap and writes OUTPUT_ROOT/<Gauge>/<id>.bmp. With a
 // second argument it also writes PNG composites of the elements placed on
 // their backgrounds, for looking the art over.
-#include "gauges.h"
+#include "pictures.h"
 #include "indexed.h"
 #include "toolkit.h"
 

@@ -1,7 +1,7 @@
 // Power quadrant: the quadrant body and its eight levers (throttle,
 // propeller, mixture and carburettor-heat "H" per engine). Engine 1's levers
 // have red knobs, engine 2's green.
-#include "gauges.h"
+#include "pictures.h"
 #include "toolkit.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 // Transponder: the front panel. The code digits are string elements drawn by
 // the host over the four windows, so the windows are left empty here.
-#include "gauges.h"
+#include "pictures.h"
 #include "toolkit.h"
 
 #include <cmath>

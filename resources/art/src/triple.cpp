@@ -1,7 +1,7 @@
 // Triple engine gauge (cylinder head temperature, carburettor air, fuel
 // pressure): the face and its three needles, the same in the right-engine and
 // left-engine modules.
-#include "gauges.h"
+#include "pictures.h"
 #include "toolkit.h"
 
 #include <cmath>
