@@ -1,4 +1,5 @@
 #include "bench/describe.h"
+#include "bench/text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,12 +7,6 @@
 
 namespace bench {
 namespace {
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
 
 std::string number(double value) {
     char text[48];

@@ -1,4 +1,5 @@
 #include "bench/module.h"
+#include "bench/text.h"
 
 #include <cstdio>
 
@@ -10,12 +11,6 @@
 
 namespace bench {
 namespace {
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
 
 bool is_gauge_name(const std::string& name) {
     if (name.empty() || name.size() > 200) return false;

@@ -1,4 +1,5 @@
 #include "bench/pe_resources.h"
+#include "bench/text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,12 +15,6 @@ constexpr uint32_t RESOURCE_DIRECTORY_INDEX = 2;
 constexpr uint32_t HIGH_BIT = 0x80000000u;
 constexpr std::size_t MAX_SECTIONS = 96;     // the format's own limit
 constexpr std::size_t MAX_RESOURCES = 65536;  // far more than any module holds
-
-std::string hex(uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
 
 // Little-endian reads that refuse to leave the span.
 class reader {

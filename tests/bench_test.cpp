@@ -1,6 +1,7 @@
 // The bench as a host: loading and checking modules, the panels table, the variable
 // store, the order of an update cycle and the dispatch of mouse actions.
 #include "bench/instance.h"
+#include "fixture_gauge.h"
 #include "sound_search.h"
 #include "test_environment.h"
 
@@ -12,18 +13,12 @@
 
 namespace {
 
+using namespace fixture_gauge;
+
 using bench::key_event;
 using bench::trace_entry;
 using bench::trace_kind;
 using test_env::running_gauge;
-
-constexpr const char* FIXTURE = "QK_Test_Frame";
-constexpr const char* MAGNETOS = "QK_Tarn_Magnetos2";
-enum fixture_element { FACE, ICON, NEEDLE, STRING, SLIDER };
-constexpr uint32_t NEEDLE_TOKEN = 100;
-constexpr uint32_t STRING_TOKEN = 38;
-constexpr pixel_point SET_STATE_POINT = {105, 15};
-constexpr pixel_point FORBIDDEN_POINT = {105, 35};
 
 std::string load_message(const std::filesystem::path& dir, const std::string& gauge) {
     bench::host host;

@@ -2,6 +2,8 @@
 // declaration, and the service handler's hooks, seen through the fixture module and the
 // magneto panel.
 #include "bench/instance.h"
+#include "declaration_check.h"
+#include "fixture_gauge.h"
 #include "sound_search.h"
 #include "test_environment.h"
 
@@ -13,27 +15,17 @@
 
 namespace {
 
+using namespace fixture_gauge;
+
 using bench::trace_entry;
 using bench::trace_kind;
 using test_env::running_gauge;
 
-constexpr const char* FIXTURE = "QK_Test_Frame";
-constexpr const char* MAGNETOS = "QK_Tarn_Magnetos2";
-
-// The fixture's elements in chain order, and what it reads and sends.
-enum fixture_element { FACE, ICON, NEEDLE, STRING, SLIDER };
-constexpr uint32_t LOOKED_UP_TOKEN = 999;
-constexpr uint32_t NEEDLE_TOKEN = 100;
-constexpr uint32_t STRING_TOKEN = 38;
 constexpr uint32_t FILL_TEXT_WORD = 0xF111F111;
-constexpr pixel_point SET_STATE_POINT = {105, 15};  // sends 70005 and stores 5 in its state
 
 constexpr int32_t IGNORED_SERVICES[] = {0, 1, 2, 3, 5, 7, 8, 9, 11, 13, 100};
 
-bool all_zero(const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    return std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; });
-}
+using declaration_check::all_zero;
 
 std::vector<std::string> gauge_names_with_fixture() {
     std::vector<std::string> names = {FIXTURE};

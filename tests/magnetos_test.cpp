@@ -1,6 +1,7 @@
 // The magneto switch panel: its declaration as the bench reads it, and the two switches
 // that show the last position clicked on the gauge itself.
 #include "bench/instance.h"
+#include "declaration_check.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -31,32 +32,18 @@ protected:
 // ---- Declaration ----
 
 TEST_F(Magnetos, Elements) {
-    struct element_row {
-        element_kind kind;
-        int32_t bitmap;
-        pixel_point position;
-        uint32_t frames;  // icons only
-    };
+    using declaration_check::element_row;
     const element_row rows[] = {
-        {ELEMENT_STATIC_IMAGE, 5376, {0, 0}, 0},
-        {ELEMENT_ICON, 4352, {38, 10}, 4},
-        {ELEMENT_ICON, 4608, {183, 10}, 4},
+        {ELEMENT_STATIC_IMAGE, 5376, {0, 0}, {0, 0}, 0x83},
+        {ELEMENT_ICON, 4352, {38, 10}, {0, 0}, 0x83},
+        {ELEMENT_ICON, 4608, {183, 10}, {0, 0}, 0x83},
     };
-    std::vector<element_header*> chain = bench::element_chain(g.gauge.gauge());
+    std::vector<element_header*> chain = declaration_check::expect_elements(g.gauge.gauge(), rows);
     ASSERT_EQ(chain.size(), std::size(rows));
-    for (std::size_t i = 0; i < chain.size(); ++i) {
+    for (std::size_t i : {KNOB1, KNOB2}) {
         SCOPED_TRACE("element " + std::to_string(i));
-        const element_header& e = *chain[i];
-        EXPECT_EQ(e.kind, rows[i].kind);
-        EXPECT_EQ(e.bitmap_id, rows[i].bitmap);
-        EXPECT_EQ(e.position.x, rows[i].position.x);
-        EXPECT_EQ(e.position.y, rows[i].position.y);
-        EXPECT_EQ(e.pivot.x, 0);
-        EXPECT_EQ(e.pivot.y, 0);
-        EXPECT_EQ(e.image_flags, 0x83u);
-        if (e.kind != ELEMENT_ICON) continue;
-        const auto& icon = reinterpret_cast<const icon_element&>(e);
-        EXPECT_EQ(icon.frame_count, rows[i].frames);
+        const auto& icon = reinterpret_cast<const icon_element&>(*chain[i]);
+        EXPECT_EQ(icon.frame_count, 4u);
         EXPECT_EQ(icon.source.token_id, 0u) << "driven by its update callback alone";
         EXPECT_EQ(icon.switch_type, 3u);
         EXPECT_EQ(icon.switch_count, 0u);
@@ -67,12 +54,7 @@ TEST_F(Magnetos, Elements) {
 }
 
 TEST_F(Magnetos, MouseAreas) {
-    struct area_row {
-        mouse_area_type type;
-        pixel_box box;
-        int32_t cursor;
-        uint32_t flags;
-    };
+    using declaration_check::area_row;
     const area_row rows[] = {
         {MOUSE_PARENT, {0, 0, 0, 0}, -1, 0},
         {MOUSE_TOOLTIP, {0, 0, 0, 0}, -1, 0},
@@ -87,23 +69,7 @@ TEST_F(Magnetos, MouseAreas) {
         {MOUSE_END_OF_PARENT, {0, 0, 0, 0}, -1, 0},
         {MOUSE_END_OF_LIST, {0, 0, 0, 0}, -1, 0},
     };
-    std::span<mouse_area> list = bench::mouse_list(g.gauge.gauge());
-    ASSERT_EQ(list.size(), std::size(rows));
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        SCOPED_TRACE("area " + std::to_string(i));
-        const mouse_area& a = list[i];
-        EXPECT_EQ(a.type, rows[i].type);
-        EXPECT_EQ(a.box.x, rows[i].box.x);
-        EXPECT_EQ(a.box.y, rows[i].box.y);
-        EXPECT_EQ(a.box.width, rows[i].box.width);
-        EXPECT_EQ(a.box.height, rows[i].box.height);
-        EXPECT_EQ(a.cursor, rows[i].cursor);
-        EXPECT_EQ(a.flags, rows[i].flags);
-        EXPECT_EQ(a.help_id, 0u);
-        EXPECT_EQ(a.event_id, 0u);
-    }
-    EXPECT_STREQ(list[1].tooltip_text, "Magnetos");
-    EXPECT_EQ(bench::tooltip_text(g.gauge.gauge()), "Magnetos");
+    declaration_check::expect_mouse_areas(g.gauge.gauge(), rows, "Magnetos");
 }
 
 // ---- Behaviour ----

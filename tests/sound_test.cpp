@@ -2,6 +2,7 @@
 // and releases "GaugeSound", and how many references it takes and gives back. The
 // stand-in counts its attaches, detaches and TerminateSounds calls in the environment.
 #include "bench/instance.h"
+#include "fixture_gauge.h"
 #include "sound_search.h"
 #include "test_environment.h"
 
@@ -11,13 +12,14 @@
 
 namespace {
 
+using fixture_gauge::FIXTURE;
+using fixture_gauge::LOOKED_UP_TOKEN;
+
 using sound_search::counts;
 using sound_search::loaded;
 using sound_search::now;
 using test_env::running_gauge;
 
-constexpr const char* FIXTURE = "QK_Test_Frame";
-constexpr uint32_t LOOKED_UP_TOKEN = 999;
 
 class SoundClient : public sound_search::SoundTest {};
 
