@@ -355,11 +355,7 @@ int main(int argc, char** argv) {
         return run(parse(argc, argv));
     } catch (const usage_error& e) {
         std::cerr << "bench: " << e.message << "\n";
-    } catch (const bench::load_error& e) {
-        std::cerr << "bench: " << e.what() << "\n";
-    } catch (const bench::render_error& e) {
-        std::cerr << "bench: " << e.what() << "\n";
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // load, render and picture errors carry their own message
         std::cerr << "bench: " << e.what() << "\n";
     }
     return 2;
