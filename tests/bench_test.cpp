@@ -1,6 +1,6 @@
 // The bench as a host: loading and checking modules, the panels table, the variable
 // store, the order of an update cycle and the dispatch of mouse actions.
-#include "bench/instance.h"
+#include "bench/core/instance.h"
 #include "fixture_gauge.h"
 #include "sound_search.h"
 #include "test_environment.h"
@@ -21,7 +21,7 @@ using bench::trace_kind;
 using test_env::running_gauge;
 
 std::string load_message(const std::filesystem::path& dir, const std::string& gauge) {
-    bench::host host;
+    bench::panel_system host;
     try {
         bench::loaded_module::load(dir, gauge, host);
     } catch (const bench::load_error& e) {
@@ -153,8 +153,8 @@ TEST(BenchLoader, ChecksTheDeclaration) {
 }
 
 TEST(BenchLoader, OnlyOneHostAtATime) {
-    bench::host first;
-    EXPECT_THROW(bench::host second, std::logic_error);
+    bench::panel_system first;
+    EXPECT_THROW(bench::panel_system second, std::logic_error);
 }
 
 // ---- The panels table ----
@@ -168,7 +168,7 @@ TEST(BenchPanels, WrittenIntoImportTableBeforeAnyCallback) {
 }
 
 TEST(BenchPanels, EveryOtherSlotIsFilled) {
-    bench::host host;
+    bench::panel_system host;
     const auto* slots = reinterpret_cast<const host_slot*>(&host.panels());
     const auto key_event_slot = reinterpret_cast<host_slot>(host.panels().trigger_key_event);
     const auto lookup_slot = reinterpret_cast<host_slot>(host.panels().lookup_var);
@@ -197,7 +197,7 @@ TEST(BenchPanelsDeathTest, EachSlotNamesItsOffset) {
     const std::size_t last = (PANELS_TABLE_SLOTS - 1) * sizeof(host_slot);
     for (std::size_t offset : {sizeof(host_slot), offsetof(panels_table, trigger_key_event) + sizeof(host_slot),
                                offsetof(panels_table, lookup_var) + sizeof(host_slot), last}) {
-        bench::host host;
+        bench::panel_system host;
         host_slot slot = reinterpret_cast<const host_slot*>(&host.panels())[offset / sizeof(host_slot)];
         char expected[80];
         std::snprintf(expected, sizeof expected, "unexpected host call: panels table slot at byte 0x%X\n",

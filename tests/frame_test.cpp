@@ -1,7 +1,7 @@
 // The module frame as every module carries it: the exported records and the shape of the
 // declaration, and the service handler's hooks, seen through the fixture module and the
 // magneto panel.
-#include "bench/instance.h"
+#include "bench/core/instance.h"
 #include "declaration_check.h"
 #include "fixture_gauge.h"
 #include "sound_search.h"

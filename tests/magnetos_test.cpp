@@ -1,6 +1,6 @@
 // The magneto switch panel: its declaration as the bench reads it, and the two switches
 // that show the last position clicked on the gauge itself.
-#include "bench/instance.h"
+#include "bench/core/instance.h"
 #include "declaration_check.h"
 #include "test_environment.h"
 

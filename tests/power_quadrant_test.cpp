@@ -1,7 +1,7 @@
 // The power quadrant: its declaration as the bench reads it, the eight levers
 // drawn from their host variables, and the six strips that send a lever value for the
 // height of each click and of each point of a drag.
-#include "bench/instance.h"
+#include "bench/core/instance.h"
 #include "declaration_check.h"
 #include "test_environment.h"
 

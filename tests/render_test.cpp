@@ -3,8 +3,8 @@
 // panel picture, and the render command's checks. Native only: the renderer is.
 #if !defined(_WIN32)
 
-#include "bench/panel.h"
-#include "bench/render.h"
+#include "bench/draw/panel.h"
+#include "bench/draw/render.h"
 #include "resource_files.h"
 #include "test_environment.h"
 

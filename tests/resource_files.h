@@ -3,7 +3,7 @@
 // they lie in dist/gauges ($GAUGE_RESOURCE_DIR), beside the native modules.
 #pragma once
 
-#include "bench/instance.h"
+#include "bench/core/instance.h"
 #include "test_environment.h"
 
 #include <algorithm>

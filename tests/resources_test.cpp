@@ -1,8 +1,8 @@
 // The bitmaps in every shipped module against what its declaration names, as the
 // Windows resource calls find them (under Wine) and as the bench's own reader does;
 // and that reader, and the bitmap decoder, on damaged and hostile input.
-#include "bench/pe_resources.h"
-#include "bench/render_bitmap.h"
+#include "bench/draw/pe_resources.h"
+#include "bench/draw/render_bitmap.h"
 #include "resource_files.h"
 #include "test_environment.h"
 
@@ -285,7 +285,7 @@ BOOL CALLBACK collect_language(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR 
 // 1033 only, an uncompressed 8-bit palette or 24-bit bitmap; an icon's frames one size.
 TEST_P(ShippedBitmaps, ExactlyWhatTheDeclarationNames) {
     const std::string gauge = GetParam();
-    bench::host host;
+    bench::panel_system host;
     auto module = bench::loaded_module::load(test_env::gauge_dir(), gauge, host);
     const std::set<uint32_t> named = resource_files::named_bitmaps(module->gauge());
     pe_resources file = pe_resources::read_file(shipped_file(gauge));

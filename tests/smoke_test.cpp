@@ -1,10 +1,10 @@
-#include "bench/instance.h"
+#include "bench/core/instance.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
 
 TEST(Smoke, MagnetosLoads) {
-    bench::host host;
+    bench::panel_system host;
     auto module = bench::loaded_module::load(test_env::gauge_dir(), "QK_Tarn_Magnetos2", host);
     bench::gauge_instance gauge(*module, host);
     gauge.initialize();

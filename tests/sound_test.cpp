@@ -1,7 +1,7 @@
 // The service handler's client of the outside sound module: when it loads, finds, calls
 // and releases "GaugeSound", and how many references it takes and gives back. The
 // stand-in counts its attaches, detaches and TerminateSounds calls in the environment.
-#include "bench/instance.h"
+#include "bench/core/instance.h"
 #include "fixture_gauge.h"
 #include "sound_search.h"
 #include "test_environment.h"
@@ -23,7 +23,7 @@ using test_env::running_gauge;
 
 class SoundClient : public sound_search::SoundTest {};
 
-long lookups_in(const bench::host& host) {
+long lookups_in(const bench::panel_system& host) {
     return std::count(host.trace().begin(), host.trace().end(),
                       bench::trace_entry{bench::trace_kind::lookup_var, LOOKED_UP_TOKEN});
 }

@@ -2,7 +2,7 @@
 // the sound module stand-ins. Set from the environment, with the build's own defaults.
 #pragma once
 
-#include "bench/instance.h"
+#include "bench/core/instance.h"
 
 #include <filesystem>
 #include <memory>
@@ -20,7 +20,7 @@ std::filesystem::path sound_without_terminate_dir();
 struct running_gauge {
     running_gauge(const std::filesystem::path& directory, const std::string& name)
         : module(bench::loaded_module::load(directory, name, host)), gauge(*module, host) {}
-    bench::host host;
+    bench::panel_system host;
     std::unique_ptr<bench::loaded_module> module;
     bench::gauge_instance gauge;
 };

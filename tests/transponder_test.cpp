@@ -1,6 +1,6 @@
 // The transponder panel: its declaration as the bench reads it, the four digit
 // windows drawn from the packed code in token variable 38, and the eight step areas.
-#include "bench/instance.h"
+#include "bench/core/instance.h"
 #include "declaration_check.h"
 #include "test_environment.h"
 

@@ -1,7 +1,7 @@
 // The triple engine gauges, right and left: the declaration as the bench reads
 // it, the three needle expressions with their limits, and the switch variable that the
 // service handler looks up at every pre-update, with the sound module absent or present.
-#include "bench/instance.h"
+#include "bench/core/instance.h"
 #include "declaration_check.h"
 #include "sound_search.h"
 #include "test_environment.h"

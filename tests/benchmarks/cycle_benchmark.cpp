@@ -1,7 +1,7 @@
 // What one update cycle of each gauge costs on the bench, and what the service handler's
 // pre-update costs with and without the sound module to bind (it looks the library up by
 // name every cycle).
-#include "bench/instance.h"
+#include "bench/core/instance.h"
 #include "tests/test_environment.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +14,7 @@ namespace {
 void cycle(benchmark::State& state, const std::string& gauge, bool with_sound) {
     if (with_sound) setenv("GAUGE_LIBRARY_PATH", test_env::sound_dir().c_str(), 1);
     else unsetenv("GAUGE_LIBRARY_PATH");
-    bench::host host;
+    bench::panel_system host;
     auto module = bench::loaded_module::load(test_env::gauge_dir(), gauge, host);
     bench::gauge_instance instance(*module, host);
     instance.initialize();
@@ -28,7 +28,7 @@ void cycle(benchmark::State& state, const std::string& gauge, bool with_sound) {
 void pre_update(benchmark::State& state, bool with_sound) {
     if (with_sound) setenv("GAUGE_LIBRARY_PATH", test_env::sound_dir().c_str(), 1);
     else unsetenv("GAUGE_LIBRARY_PATH");
-    bench::host host;
+    bench::panel_system host;
     auto module = bench::loaded_module::load(test_env::gauge_dir(), "QK_Vardo_TriploR", host);
     bench::gauge_instance instance(*module, host);
     instance.initialize();

@@ -4,8 +4,8 @@
 // turn, a slider's displacement, an icon's frame), or a line of text in a box.
 #pragma once
 
-#include "bench/instance.h"
-#include "bench/render_bitmap.h"
+#include "bench/core/instance.h"
+#include "bench/draw/render_bitmap.h"
 
 #include <filesystem>
 #include <map>

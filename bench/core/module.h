@@ -2,7 +2,7 @@
 // handing it the panels table before any of its callbacks can be called.
 #pragma once
 
-#include "bench/host.h"
+#include "bench/core/panel_system.h"
 
 #include <filesystem>
 #include <memory>
@@ -28,7 +28,7 @@ class loaded_module {
 public:
     // Throws load_error with a message that says what is wrong and what to do.
     static std::unique_ptr<loaded_module> load(const std::filesystem::path& directory,
-                                               const std::string& gauge, host& panel_host);
+                                               const std::string& gauge, panel_system& panel_host);
     ~loaded_module();
     loaded_module(const loaded_module&) = delete;
     loaded_module& operator=(const loaded_module&) = delete;

@@ -1,4 +1,4 @@
-#include "bench/host.h"
+#include "bench/core/panel_system.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 namespace bench {
 namespace {
 
-host* current_host = nullptr;
+panel_system* current_host = nullptr;
 
 int HOST_CALL table_trigger_key_event(uint32_t id, uint32_t value) {
     if (current_host) current_host->send_key_event(id, value);
@@ -63,7 +63,7 @@ var_value variable_store::value(uint32_t token) const {
 double variable_store::number(uint32_t token) const { return value(token).number; }
 uint32_t variable_store::word(uint32_t token) const { return value(token).word; }
 
-host::host() {
+panel_system::panel_system() {
     if (current_host) throw std::logic_error("only one bench host may exist at a time");
     static_assert(sizeof(panels_table) == PANELS_TABLE_SLOTS * sizeof(host_slot));
     host_slot slots[PANELS_TABLE_SLOTS];
@@ -74,21 +74,21 @@ host::host() {
     current_host = this;
 }
 
-host::~host() { current_host = nullptr; }
+panel_system::~panel_system() { current_host = nullptr; }
 
-host* host::current() { return current_host; }
+panel_system* panel_system::current() { return current_host; }
 
-void host::send_key_event(uint32_t id, uint32_t value) {
+void panel_system::send_key_event(uint32_t id, uint32_t value) {
     key_events_.push_back({id, value});
     record(trace_kind::key_event, id);
 }
 
-void host::refresh(module_var& record) const {
+void panel_system::refresh(module_var& record) const {
     record.previous = record.value;
     record.value = variables_.value(record.token_id);
 }
 
-void host::look_up(module_var& record) {
+void panel_system::look_up(module_var& record) {
     refresh(record);
     this->record(trace_kind::lookup_var, record.token_id);
 }

@@ -1,4 +1,4 @@
-#include "bench/instance.h"
+#include "bench/core/instance.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -52,7 +52,7 @@ std::optional<std::string> tooltip_text(const gauge_header& gauge) {
 
 std::size_t text_capacity(const string_element& element) { return element.after_char_set_2 & 0xFFFF; }
 
-gauge_instance::gauge_instance(loaded_module& module, host& panel_host)
+gauge_instance::gauge_instance(loaded_module& module, panel_system& panel_host)
     : module_(module), host_(panel_host) {
     for (element_header* element : element_chain(module.gauge())) {
         states_.push_back({.element = element});

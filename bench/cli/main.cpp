@@ -1,9 +1,9 @@
 // The bench's command line: describe a gauge module, run it through cycles and mouse
 // actions and print what it shows and sends, or draw it.
-#include "bench/describe.h"
-#include "bench/instance.h"
-#include "bench/panel.h"
-#include "bench/render.h"
+#include "bench/cli/describe.h"
+#include "bench/core/instance.h"
+#include "bench/draw/panel.h"
+#include "bench/draw/render.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -251,14 +251,14 @@ void check_on_gauge(pixel_point p, bench::gauge_size size) {
     }
 }
 
-void apply_set(bench::host& host, const step& s) {
+void apply_set(bench::panel_system& host, const step& s) {
     if (s.word) host.variables().set_word(s.token, *s.word);
     else host.variables().set_number(s.token, s.number);
 }
 
 // As the simulator starts a gauge: the variables set first, pre-initialise, one cycle;
 // then the steps, each mouse step followed by a cycle; then one last cycle.
-void run_steps(bench::host& host, bench::gauge_instance& gauge, const std::vector<step>& steps) {
+void run_steps(bench::panel_system& host, bench::gauge_instance& gauge, const std::vector<step>& steps) {
     std::size_t next = 0;
     while (next < steps.size() && steps[next].what == step::set) apply_set(host, steps[next++]);
     gauge.initialize();
@@ -293,7 +293,7 @@ int panel(const options& o) {
     if (gauges.empty()) fail("no .gau files in " + o.gau_dir.string() + ": run make, or name the directory with --gau DIR");
     std::sort(gauges.begin(), gauges.end());
 
-    bench::host host;
+    bench::panel_system host;
     std::vector<bench::picture> pictures;
     for (const std::string& name : gauges) {
         bench::bitmap_set bitmaps = bench::bitmap_set::from_module_file(gau_file(o, name));
@@ -317,7 +317,7 @@ int panel(const options& o) {
 int run(const options& o) {
     if (o.command == "panel") return panel(o);
     if (o.command == "render") bench::check_picture_path(o.output);
-    bench::host host;
+    bench::panel_system host;
     auto module = bench::loaded_module::load(o.dir, o.gauge, host);
     if (o.command == "info") {
         std::cout << bench::describe_declaration(*module);

@@ -39,14 +39,14 @@ private:
     std::map<uint32_t, var_value> values_;
 };
 
-// One host per process at a time: the table's functions carry no context, so they
-// reach the host that is alive.
-class host {
+// One panel system per process at a time: the table's functions carry no context, so they
+// reach the one that is alive.
+class panel_system {
 public:
-    host();
-    ~host();
-    host(const host&) = delete;
-    host& operator=(const host&) = delete;
+    panel_system();
+    ~panel_system();
+    panel_system(const panel_system&) = delete;
+    panel_system& operator=(const panel_system&) = delete;
 
     panels_table& panels() { return panels_; }
     variable_store& variables() { return variables_; }
@@ -63,7 +63,7 @@ public:
     void look_up(module_var& record);  // a module's own lookup, traced
     void refresh(module_var& record) const;  // fills the value part from the store
 
-    static host* current();
+    static panel_system* current();
 
 private:
     panels_table panels_{};

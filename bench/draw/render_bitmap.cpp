@@ -1,4 +1,4 @@
-#include "bench/render_bitmap.h"
+#include "bench/draw/render_bitmap.h"
 
 namespace bench {
 namespace {

@@ -1,4 +1,4 @@
-#include "bench/panel.h"
+#include "bench/draw/panel.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>

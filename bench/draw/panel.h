@@ -1,7 +1,7 @@
 // A picture of several gauges at 1:1 on a dark panel, each labelled with its name.
 #pragma once
 
-#include "bench/render.h"
+#include "bench/draw/render.h"
 
 #include <span>
 #include <string>

@@ -3,8 +3,8 @@
 // Several instances of one module share its declaration and its module-global state.
 #pragma once
 
-#include "bench/host.h"
-#include "bench/module.h"
+#include "bench/core/panel_system.h"
+#include "bench/core/module.h"
 
 #include <optional>
 #include <span>
@@ -38,7 +38,7 @@ struct mouse_report {
 
 class gauge_instance {
 public:
-    gauge_instance(loaded_module& module, host& panel_host);
+    gauge_instance(loaded_module& module, panel_system& panel_host);
 
     void service(int32_t service_id, uint32_t extra = 0);
     void initialize() { service(SERVICE_PRE_INITIALIZE); }
@@ -65,7 +65,7 @@ private:
     void call_mouse(const mouse_report& hit, pixel_point point, uint32_t flags, mouse_report& out);
 
     loaded_module& module_;
-    host& host_;
+    panel_system& host_;
     std::vector<element_state> states_;
     std::vector<std::vector<char>> text_buffers_;  // one per element; empty for non-strings
     int cycles_ = 0;

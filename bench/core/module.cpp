@@ -1,5 +1,5 @@
-#include "bench/module.h"
-#include "bench/text.h"
+#include "bench/core/module.h"
+#include "bench/core/text.h"
 
 #include <cstdio>
 
@@ -90,7 +90,7 @@ gauge_header& check_declaration(const std::string& where, const std::string& gau
 }
 
 std::unique_ptr<loaded_module> loaded_module::load(const std::filesystem::path& directory,
-                                                   const std::string& gauge, host& panel_host) {
+                                                   const std::string& gauge, panel_system& panel_host) {
     if (!is_gauge_name(gauge)) {
         throw load_error("'" + gauge +
                          "' is not a gauge name: use letters, digits and underscores, as in "

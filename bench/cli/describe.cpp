@@ -1,5 +1,5 @@
-#include "bench/describe.h"
-#include "bench/text.h"
+#include "bench/cli/describe.h"
+#include "bench/core/text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -140,7 +140,7 @@ std::string describe_state(const gauge_instance& gauge) {
     return out.str();
 }
 
-std::string describe_key_events(const host& panel_host) {
+std::string describe_key_events(const panel_system& panel_host) {
     std::ostringstream out;
     out << "key events (" << panel_host.key_events().size() << "):\n";
     for (const key_event& e : panel_host.key_events()) {

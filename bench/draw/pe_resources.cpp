@@ -1,5 +1,5 @@
-#include "bench/pe_resources.h"
-#include "bench/text.h"
+#include "bench/draw/pe_resources.h"
+#include "bench/core/text.h"
 
 #include <algorithm>
 #include <cstdio>
