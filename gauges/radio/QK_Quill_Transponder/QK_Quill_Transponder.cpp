@@ -4,9 +4,9 @@
 // windows are redrawn from the host's variable on every update.
 #include "frame/gauge.h"
 #include "frame/platform.h"
+#include "frame/print.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 // ---- Bitmaps ----
@@ -160,7 +160,7 @@ void write_digit(string_element* string, double modulus, double divisor) {
     float number = static_cast<float>(std::atof(text));
     set_bright(string->header);
     float place = static_cast<float>(std::fmod(static_cast<double>(number), modulus) / divisor);
-    std::sprintf(string->text, "%0.0f", static_cast<double>(std::trunc(place)));
+    print_number(string->text, "%0.0f", static_cast<double>(std::trunc(place)));
 }
 
 }  // namespace
