@@ -4,7 +4,7 @@
 // check the values particular to one gauge.
 #pragma once
 
-#include "bench/instance.h"
+#include "bench/core/instance.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +158,30 @@ inline void expect_sliders(const std::vector<element_header*>& chain, std::size_
         EXPECT_EQ(s.y_scale, rows[i].y_scale);
         EXPECT_NE(s.x_update, nullptr);
         EXPECT_NE(s.y_update, nullptr);
+    }
+}
+
+// ---- Icons: source and frame count; switch type 3, scale and offset 0 in every module ----
+
+struct icon_row {
+    uint32_t source;  // 0: driven by the update callback alone
+    uint32_t frames;
+};
+
+inline void expect_icons(const std::vector<element_header*>& chain, std::size_t first,
+                         std::span<const icon_row> rows) {
+    ASSERT_LE(first + rows.size(), chain.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "icon, element #" << first + i + 1);
+        ASSERT_EQ(chain[first + i]->kind, ELEMENT_ICON);
+        const auto& icon = as<icon_element>(chain[first + i]);
+        EXPECT_EQ(icon.source.token_id, rows[i].source);
+        EXPECT_EQ(icon.frame_count, rows[i].frames);
+        EXPECT_EQ(icon.switch_type, 3u);
+        EXPECT_EQ(icon.switch_count, 0u);
+        EXPECT_EQ(icon.scale, 0.0);
+        EXPECT_EQ(icon.offset, 0);
+        EXPECT_NE(icon.update, nullptr);
     }
 }
 

@@ -38,19 +38,12 @@ TEST_F(Magnetos, Elements) {
         {ELEMENT_ICON, 4352, {38, 10}, {0, 0}, 0x83},
         {ELEMENT_ICON, 4608, {183, 10}, {0, 0}, 0x83},
     };
+    const declaration_check::icon_row icons[] = {
+        {0, 4},  // source 0: driven by the update callback alone
+        {0, 4},
+    };
     std::vector<element_header*> chain = declaration_check::expect_elements(g.gauge.gauge(), rows);
-    ASSERT_EQ(chain.size(), std::size(rows));
-    for (std::size_t i : {KNOB1, KNOB2}) {
-        SCOPED_TRACE("element " + std::to_string(i));
-        const auto& icon = reinterpret_cast<const icon_element&>(*chain[i]);
-        EXPECT_EQ(icon.frame_count, 4u);
-        EXPECT_EQ(icon.source.token_id, 0u) << "driven by its update callback alone";
-        EXPECT_EQ(icon.switch_type, 3u);
-        EXPECT_EQ(icon.switch_count, 0u);
-        EXPECT_EQ(icon.scale, 0.0);
-        EXPECT_EQ(icon.offset, 0);
-        EXPECT_NE(icon.update, nullptr);
-    }
+    declaration_check::expect_icons(chain, KNOB1, icons);
 }
 
 TEST_F(Magnetos, MouseAreas) {

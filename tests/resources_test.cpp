@@ -3,6 +3,7 @@
 // and that reader, and the bitmap decoder, on damaged and hostile input.
 #include "bench/draw/pe_resources.h"
 #include "bench/draw/render_bitmap.h"
+#include "bitmap_table.h"
 #include "resource_files.h"
 #include "test_environment.h"
 
@@ -12,6 +13,7 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -370,6 +372,54 @@ TEST_P(ShippedBitmaps, ExactlyWhatTheDeclarationNames) {
 
 INSTANTIATE_TEST_SUITE_P(Dist, ShippedBitmaps, testing::ValuesIn(shipped_gauges()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// Each shipped module's bitmaps, id by id, against the one table: size, depth, language.
+TEST_P(ShippedBitmaps, AsTheTableHasThem) {
+    const std::string gauge = GetParam();
+    struct bitmap {
+        uint32_t id;
+        int32_t width;
+        int32_t height;
+        uint16_t bits;
+        uint16_t language;
+        bool operator==(const bitmap&) const = default;
+    };
+    std::vector<bitmap> expected;
+    for (const bitmap_table::bitmap_row& row : bitmap_table::rows()) {
+        if (row.gauge == gauge) expected.push_back({row.id, row.width, row.height, row.bits, bench::LANGUAGE_ENGLISH_US});
+    }
+    ASSERT_FALSE(expected.empty()) << gauge << " ships, but the table has no bitmaps for it";
+    pe_resources file = pe_resources::read_file(shipped_file(gauge));
+    std::vector<bitmap> found;
+    for (const bench::resource_entry* e : file.of_type(bench::RESOURCE_TYPE_BITMAP)) {
+        bench::dib_header h = bench::read_dib_header(e->data, gauge + " bitmap " + std::to_string(e->id));
+        found.push_back({e->id, h.width, h.height, h.bits_per_pixel, e->language});
+    }
+    auto by_id = [](const bitmap& a, const bitmap& b) { return a.id < b.id; };
+    std::sort(expected.begin(), expected.end(), by_id);
+    std::sort(found.begin(), found.end(), by_id);
+    ASSERT_EQ(found.size(), expected.size()) << "bitmaps in " << gauge;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE("bitmap " + std::to_string(expected[i].id));
+        EXPECT_EQ(found[i].id, expected[i].id);
+        EXPECT_EQ(found[i].width, expected[i].width);
+        EXPECT_EQ(found[i].height, expected[i].height);
+        EXPECT_EQ(found[i].bits, expected[i].bits);
+        EXPECT_EQ(found[i].language, expected[i].language);
+    }
+}
+
+// Every gauge the table names is shipped.
+TEST(ShippedBitmaps, EveryTabledGaugeShips) {
+    if (shipped_gauges().empty()) GTEST_SKIP() << "no .gau files in " << resource_files::shipped_dir();
+    const std::vector<std::string> shipped = shipped_gauges();
+    std::set<std::string> tabled;
+    for (const bitmap_table::bitmap_row& row : bitmap_table::rows()) tabled.insert(row.gauge);
+    for (const std::string& gauge : tabled) {
+        EXPECT_TRUE(std::find(shipped.begin(), shipped.end(), gauge) != shipped.end())
+            << gauge << ".gau is not in " << resource_files::shipped_dir();
+    }
+}
 
 TEST(ShippedBitmaps, FilesArePresent) {
     if (shipped_gauges().empty()) {

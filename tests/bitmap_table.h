@@ -1,0 +1,54 @@
+// Every bitmap every shipped module carries, as its gauge declares it: id, size and colour
+// depth. The one table the shipped files are held against; a gauge's rows are added with
+// its module.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace bitmap_table {
+
+struct bitmap_row {
+    const char* gauge;
+    uint32_t id;
+    int32_t width;
+    int32_t height;
+    uint16_t bits;  // 8: palette; 24: true colour, no palette
+};
+
+inline constexpr bitmap_row ROWS[] = {
+    {"QK_Quill_Transponder", 256, 498, 140, 8},
+
+    {"QK_Tarn_Magnetos2", 4352, 120, 120, 8},
+    {"QK_Tarn_Magnetos2", 4353, 120, 120, 8},
+    {"QK_Tarn_Magnetos2", 4354, 120, 120, 8},
+    {"QK_Tarn_Magnetos2", 4355, 120, 120, 8},
+    {"QK_Tarn_Magnetos2", 4608, 120, 120, 8},
+    {"QK_Tarn_Magnetos2", 4609, 120, 120, 8},
+    {"QK_Tarn_Magnetos2", 4610, 120, 120, 8},
+    {"QK_Tarn_Magnetos2", 4611, 120, 120, 8},
+    {"QK_Tarn_Magnetos2", 5376, 354, 143, 8},
+
+    {"QK_Vardo_PwrQuadr", 256, 137, 225, 8},
+    {"QK_Vardo_PwrQuadr", 4352, 28, 124, 8},
+    {"QK_Vardo_PwrQuadr", 4608, 22, 128, 8},
+    {"QK_Vardo_PwrQuadr", 4864, 25, 97, 8},
+    {"QK_Vardo_PwrQuadr", 5120, 27, 100, 8},
+    {"QK_Vardo_PwrQuadr", 5376, 21, 56, 8},
+    {"QK_Vardo_PwrQuadr", 5632, 21, 56, 8},
+    {"QK_Vardo_PwrQuadr", 5888, 15, 40, 8},
+    {"QK_Vardo_PwrQuadr", 6144, 15, 40, 8},
+
+    {"QK_Vardo_TriploL", 256, 112, 112, 8},
+    {"QK_Vardo_TriploL", 4352, 25, 3, 8},
+    {"QK_Vardo_TriploL", 4608, 29, 10, 8},
+    {"QK_Vardo_TriploL", 4864, 29, 10, 8},
+    {"QK_Vardo_TriploR", 256, 112, 112, 8},
+    {"QK_Vardo_TriploR", 4352, 25, 3, 8},
+    {"QK_Vardo_TriploR", 4608, 29, 10, 8},
+    {"QK_Vardo_TriploR", 4864, 29, 10, 8},
+};
+
+inline constexpr std::span<const bitmap_row> rows() { return ROWS; }
+
+}  // namespace bitmap_table
