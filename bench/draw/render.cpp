@@ -62,16 +62,21 @@ rgb colour_of(uint32_t colorref) {
 
 void set_matrix(cairo_matrix_t& m, const placement& p) { cairo_matrix_init(&m, p.xx, p.yx, p.xy, p.yy, p.x0, p.y0); }
 
-cairo_status_t write_to_fd(void* closure, const unsigned char* data, unsigned int length) {
-    int fd = *static_cast<int*>(closure);
+cairo_status_t append_to(void* closure, const unsigned char* data, unsigned int length) {
+    auto& bytes = *static_cast<std::vector<uint8_t>*>(closure);
+    bytes.insert(bytes.end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+bool write_all(int fd, const uint8_t* data, std::size_t length) {
     while (length > 0) {
         ssize_t written = ::write(fd, data, length);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return CAIRO_STATUS_WRITE_ERROR;
+        if (written <= 0) return false;
         data += written;
-        length -= static_cast<unsigned int>(written);
+        length -= static_cast<std::size_t>(written);
     }
-    return CAIRO_STATUS_SUCCESS;
+    return true;
 }
 
 // A text line laid out with a character cell (ascent plus descent) as high as `cell`.
@@ -413,21 +418,32 @@ void check_picture_path(const std::filesystem::path& file) {
     }
 }
 
+std::vector<uint8_t> picture::png() const {
+    std::vector<uint8_t> bytes;
+    cairo_status_t status = cairo_surface_write_to_png_stream(surface_.get(), append_to, &bytes);
+    if (status != CAIRO_STATUS_SUCCESS) throw render_error(std::string("cannot encode a picture as PNG: ") + cairo_status_to_string(status));
+    return bytes;
+}
+
 void picture::write_png(const std::filesystem::path& file) const {
     check_picture_path(file);
+    std::vector<uint8_t> bytes = png();
     std::string temporary = file.string() + ".XXXXXX";
     int fd = ::mkstemp(temporary.data());
     if (fd < 0) throw render_error("cannot write " + file.string() + ": " + std::strerror(errno));
-    cairo_status_t status = cairo_surface_write_to_png_stream(surface_.get(), write_to_fd, &fd);
-    bool closed = ::close(fd) == 0;
-    if (status != CAIRO_STATUS_SUCCESS || !closed) {
+    bool written = write_all(fd, bytes.data(), bytes.size());
+    int error = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
         ::unlink(temporary.c_str());
-        throw render_error("cannot write " + file.string() + ": " +
-                           (status != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(status) : std::strerror(errno)));
+        throw render_error("cannot write " + file.string() + ": " + std::strerror(error));
     }
     ::chmod(temporary.c_str(), 0644);  // mkstemp's 0600 would keep the picture from others
     if (std::rename(temporary.c_str(), file.c_str()) != 0) {
-        int error = errno;
+        error = errno;
         ::unlink(temporary.c_str());
         throw render_error("cannot write " + file.string() + ": " + std::strerror(error));
     }

@@ -114,6 +114,8 @@ public:
     };
     rgba pixel(int32_t x, int32_t y) const;  // alpha undone; all 0 outside the picture
     cairo_surface_t* surface() const { return surface_.get(); }
+    // The picture as a PNG file's bytes. Throws render_error.
+    std::vector<uint8_t> png() const;
     // Written to a temporary file beside `file`, then renamed over it. Throws render_error.
     void write_png(const std::filesystem::path& file) const;
 
