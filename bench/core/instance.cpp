@@ -9,8 +9,16 @@ namespace {
 constexpr std::size_t MAX_ELEMENTS = 256;
 constexpr std::size_t MAX_MOUSE_AREAS = 256;
 
+// In a wider type: a box's far edge or a point far off the gauge must not overflow.
 bool contains(const pixel_box& box, pixel_point p) {
-    return p.x >= box.x && p.x < box.x + box.width && p.y >= box.y && p.y < box.y + box.height;
+    return p.x >= box.x && int64_t{p.x} < int64_t{box.x} + box.width && p.y >= box.y &&
+           int64_t{p.y} < int64_t{box.y} + box.height;
+}
+
+// The host works in 32 bits: a point far from the area gives the coordinate that 32-bit
+// arithmetic wraps to (a drag's lever value wraps the same way), computed without overflow.
+int32_t relative(int32_t coordinate, int32_t origin) {
+    return static_cast<int32_t>(static_cast<uint32_t>(int64_t{coordinate} - origin));
 }
 
 template <typename Record>
@@ -58,7 +66,9 @@ gauge_instance::gauge_instance(loaded_module& module, panel_system& panel_host)
         states_.push_back({.element = element});
         std::vector<char> buffer;
         if (element->kind == ELEMENT_STRING) {
-            buffer.assign(text_capacity(as<string_element>(element)) + 1, '\0');
+            std::size_t capacity = text_capacity(as<string_element>(element));
+            buffer.assign(capacity + 1, '\0');
+            states_.back().text.reserve(capacity);  // a cycle never allocates for its text
         }
         text_buffers_.push_back(std::move(buffer));
     }
@@ -147,9 +157,9 @@ mouse_report gauge_instance::area_at(pixel_point point) const {
 void gauge_instance::call_mouse(const mouse_report& hit, pixel_point point, uint32_t flags,
                                 mouse_report& out) {
     if (!hit.area || !hit.area->callback || (hit.area->flags & flags) != flags) return;
-    pixel_point relative{point.x - hit.area->box.x, point.y - hit.area->box.y};
+    pixel_point in_area{relative(point.x, hit.area->box.x), relative(point.y, hit.area->box.y)};
     host_.record(trace_kind::mouse, hit.index);
-    hit.area->callback(&relative, flags);
+    hit.area->callback(&in_area, flags);
     ++out.calls;
 }
 
