@@ -55,6 +55,8 @@ void variable_store::set_word(uint32_t token, uint32_t value) {
     values_[token] = v;
 }
 
+void variable_store::set_value(uint32_t token, const var_value& value) { values_[token] = value; }
+
 var_value variable_store::value(uint32_t token) const {
     auto found = values_.find(token);
     return found == values_.end() ? var_value{.bytes = {}} : found->second;

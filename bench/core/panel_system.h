@@ -30,6 +30,7 @@ class variable_store {
 public:
     void set_number(uint32_t token, double value);
     void set_word(uint32_t token, uint32_t value);  // the low 4 bytes; the high 4 become 0
+    void set_value(uint32_t token, const var_value& value);  // all eight bytes as they stand
     double number(uint32_t token) const;
     uint32_t word(uint32_t token) const;
     var_value value(uint32_t token) const;  // a token never set reads as 0
