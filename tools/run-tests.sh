@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs the one test suite twice: natively against the native modules, and as a 32-bit
-# Windows program under Wine against the shipped dist/gauges/*.gau. Ends with one summary.
+# Runs the one test suite three times: natively against the native modules, natively again
+# built under AddressSanitizer and UndefinedBehaviorSanitizer (the hostile-input cases at
+# 10^5 per gauge, in parallel processes), and as a 32-bit Windows program under Wine
+# against the shipped dist/gauges/*.gau. Ends with one summary.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_ROOT:-build}
@@ -13,6 +15,31 @@ echo "== native build =="
 GAUGE_RESOURCE_DIR="$dist/gauges" \
   "$build"/native/tests/gauge_tests "$@" --gtest_output="xml:$results/native.xml"
 native_status=$?
+
+echo "== native build under AddressSanitizer and UndefinedBehaviorSanitizer =="
+# Any finding stops the program with its report, so the test that tripped it fails.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+sanitized=$build/sanitize/tests/gauge_tests
+hostile_shards=5
+shard_pids=()
+for ((shard = 0; shard < hostile_shards; shard++)); do  # in the background, beside the rest
+  GTEST_TOTAL_SHARDS=$hostile_shards GTEST_SHARD_INDEX=$shard GAUGE_HOSTILE_CASES=100000 \
+    GAUGE_RESOURCE_DIR="$dist/gauges" "$sanitized" --gtest_filter='*HostileInput*' "$@" \
+    --gtest_output="xml:$results/sanitize-hostile-$shard.xml" > "$results/sanitize-hostile-$shard.log" 2>&1 &
+  shard_pids+=($!)
+done
+GAUGE_RESOURCE_DIR="$dist/gauges" \
+  "$sanitized" --gtest_filter='-*HostileInput*' "$@" --gtest_output="xml:$results/sanitize.xml"
+sanitize_status=$?
+for ((shard = 0; shard < hostile_shards; shard++)); do
+  if wait "${shard_pids[$shard]}"; then
+    grep -E '^\[ +OK +\]' "$results/sanitize-hostile-$shard.log" | sed 's/^/hostile inputs, 10^5 cases: /'
+  else
+    sanitize_status=1
+    cat "$results/sanitize-hostile-$shard.log"
+  fi
+done
 
 echo "== win32 build, under Wine, against dist/gauges =="
 ensure_wine_prefix
@@ -27,7 +54,9 @@ count() {  # count <file> <attribute>: the attribute of the root <testsuites> el
   grep -m1 -o "<testsuites [^>]*" "$1" | grep -o " $2=\"[0-9]*\"" | grep -o '[0-9]*' || echo 0
 }
 total=0; failed=0
-for target in native win32; do
+targets=(native sanitize win32)
+for ((shard = 0; shard < hostile_shards; shard++)); do targets+=("sanitize-hostile-$shard"); done
+for target in "${targets[@]}"; do
   file="$results/$target.xml"
   if [[ ! -f "$file" ]]; then
     echo "$target: the test program did not report (crashed or did not start)"
@@ -38,7 +67,7 @@ for target in native win32; do
   echo "$target: $((t - d - s)) run, $((f + e)) failed"
   total=$((total + t - d - s)); failed=$((failed + f + e))
 done
-if [[ $native_status -ne 0 || $win32_status -ne 0 ]] && [[ $failed -eq 0 ]]; then failed=1; fi
+if [[ $native_status -ne 0 || $sanitize_status -ne 0 || $win32_status -ne 0 ]] && [[ $failed -eq 0 ]]; then failed=1; fi
 echo
 echo "summary: $((total - failed)) passed, $failed failed"
 [[ $failed -eq 0 ]]
