@@ -2,11 +2,15 @@
 #include "bench/core/text.h"
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <elf.h>
 #endif
 
 namespace bench {
@@ -45,6 +49,61 @@ void* open_library(const std::filesystem::path& file, std::string& error) {
 }
 void close_library(void* library) { dlclose(library); }
 void* find_export(void* library, const char* name, unsigned) { return dlsym(library, name); }
+
+// The dynamic loader maps a library's segments as its headers describe them and faults
+// on a page past the end of a truncated file, so the file is held against its own headers
+// first. Returns what is wrong, or nothing.
+std::string check_library_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "cannot be read";
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<uint64_t>(in.tellg());
+    in.seekg(0);
+    Elf64_Ehdr header{};
+    if (size < sizeof header || !in.read(reinterpret_cast<char*>(&header), sizeof header) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+        return "is not a shared library (no ELF header)";
+    }
+    if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_machine != EM_X86_64 || header.e_type != ET_DYN) {
+        return "is not a shared library for this machine (x86-64)";
+    }
+    auto past_end = [&](uint64_t offset, uint64_t length) { return offset > size || length > size - offset; };
+    std::string truncated = "is truncated or damaged: its headers describe more than its " + std::to_string(size) + " bytes";
+    if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0 ||
+        past_end(header.e_phoff, uint64_t{header.e_phnum} * sizeof(Elf64_Phdr))) {
+        return truncated;
+    }
+    std::vector<Elf64_Phdr> segments(header.e_phnum);
+    in.seekg(static_cast<std::streamoff>(header.e_phoff));
+    if (!in.read(reinterpret_cast<char*>(segments.data()), static_cast<std::streamsize>(segments.size() * sizeof(Elf64_Phdr)))) {
+        return truncated;
+    }
+    const Elf64_Phdr* dynamic = nullptr;
+    for (const Elf64_Phdr& segment : segments) {
+        if (segment.p_filesz > 0 && past_end(segment.p_offset, segment.p_filesz)) return truncated;
+        if (segment.p_type == PT_DYNAMIC) dynamic = &segment;
+    }
+    if (header.e_shoff != 0 && past_end(header.e_shoff, uint64_t{header.e_shnum} * header.e_shentsize)) return truncated;
+    // The loader follows the dynamic table without checking it: it must end, and name the
+    // symbol and string tables the exports are found through.
+    std::string damaged = "is damaged: it has no dynamic symbol table";
+    if (!dynamic || dynamic->p_filesz < sizeof(Elf64_Dyn)) return damaged;
+    std::vector<Elf64_Dyn> entries(dynamic->p_filesz / sizeof(Elf64_Dyn));
+    in.seekg(static_cast<std::streamoff>(dynamic->p_offset));
+    if (!in.read(reinterpret_cast<char*>(entries.data()), static_cast<std::streamsize>(entries.size() * sizeof(Elf64_Dyn)))) {
+        return truncated;
+    }
+    bool ended = false, symbols = false, strings = false;
+    for (const Elf64_Dyn& entry : entries) {
+        if (entry.d_tag == DT_NULL) {
+            ended = true;
+            break;
+        }
+        symbols = symbols || (entry.d_tag == DT_SYMTAB && entry.d_un.d_ptr != 0);
+        strings = strings || (entry.d_tag == DT_STRTAB && entry.d_un.d_ptr != 0);
+    }
+    return ended && symbols && strings ? std::string() : damaged;
+}
 #endif
 
 }  // namespace
@@ -104,6 +163,11 @@ std::unique_ptr<loaded_module> loaded_module::load(const std::filesystem::path& 
         throw load_error("unknown gauge " + gauge + ": no module " + module->file_.string() +
                          " (build it, or name the directory that holds it)");
     }
+#if !defined(_WIN32)
+    if (std::string wrong = check_library_file(module->file_); !wrong.empty()) {
+        throw load_error("cannot load " + module->file_.string() + ": the file " + wrong + "; rebuild it (make)");
+    }
+#endif
     std::string error;
     module->library_ = open_library(module->file_, error);
     if (!module->library_) {
