@@ -6,8 +6,10 @@
 #include "bench/draw/render.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,8 +36,8 @@ render runs the gauge as run does and draws it, from the bitmaps of its .gau, to
 panel  draws every gauge that has a .gau in the --gau directory on one panel, each after
        two cycles with the same variables; --each DIR also writes DIR/<Gauge>.png.
 steps:
-  --set TOKEN=VALUE   set a token variable before the next cycle: a decimal number sets
-                      its floating-point view, 0x... its 32-bit word
+  --set TOKEN=VALUE   set a token variable before the next cycle: a decimal number (or
+                      nan, inf, -inf) sets its floating-point view, 0x... its 32-bit word
   --cycle             one more update cycle
   --click X,Y         a left-button click at gauge pixel X,Y
   --hold X,Y,N        the left button held at X,Y: the click, then N repeats
@@ -58,12 +60,18 @@ struct usage_error {
 
 [[noreturn]] void fail(const std::string& message) { throw usage_error{message}; }
 
-long parse_integer(const std::string& text, const std::string& what) {
+// A whole number within [lowest, highest]; `what` names it in the message.
+int64_t parse_integer(const std::string& text, const std::string& what, int64_t lowest = INT32_MIN,
+                      int64_t highest = INT32_MAX) {
     errno = 0;
     char* end = nullptr;
-    long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+    long long value = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || std::isspace(static_cast<unsigned char>(text.front()))) {
         fail("malformed " + what + " '" + text + "': expected a whole number");
+    }
+    if (errno == ERANGE || value < lowest || value > highest) {
+        fail(what + " " + text + " is out of range: it must be " + std::to_string(lowest) + " to " +
+             std::to_string(highest));
     }
     return value;
 }
@@ -87,21 +95,30 @@ struct step {
 step parse_set(const std::string& text) {
     auto equals = text.find('=');
     if (equals == std::string::npos) fail("malformed variable '" + text + "': expected TOKEN=VALUE");
-    long token = parse_integer(text.substr(0, equals), "token id");
-    if (token < 0) fail("malformed token id '" + text.substr(0, equals) + "': ids are not negative");
+    std::string token_text = text.substr(0, equals);
+    if (token_text.starts_with("-")) fail("malformed token id '" + token_text + "': ids are not negative");
+    auto token = static_cast<uint32_t>(parse_integer(token_text, "token id", 0, UINT32_MAX));
     std::string value = text.substr(equals + 1);
-    step s{.what = step::set, .token = static_cast<uint32_t>(token)};
+    step s{.what = step::set, .token = token};
     char* end = nullptr;
     errno = 0;
     if (value.starts_with("0x") || value.starts_with("0X")) {
-        unsigned long word = std::strtoul(value.c_str() + 2, &end, 16);
-        if (value.size() == 2 || *end != '\0' || errno == ERANGE || word > UINT32_MAX) {
+        unsigned long long word = std::strtoull(value.c_str() + 2, &end, 16);
+        if (value.size() == 2 || *end != '\0' || errno == ERANGE || word > UINT32_MAX ||
+            !std::isxdigit(static_cast<unsigned char>(value[2]))) {
             fail("malformed value '" + value + "': a 32-bit word is 0x followed by up to 8 hex digits");
         }
         s.word = static_cast<uint32_t>(word);
     } else {
         s.number = std::strtod(value.c_str(), &end);
-        if (value.empty() || *end != '\0') fail("malformed value '" + value + "': expected a number");
+        if (value.empty() || *end != '\0' || std::isspace(static_cast<unsigned char>(value.front()))) {
+            fail("malformed value '" + value + "': expected a number");
+        }
+        // Written as a number but beyond a double's range: refused rather than turned into
+        // infinity or zero. nan, inf and -inf are taken as written.
+        if (errno == ERANGE && (std::isinf(s.number) || s.number == 0.0)) {
+            fail("value " + value + " is out of range: a double holds about 1e-308 to 1.8e308 either side of 0");
+        }
     }
     return s;
 }
@@ -123,6 +140,10 @@ std::filesystem::path default_resource_dir() {
 
 // TOKEN=VALUE lines, blanks anywhere; blank lines and everything after # are ignored.
 std::vector<step> read_values(const std::filesystem::path& file) {
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) {
+        fail("values file " + file.string() + " is a directory: name a file of TOKEN=VALUE lines");
+    }
     std::ifstream in(file);
     if (!in) fail("cannot read values file " + file.string() + ": name an existing file");
     std::vector<step> steps;
@@ -151,9 +172,22 @@ struct options {
     std::filesystem::path each = {};
 };
 
+// A directory an option names must be one.
+std::filesystem::path existing_directory(const std::string& flag, const std::string& value) {
+    std::error_code error;
+    auto status = std::filesystem::status(value, error);
+    if (!std::filesystem::exists(status)) fail(flag + " " + value + ": no such directory");
+    if (!std::filesystem::is_directory(status)) fail(flag + " " + value + " is not a directory: name the directory");
+    return value;
+}
+
 options parse(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    if (args.empty()) {
+        std::cerr << USAGE;
+        std::exit(2);
+    }
+    if (args[0] == "--help" || args[0] == "-h") {
         std::cout << USAGE;
         std::exit(0);
     }
@@ -183,9 +217,9 @@ options parse(int argc, char** argv) {
         if (drawing && !draws) fail(flag + " is an option of render and panel, not of " + o.command);
         if (flag == "--each" && o.command != "panel") fail("--each is an option of panel, not of " + o.command);
         if (flag == "--dir") {
-            o.dir = value();
+            o.dir = existing_directory(flag, value());
         } else if (flag == "--gau") {
-            o.gau_dir = value();
+            o.gau_dir = existing_directory(flag, value());
         } else if (flag == "--values") {
             if (o.command == "info") fail("--values is an option of run, render and panel, not of info");
             std::vector<step> values = read_values(value());
@@ -197,7 +231,13 @@ options parse(int argc, char** argv) {
         } else if (flag == "--each") {
             o.each = value();
         } else if (flag == "--sound") {
-            setenv("GAUGE_LIBRARY_PATH", value().c_str(), 1);
+            std::filesystem::path dir = existing_directory(flag, value());
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(dir / "GaugeSound.so", error)) {
+                fail("--sound " + dir.string() + " holds no GaugeSound.so: name the directory of the stand-in "
+                     "(build/native/sound/present)");
+            }
+            setenv("GAUGE_LIBRARY_PATH", dir.c_str(), 1);
         } else if (flag == "--set") {
             o.steps.push_back(parse_set(value()));
         } else if (flag == "--cycle") {
@@ -208,8 +248,7 @@ options parse(int argc, char** argv) {
             const std::string& text = value();
             auto last = text.rfind(',');
             if (last == std::string::npos) fail("malformed hold '" + text + "': expected X,Y,N");
-            long repeats = parse_integer(text.substr(last + 1), "repeat count");
-            if (repeats < 0 || repeats > 10000) fail("repeat count must be 0 to 10000, not " + text.substr(last + 1));
+            int64_t repeats = parse_integer(text.substr(last + 1), "repeat count", 0, 10000);
             o.steps.push_back({.what = step::hold, .points = {parse_point(text.substr(0, last))},
                                .repeats = static_cast<int>(repeats)});
         } else if (flag == "--drag") {
@@ -223,6 +262,8 @@ options parse(int argc, char** argv) {
                 start = colon + 1;
             }
             o.steps.push_back(s);
+        } else if (!flag.starts_with("-")) {
+            fail("unexpected argument '" + flag + "' (see bench --help)");
         } else {
             fail("unknown option '" + flag + "' (see bench --help)");
         }
@@ -303,11 +344,15 @@ int panel(const options& o) {
         bench::renderer renderer(bitmaps, std::cerr);
         pictures.push_back(renderer.draw(gauge, view_of(o)));
         gauge.kill();
-        if (!o.each.empty()) pictures.back().write_png(o.each / (name + ".png"));
     }
     std::vector<bench::panel_item> items;
     for (std::size_t i = 0; i < gauges.size(); ++i) items.push_back({gauges[i], &pictures[i]});
     bench::picture whole = bench::compose_panel(items, view_of(o));
+    // Written only once every gauge has been drawn: a gauge that fails leaves no pictures.
+    if (!o.each.empty()) {
+        for (std::size_t i = 0; i < gauges.size(); ++i) bench::check_picture_path(o.each / (gauges[i] + ".png"));
+        for (std::size_t i = 0; i < gauges.size(); ++i) pictures[i].write_png(o.each / (gauges[i] + ".png"));
+    }
     whole.write_png(o.output);
     std::cout << "wrote " << o.output.string() << " (" << gauges.size() << " gauges, " << whole.width() << " x "
               << whole.height() << ")\n";

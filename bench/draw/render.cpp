@@ -279,7 +279,7 @@ std::vector<layer> renderer::layers(std::span<const element_state> elements, vie
             const auto& slider = as<slider_element>(e);
             double dx = state.x_value * slider.x_scale, dy = state.y_value * slider.y_scale;
             if (!std::isfinite(dx) || !std::isfinite(dy)) {
-                warn_once(e, i, "displacement " + number(dx) + ", " + number(dy) + " is not a number; slider not drawn");
+                warn_once(e, i, "displacement " + number(dx) + ", " + number(dy) + " is not finite; slider not drawn");
                 break;
             }
             dx = std::round(std::clamp(dx, -MAX_DISPLACEMENT, MAX_DISPLACEMENT));
@@ -408,13 +408,27 @@ void check_picture_path(const std::filesystem::path& file) {
     }
     std::error_code error;
     fs::path directory = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    if (!fs::is_directory(directory, error)) {
+    auto directory_status = fs::status(directory, error);
+    if (!fs::exists(directory_status)) {
         throw render_error("cannot write " + file.string() + ": directory " + directory.string() +
                            " does not exist; create it first");
+    }
+    if (!fs::is_directory(directory_status)) {
+        throw render_error("cannot write " + file.string() + ": " + directory.string() +
+                           " is a file, not a directory");
+    }
+    if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+        throw render_error("cannot write " + file.string() + ": directory " + directory.string() +
+                           " is not writable (" + std::strerror(errno) + ")");
     }
     auto status = fs::symlink_status(file, error);
     if (fs::exists(status) && !fs::is_regular_file(status)) {
         throw render_error("cannot write " + file.string() + ": it exists and is not a regular file");
+    }
+    // A picture that is there already and write-protected is kept, as cp and the shell keep it.
+    bool write_protected = (static_cast<unsigned>(status.permissions()) & 0222) == 0;
+    if (fs::exists(status) && (write_protected || ::access(file.c_str(), W_OK) != 0)) {
+        throw render_error("cannot write " + file.string() + ": it is read-only; make it writable or name another file");
     }
 }
 
@@ -430,7 +444,11 @@ void picture::write_png(const std::filesystem::path& file) const {
     std::vector<uint8_t> bytes = png();
     std::string temporary = file.string() + ".XXXXXX";
     int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw render_error("cannot write " + file.string() + ": " + std::strerror(errno));
+    if (fd < 0) {
+        std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+        throw render_error("cannot write " + file.string() + ": no file can be made in directory " +
+                           directory.string() + " (" + std::strerror(errno) + ")");
+    }
     bool written = write_all(fd, bytes.data(), bytes.size());
     int error = errno;
     if (::close(fd) != 0 && written) {

@@ -1,0 +1,250 @@
+// The bench's command line under bad input: every malformed invocation gets one line on
+// stderr that names what is wrong, exit status 2, nothing on stdout, and no output file,
+// whole or partial. The program is run as a panel builder runs it, without a shell.
+#if !defined(_WIN32)
+
+#include "resource_files.h"
+#include "test_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* MAGNETOS = "QK_Tarn_Magnetos2";
+
+struct outcome {
+    int status = -1;  // the exit status, or -1 when the program died of a signal
+    std::string out;
+    std::string errors;
+};
+
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class CommandLine : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::remove_all(scratch);
+        fs::create_directories(scratch / "gau");
+        fs::create_directories(scratch / "each");
+        fs::create_directories(scratch / "module");
+        write_file(scratch / "a-file", "not a directory\n");
+        write_file(scratch / "values.txt", "38=0x1234\n128=oops   # a bad line\n");
+        write_file(scratch / "read-only.png", "kept");
+        fs::permissions(scratch / "read-only.png", fs::perms::owner_read | fs::perms::group_read);
+    }
+    void TearDown() override { fs::remove_all(scratch); }
+
+    // Runs the bench with `args`; the directory of the native modules is named first, so
+    // a case's own --dir comes later and wins.
+    outcome bench(std::vector<std::string> args, bool with_dir = true) {
+        if (with_dir && args.size() >= 2 && args[0] != "panel") {
+            args.insert(args.begin() + 2, {"--dir", test_env::gauge_dir().string()});
+        }
+        std::vector<char*> argv{const_cast<char*>(BENCH_PROGRAM)};
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        fs::path out = scratch / "stdout", errors = scratch / "stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        int spawned = posix_spawn(&pid, BENCH_PROGRAM, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        outcome result;
+        if (spawned != 0) return result;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = read_file(out);
+        result.errors = read_file(errors);
+        return result;
+    }
+
+    std::string path(const char* name) const { return (scratch / name).string(); }
+
+    fs::path scratch = test_env::fixture_dir() / ("command-line-" + std::to_string(::getpid()));
+};
+
+TEST_F(CommandLine, UsageWithoutACommandAndOnRequest) {
+    outcome bare = bench({}, false);
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_TRUE(bare.out.empty());
+    EXPECT_EQ(bare.errors.rfind("usage:", 0), 0u) << bare.errors;
+    for (const char* help : {"--help", "-h"}) {
+        outcome asked = bench({help}, false);
+        EXPECT_EQ(asked.status, 0) << help;
+        EXPECT_EQ(asked.out.rfind("usage:", 0), 0u) << help;
+        EXPECT_TRUE(asked.errors.empty()) << asked.errors;
+    }
+}
+
+TEST_F(CommandLine, EachMalformedInvocationGetsOneLineAndStatusTwo) {
+    const std::string gau = resource_files::shipped_dir().string();
+    const std::string picture = path("picture.png");
+    struct bad_case {
+        std::vector<std::string> args;
+        std::string message;  // what the one line says
+    };
+    const bad_case cases[] = {
+        // Commands, gauges, arguments.
+        {{"frob"}, "unknown command 'frob': use info, run, render or panel"},
+        {{"info"}, "info needs a gauge name"},
+        {{"info", MAGNETOS, "extra"}, "unexpected argument 'extra'"},
+        {{"info", MAGNETOS, "--bogus"}, "unknown option '--bogus'"},
+        {{"info", "QK_No_Such_Gauge"}, "unknown gauge QK_No_Such_Gauge"},
+        {{"info", "../gauges/QK_Tarn_Magnetos2"}, "is not a gauge name"},
+        {{"run", MAGNETOS, "--night"}, "--night is an option of render and panel, not of run"},
+        {{"info", MAGNETOS, "--values", path("values.txt")}, "--values is an option of run, render and panel"},
+        // Variables.
+        {{"run", MAGNETOS, "--set"}, "--set needs a value"},
+        {{"run", MAGNETOS, "--set", "38"}, "malformed variable '38': expected TOKEN=VALUE"},
+        {{"run", MAGNETOS, "--set", "38=abc"}, "malformed value 'abc': expected a number"},
+        {{"run", MAGNETOS, "--set", "38="}, "malformed value '': expected a number"},
+        {{"run", MAGNETOS, "--set", "38=1e999"}, "value 1e999 is out of range"},
+        {{"run", MAGNETOS, "--set", "38=-1e999"}, "value -1e999 is out of range"},
+        {{"run", MAGNETOS, "--set", "38=1e-999"}, "value 1e-999 is out of range"},
+        {{"run", MAGNETOS, "--set", "38=0x"}, "malformed value '0x'"},
+        {{"run", MAGNETOS, "--set", "38=0x123456789"}, "a 32-bit word is 0x followed by up to 8 hex digits"},
+        {{"run", MAGNETOS, "--set", "x=1"}, "malformed token id 'x': expected a whole number"},
+        {{"run", MAGNETOS, "--set", "-1=5"}, "malformed token id '-1': ids are not negative"},
+        {{"run", MAGNETOS, "--set", "4294967296=1"}, "token id 4294967296 is out of range: it must be 0 to 4294967295"},
+        {{"run", MAGNETOS, "--values", path("missing.txt")}, "cannot read values file " + path("missing.txt")},
+        {{"run", MAGNETOS, "--values", scratch.string()}, "values file " + scratch.string() + " is a directory"},
+        {{"run", MAGNETOS, "--values", path("values.txt")}, path("values.txt") + ":2: malformed value 'oops'"},
+        // Points and counts.
+        {{"run", MAGNETOS, "--click", "5"}, "malformed point '5': expected X,Y"},
+        {{"run", MAGNETOS, "--click", "a,60"}, "malformed x coordinate 'a'"},
+        {{"run", MAGNETOS, "--click", "5,"}, "malformed y coordinate ''"},
+        {{"run", MAGNETOS, "--click", "99999999999,60"}, "x coordinate 99999999999 is out of range"},
+        {{"run", MAGNETOS, "--click", "400,5", "--gau", gau}, "point 400,5 is outside the gauge"},
+        {{"run", MAGNETOS, "--click", "-1,60", "--gau", gau}, "point -1,60 is outside the gauge"},
+        {{"run", MAGNETOS, "--hold", "5,60,-1"}, "repeat count -1 is out of range: it must be 0 to 10000"},
+        {{"run", MAGNETOS, "--hold", "5,60,99999"}, "repeat count 99999 is out of range"},
+        {{"run", MAGNETOS, "--drag", "5,60:"}, "malformed point ''"},
+        // Directories and module files.
+        {{"info", MAGNETOS, "--dir", path("a-file")}, "--dir " + path("a-file") + " is not a directory"},
+        {{"info", MAGNETOS, "--dir", path("missing")}, "--dir " + path("missing") + ": no such directory"},
+        {{"render", MAGNETOS, "--gau", path("missing"), "-o", picture}, "--gau " + path("missing") + ": no such directory"},
+        {{"run", MAGNETOS, "--sound", path("missing")}, "--sound " + path("missing") + ": no such directory"},
+        {{"run", MAGNETOS, "--sound", path("gau")}, "holds no GaugeSound.so"},
+        {{"render", MAGNETOS, "--gau", path("gau"), "-o", picture}, "no QK_Tarn_Magnetos2.gau in " + path("gau")},
+        {{"info", MAGNETOS, "--dir", path("module")}, "truncated or damaged"},
+        // Pictures.
+        {{"render", MAGNETOS, "--gau", gau}, "render needs the picture to write: -o FILE.png"},
+        {{"render", MAGNETOS, "--gau", gau, "-o", path("picture.txt")}, "must end in .png"},
+        {{"render", MAGNETOS, "--gau", gau, "-o", path("a-file") + "/x.png"}, path("a-file") + " is a file, not a directory"},
+        {{"render", MAGNETOS, "--gau", gau, "-o", path("missing") + "/x.png"}, "does not exist; create it first"},
+        {{"render", MAGNETOS, "--gau", gau, "-o", "/proc/x.png"}, "cannot write /proc/x.png: no file can be made in directory /proc"},
+        {{"render", MAGNETOS, "--gau", gau, "-o", path("read-only.png")}, "it is read-only"},
+        {{"render", MAGNETOS, "--gau", gau, "--click", "999,5", "-o", picture}, "point 999,5 is outside the gauge"},
+        {{"panel", "--dir", test_env::gauge_dir().string(), "--gau", gau, "--each", path("a-file"), "-o", picture},
+         "--each " + path("a-file") + " is not a directory"},
+        {{"panel", "--dir", test_env::gauge_dir().string(), "--gau", path("gau"), "-o", picture}, "no .gau files in"},
+    };
+    // A module cut short, for the native loader.
+    std::string module = read_file(test_env::gauge_dir() / (std::string(MAGNETOS) + ".so"));
+    write_file(scratch / "module" / (std::string(MAGNETOS) + ".so"), module.substr(0, 5000));
+    for (const bad_case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += " " + a;
+        SCOPED_TRACE("bench" + shown);
+        outcome result = bench(c.args);
+        EXPECT_EQ(result.status, 2) << result.errors;
+        EXPECT_TRUE(result.out.empty()) << result.out;
+        EXPECT_EQ(result.errors.rfind("bench: ", 0), 0u) << result.errors;
+        EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << "one line:\n" << result.errors;
+        EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+    }
+    EXPECT_FALSE(fs::exists(picture)) << "no picture written by a refused invocation";
+    EXPECT_EQ(read_file(scratch / "read-only.png"), "kept");
+    EXPECT_TRUE(fs::is_empty(scratch / "each"));
+}
+
+// A damaged .gau, where the bitmaps come from, is refused before anything is drawn.
+TEST_F(CommandLine, ADamagedGauIsRefused) {
+    std::string shipped = read_file(resource_files::shipped_file(MAGNETOS));
+    if (shipped.empty()) GTEST_SKIP() << "no " << resource_files::shipped_file(MAGNETOS) << ": run make first";
+    std::string garbage(4000, '\0');
+    for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 31 + 7);
+    const std::string files[] = {"", "MZ", shipped.substr(0, 300), shipped.substr(0, shipped.size() / 2), garbage,
+                                 std::string("\x7F" "ELF", 4) + garbage};
+    const std::string picture = path("picture.png");
+    for (const std::string& bytes : files) {
+        SCOPED_TRACE(testing::Message() << bytes.size() << " bytes");
+        write_file(scratch / "gau" / (std::string(MAGNETOS) + ".gau"), bytes);
+        for (std::vector<std::string> args : {std::vector<std::string>{"render", MAGNETOS, "-o", picture},
+                                              std::vector<std::string>{"run", MAGNETOS, "--click", "5,60"}}) {
+            args.insert(args.end(), {"--gau", path("gau")});
+            outcome result = bench(args);
+            EXPECT_EQ(result.status, 2) << result.errors;
+            EXPECT_TRUE(result.out.empty()) << result.out;
+            EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+            EXPECT_NE(result.errors.find(path("gau")), std::string::npos) << "names the file: " << result.errors;
+        }
+    }
+    EXPECT_FALSE(fs::exists(picture));
+}
+
+// What is refused above is taken when it is well formed, the edges of each range included.
+TEST_F(CommandLine, WellFormedValuesAtTheirEdgesAreTaken) {
+    const std::string gau = resource_files::shipped_dir().string();
+    if (!fs::exists(resource_files::shipped_file(MAGNETOS))) GTEST_SKIP() << "run make first";
+    const std::vector<std::string> good[] = {
+        {"run", MAGNETOS, "--set", "38=inf", "--set", "39=-inf", "--set", "40=nan", "--set", "41=1e-310"},
+        {"run", MAGNETOS, "--set", "4294967295=1.5", "--set", "0=0xFFFFFFFF", "--set", "38=-1.7976931348623157e308"},
+        {"run", MAGNETOS, "--hold", "5,60,10000", "--hold", "5,60,0", "--gau", gau},
+        {"run", MAGNETOS, "--sound", (test_env::sound_dir()).string()},
+    };
+    for (const std::vector<std::string>& args : good) {
+        std::string shown;
+        for (const std::string& a : args) shown += " " + a;
+        SCOPED_TRACE("bench" + shown);
+        outcome result = bench(args);
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_NE(result.out.find("gauge QK_Tarn_Magnetos2"), std::string::npos) << result.out;
+    }
+}
+
+// The host's arithmetic is 32-bit: a drag to the lowest y there is sends the lever value
+// that 32-bit arithmetic gives for the point relative to the strip, 49 rows down the gauge.
+TEST_F(CommandLine, ADragToTheFarthestRowWrapsAsTheHostsArithmetic) {
+    if (!fs::exists(resource_files::shipped_file("QK_Vardo_PwrQuadr"))) GTEST_SKIP() << "run make first";
+    outcome result = bench({"run", "QK_Vardo_PwrQuadr", "--drag", "70,60:70,-2147483648", "--gau",
+                            resource_files::shipped_dir().string()});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const uint32_t y = static_cast<uint32_t>(int64_t{INT32_MIN} - 49);  // wraps to 2147483599
+    const auto value = static_cast<int32_t>(139u * (118u - y));
+    EXPECT_NE(result.out.find("65820 value " + std::to_string(139 * (118 - 11)) + "\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("65820 value " + std::to_string(value) + "\n"), std::string::npos) << result.out;
+    EXPECT_EQ(value, -2147460435);
+}
+
+}  // namespace
+
+#endif
