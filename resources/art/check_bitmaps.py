@@ -15,6 +15,9 @@ SIZES = {
     ("QK_Tarn_Magnetos2", 5376): (354, 143),
     **{("QK_Tarn_Magnetos2", base + f): (120, 120) for base in (4352, 4608) for f in range(4)},
     ("QK_Quill_Transponder", 256): (498, 140),
+    ("QK_Tarn_AdfPnl", 256): (330, 157),
+    ("QK_Tarn_COM_Pnl", 256): (347, 171),
+    ("QK_Tarn_NavFreq_Pnl", 256): (347, 171),
     **{(g, i): s for g in ("QK_Vardo_TriploR", "QK_Vardo_TriploL")
        for i, s in ((256, (112, 112)), (4352, (25, 3)), (4608, (29, 10)), (4864, (29, 10)))},
     ("QK_Vardo_PwrQuadr", 256): (137, 225),
@@ -50,6 +53,9 @@ CLEAR = {
 SOLID = {
     ("QK_Tarn_Magnetos2", 5376): [(4, 4, 350, 139)],
     ("QK_Quill_Transponder", 256): [(4, 4, 494, 136)],
+    ("QK_Tarn_AdfPnl", 256): [(4, 4, 326, 153)],
+    ("QK_Tarn_COM_Pnl", 256): [(4, 4, 343, 167)],
+    ("QK_Tarn_NavFreq_Pnl", 256): [(4, 4, 343, 167)],
     **{(g, 256): [(3, 3, 109, 109)] for g in TRIPLES},
     **{(g, 4352): [(2, 2, 22, 3)] for g in TRIPLES},
     **{(g, 4608): [(3, 4, 8, 9), (8, 6, 26, 7)] for g in TRIPLES},

@@ -49,6 +49,9 @@ Picture new_picture(int id, int width, int height);
 
 GaugeArt magneto_art();
 GaugeArt transponder_art();
+GaugeArt adf_art();
+GaugeArt com_radio_art();
+GaugeArt nav_radio_art();
 GaugeArt triple_right_art();
 GaugeArt triple_left_art();
 GaugeArt power_quadrant_art();
