@@ -18,6 +18,9 @@ struct bitmap_row {
 
 inline constexpr bitmap_row ROWS[] = {
     {"QK_Quill_Transponder", 256, 498, 140, 8},
+    {"QK_Tarn_AdfPnl", 256, 330, 157, 8},
+    {"QK_Tarn_COM_Pnl", 256, 347, 171, 8},
+    {"QK_Tarn_NavFreq_Pnl", 256, 347, 171, 8},
 
     {"QK_Tarn_Magnetos2", 4352, 120, 120, 8},
     {"QK_Tarn_Magnetos2", 4353, 120, 120, 8},
