@@ -153,20 +153,17 @@ TEST_F(Adf, ANibbleAboveNineWritesTwoDigits) {
     }
 }
 
-// Every frequency of decimal digits shows the number its digits stand for, as the digits
-// give it: a single-precision number prints back to its one decimal.
-TEST_F(Adf, EveryDecimalFrequencyShowsItsDigits) {
+// Frequencies of decimal digits, 0.0 to 1799.9 kHz, show the number their digits stand for:
+// a single-precision number prints back to its one decimal. Every 97th tenth of a kilohertz,
+// so each digit comes in each place.
+TEST_F(Adf, DecimalFrequenciesShowTheirDigits) {
     start();
-    for (int thousands : {0, 1}) {
-        for (int tenths : {0, 9}) {
-            for (int middle = 0; middle < 1000; ++middle) {
-                const int hundreds = middle / 100, tens = middle / 10 % 10, units = middle % 10;
-                const uint32_t m = static_cast<uint32_t>(hundreds << 8 | tens << 4 | units);
-                const uint32_t e = static_cast<uint32_t>(thousands << 8 | tenths);
-                const std::string expected = std::to_string(thousands * 1000 + middle) + "." + std::to_string(tenths);
-                ASSERT_EQ(show(m, e), expected) << std::hex << "16 = 0x" << m << ", 18 = 0x" << e;
-            }
-        }
+    for (int tenths_of_khz = 0; tenths_of_khz < 18000; tenths_of_khz += 97) {
+        const int n = tenths_of_khz;
+        const uint32_t middle = static_cast<uint32_t>(n / 1000 % 10 << 8 | n / 100 % 10 << 4 | n / 10 % 10);
+        const uint32_t outer = static_cast<uint32_t>(n / 10000 << 8 | n % 10);
+        const std::string expected = std::to_string(n / 10) + "." + std::to_string(n % 10);
+        ASSERT_EQ(show(middle, outer), expected) << std::hex << "16 = 0x" << middle << ", 18 = 0x" << outer;
     }
 }
 

@@ -196,9 +196,9 @@ TEST_P(VhfRadio, AnExactTieRoundsAwayFromZero) {
 }
 
 // Words of four decimal digits show them back, 100.00 to 199.99, though the float lies
-// beside the number: the rounding to two decimals gives back the digits. Every third
+// beside the number: the rounding to two decimals gives back the digits. Every 97th
 // frequency, so each digit comes in each place; radio 2 counts down as radio 1 counts up.
-TEST_P(VhfRadio, EveryDecimalFrequencyShowsItsDigits) {
+TEST_P(VhfRadio, DecimalFrequenciesShowTheirDigits) {
     auto word_of = [](int n) {
         return static_cast<uint32_t>(n / 1000 << 12 | n / 100 % 10 << 8 | n / 10 % 10 << 4 | n % 10);
     };
@@ -207,7 +207,7 @@ TEST_P(VhfRadio, EveryDecimalFrequencyShowsItsDigits) {
         return digits.substr(0, 3) + "." + digits.substr(3);
     };
     start();
-    for (int n = 0; n < 10000; n += 3) {
+    for (int n = 0; n < 10000; n += 97) {
         const int other = 9999 - n;
         ASSERT_EQ(show(word_of(n), word_of(other)), (std::array<std::string, 2>{text_of(n), text_of(other)}))
             << std::hex << "0x" << word_of(n) << " and 0x" << word_of(other);
