@@ -37,8 +37,8 @@ struct Module {
 constexpr Module kCom{"QK_Tarn_COM_Pnl", "COM", {{75, 40, 274, 32}, {209, 40, 140, 32}}, {"118.00", "136.97"}};
 constexpr Module kNav{"QK_Tarn_NavFreq_Pnl", "NAV", {{78, 40, 271, 32}, {213, 40, 136, 32}}, {"108.10", "117.95"}};
 
-constexpr double kOuterKnob = 25;
-constexpr double kInnerKnob = 14.5;
+constexpr double kOuterKnob = 26.5;
+constexpr double kInnerKnob = 15.5;
 
 void concentric_knob(cairo_t* cr, Point c) {
     // A shallow well in the panel under the outer knob.
