@@ -167,10 +167,14 @@ void signal_meter(cairo_t* cr) {
     cairo_set_line_width(cr, 1.1);
     cairo_stroke(cr);
     cairo_reset_clip(cr);
-    // Glass sheen over the upper half.
-    rounded_rect(cr, {face.x, face.y, face.w, face.h * 0.45}, 2.5);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.05);
+    // Glass sheen, fading out toward the middle.
+    rounded_rect(cr, face, 2.5);
+    cairo_pattern_t* sheen = cairo_pattern_create_linear(0, face.y, 0, face.y + face.h);
+    cairo_pattern_add_color_stop_rgba(sheen, 0, 1, 1, 1, 0.08);
+    cairo_pattern_add_color_stop_rgba(sheen, 0.5, 1, 1, 1, 0.0);
+    cairo_set_source(cr, sheen);
     cairo_fill(cr);
+    cairo_pattern_destroy(sheen);
 }
 
 // The mode selector with the gain knob on the same shaft: the outer skirt carries the
