@@ -57,7 +57,7 @@ constexpr Rect kFlapUpArea{19, 1, 104, 66};
 constexpr Rect kGearArea{173, 47, 55, 77};
 
 const Rgb kSectorColour = rgb8(50, 51, 55);
-const Rgb kWhite = rgb8(236, 234, 226);
+const Rgb kWhite = rgb8(232, 229, 218);
 const Rgb kKnobRed = rgb8(196, 30, 26);
 const Rgb kWheelGreen = rgb8(36, 140, 66);
 
@@ -156,6 +156,15 @@ void raised_disc(cairo_t* cr, Point c, double r, Rgb colour, double dome) {
     cairo_set_source(cr, face);
     cairo_fill(cr);
     cairo_pattern_destroy(face);
+    // A turned ring on the face: shaded above, lit below.
+    cairo_arc(cr, c.x, c.y, r * 0.74, 0, 2 * kPi);
+    cairo_pattern_t* ring_line = cairo_pattern_create_linear(0, c.y - r, 0, c.y + r);
+    cairo_pattern_add_color_stop_rgba(ring_line, 0, 0, 0, 0, 0.22);
+    cairo_pattern_add_color_stop_rgba(ring_line, 1, 1, 1, 1, 0.35);
+    cairo_set_source(cr, ring_line);
+    cairo_set_line_width(cr, 0.8);
+    cairo_stroke(cr);
+    cairo_pattern_destroy(ring_line);
 }
 
 void draw_placard(cairo_t* cr) {

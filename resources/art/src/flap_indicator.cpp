@@ -114,9 +114,11 @@ void draw_dial(Canvas& canvas) {
         text(cr, fractions[k - 1], polar(bearing_at(kExt.value * k / 4) + 13, 45.5), fraction);
     }
     // RET beside its tick on the left, EXT above its tick; FLAPS between them.
-    text(cr, "RET", {51.5, 19.5}, end_label);
+    // The needle's ground reaches 6.5 pixels to the left of it at RET and 2.5 above it at
+    // EXT: these three end short of both.
+    text(cr, "RET", {50.0, 19.5}, end_label);
     text(cr, "EXT", {23.5, 55.0}, end_label);
-    text(cr, "FLAPS", {45.0, 42.0}, {.size = 9.5, .bold = true, .letter_spacing = 1.2});
+    text(cr, "FLAPS", {40.5, 41.5}, {.size = 9.5, .bold = true, .letter_spacing = 1.0});
 }
 
 void draw_needle(Canvas& canvas) {
