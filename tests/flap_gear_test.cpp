@@ -5,9 +5,16 @@
 #include "declaration_check.h"
 #include "test_environment.h"
 
+#if !defined(_WIN32)
+#include "bench/draw/render.h"
+#include "resource_files.h"
+#endif
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -222,5 +229,88 @@ TEST_F(FlapGear, GearEventIsTheSameUpAndDown) {
         EXPECT_EQ(g.host.key_events(), (std::vector<key_event>{{GEAR_TOGGLE, 0}}));
     }
 }
+
+#if !defined(_WIN32)
+// ---- The pictures line up with the panel under them ----
+
+class FlapGearPictures : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(resource_files::shipped_file(CONTROLS))) {
+            GTEST_SKIP() << "no " << CONTROLS << ".gau in " << resource_files::shipped_dir() << ": run make first";
+        }
+        bitmaps.emplace(bench::bitmap_set::from_module_file(resource_files::shipped_file(CONTROLS)));
+    }
+    const bench::rgb_image& image(int32_t id) const {
+        const bench::rgb_image* found = bitmaps->find(id);
+        if (!found) throw std::runtime_error("no bitmap " + std::to_string(id));
+        return *found;
+    }
+    // Each picture has its own palette: the same colour may come out a few steps apart.
+    static bool alike(const bench::rgb& a, const bench::rgb& b) {
+        return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) <= 8;
+    }
+    std::optional<bench::bitmap_set> bitmaps;
+};
+
+// The five flap lever pictures swing about one point: the pivot boss at (108, 72) is the
+// same in each, with its dark pin centred there.
+TEST_F(FlapGearPictures, FlapLeverFramesShareTheirPivot) {
+    const pixel_point pivot{108, 72};
+    const bench::rgb_image& first = image(4352);
+    double sx = 0, sy = 0, pin = 0;
+    for (int32_t y = pivot.y - 3; y <= pivot.y + 3; ++y) {
+        for (int32_t x = pivot.x - 3; x <= pivot.x + 3; ++x) {
+            const bench::rgb& p = first.at(x, y);
+            if (std::hypot(x - pivot.x, y - pivot.y) > 3 || std::max({p.r, p.g, p.b}) >= 80) continue;
+            sx += x;
+            sy += y;
+            ++pin;
+        }
+    }
+    ASSERT_GT(pin, 4) << "the pin";
+    EXPECT_NEAR(sx / pin, pivot.x, 0.5);
+    EXPECT_NEAR(sy / pin, pivot.y, 0.5);
+    for (int32_t frame = 1; frame < 5; ++frame) {
+        SCOPED_TRACE(frame);
+        const bench::rgb_image& other = image(4352 + frame);
+        int differing = 0;
+        for (int32_t y = pivot.y - 4; y <= pivot.y + 4; ++y) {
+            for (int32_t x = pivot.x - 4; x <= pivot.x + 4; ++x) {
+                if (std::hypot(x - pivot.x, y - pivot.y) > 4.5) continue;
+                differing += !alike(first.at(x, y), other.at(x, y)) || other.at(x, y) == bench::rgb{};
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// Either gear picture, placed at (170, 50), repeats the gate plate the panel carries
+// there: inside the plate's rim, away from the two places the knob stands, it shows what
+// the panel shows. (The rim itself is smoothed against the see-through surround.)
+TEST_F(FlapGearPictures, GearFramesLieOverThePanelsGate) {
+    const bench::rgb_image& panel = image(256);
+    const pixel_point at{170, 50};
+    const pixel_box inside_the_rim{5, 3, 40, 67};
+    const pixel_point detents[] = {{14, 16}, {35, 56}};  // where the wheel stands, up and down
+    for (int32_t frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        const bench::rgb_image& gear = image(4608 + frame);
+        int compared = 0, differing = 0;
+        for (int32_t y = inside_the_rim.y; y < inside_the_rim.y + inside_the_rim.height; ++y) {
+            for (int32_t x = inside_the_rim.x; x < inside_the_rim.x + inside_the_rim.width; ++x) {
+                bool near_a_detent = std::any_of(std::begin(detents), std::end(detents), [&](pixel_point d) {
+                    return std::hypot(x - d.x, y - d.y) < 15;
+                });
+                if (near_a_detent) continue;
+                ++compared;
+                differing += !alike(gear.at(x, y), panel.at(at.x + x, at.y + y));
+            }
+        }
+        EXPECT_GT(compared, 1200) << "most of the gate plate";
+        EXPECT_EQ(differing, 0);
+    }
+}
+#endif
 
 }  // namespace
