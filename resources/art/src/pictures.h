@@ -55,5 +55,9 @@ GaugeArt nav_radio_art();
 GaugeArt triple_right_art();
 GaugeArt triple_left_art();
 GaugeArt power_quadrant_art();
+GaugeArt flap_gear_art();
+GaugeArt flap_indicator_art();
+GaugeArt parking_brake_art();
+GaugeArt stall_light_art();
 
 }  // namespace art
