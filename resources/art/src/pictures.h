@@ -49,8 +49,15 @@ Picture new_picture(int id, int width, int height);
 
 GaugeArt magneto_art();
 GaugeArt transponder_art();
+GaugeArt adf_art();
+GaugeArt com_radio_art();
+GaugeArt nav_radio_art();
 GaugeArt triple_right_art();
 GaugeArt triple_left_art();
 GaugeArt power_quadrant_art();
+GaugeArt flap_gear_art();
+GaugeArt flap_indicator_art();
+GaugeArt parking_brake_art();
+GaugeArt stall_light_art();
 
 }  // namespace art
