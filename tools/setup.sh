@@ -4,11 +4,11 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386
-  libcairo2-dev libpango1.0-dev libimagequant-dev libstb-dev
+  libcairo2-dev libpango1.0-dev libimagequant-dev libstb-dev zlib1g-dev
   fonts-liberation fonts-dseg
 )
 

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -62,12 +63,6 @@ rgb colour_of(uint32_t colorref) {
 
 void set_matrix(cairo_matrix_t& m, const placement& p) { cairo_matrix_init(&m, p.xx, p.yx, p.xy, p.yy, p.x0, p.y0); }
 
-cairo_status_t append_to(void* closure, const unsigned char* data, unsigned int length) {
-    auto& bytes = *static_cast<std::vector<uint8_t>*>(closure);
-    bytes.insert(bytes.end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
 bool write_all(int fd, const uint8_t* data, std::size_t length) {
     while (length > 0) {
         ssize_t written = ::write(fd, data, length);
@@ -79,24 +74,14 @@ bool write_all(int fd, const uint8_t* data, std::size_t length) {
     return true;
 }
 
-// A text line laid out with a character cell (ascent plus descent) as high as `cell`.
-struct text_layout {
-    PangoLayout* layout = nullptr;
-    ~text_layout() {
-        if (layout) g_object_unref(layout);
-    }
-};
+// The face, weight and cell height a text is laid out in.
+bool same_font(const text_layer& a, const text_layer& b) {
+    return a.family == b.family && a.weight == b.weight && a.box.height == b.box.height;
+}
 
-void lay_out(text_layout& out, cairo_t* cr, const text_layer& t) {
-    out.layout = pango_cairo_create_layout(cr);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    PangoContext* context = pango_layout_get_context(out.layout);
-    pango_cairo_context_set_font_options(context, options);
-    cairo_font_options_destroy(options);
-
+// The font for a text line whose character cell (ascent plus descent) is as high as its box.
+void set_font(PangoLayout* layout, const text_layer& t) {
+    PangoContext* context = pango_layout_get_context(layout);
     PangoFontDescription* font = pango_font_description_new();
     pango_font_description_set_family(font, t.family.c_str());
     pango_font_description_set_weight(font, static_cast<PangoWeight>(std::clamp(t.weight, 100, 1000)));
@@ -108,12 +93,22 @@ void lay_out(text_layout& out, cairo_t* cr, const text_layer& t) {
     pango_font_metrics_unref(metrics);
     double size = cell > 0 ? reference * t.box.height / cell : t.box.height;
     pango_font_description_set_absolute_size(font, std::max(size, 1.0) * PANGO_SCALE);
-    pango_layout_set_font_description(out.layout, font);
+    pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
-    pango_layout_set_text(out.layout, t.text.c_str(), -1);
 }
 
-void paint_text(cairo_t* cr, const text_layer& t) {
+PangoLayout* new_layout(cairo_t* cr) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
+    cairo_font_options_destroy(options);
+    return layout;
+}
+
+void paint_text(cairo_t* cr, const text_layer& t, PangoLayout* layout) {
     cairo_save(cr);
     cairo_rectangle(cr, t.box.x, t.box.y, t.box.width, t.box.height);
     cairo_clip(cr);
@@ -121,13 +116,79 @@ void paint_text(cairo_t* cr, const text_layer& t) {
         cairo_set_source_rgb(cr, t.back->r / 255.0 * t.light, t.back->g / 255.0 * t.light, t.back->b / 255.0 * t.light);
         cairo_paint(cr);
     }
-    text_layout layout;
-    lay_out(layout, cr, t);
     cairo_set_source_rgb(cr, t.colour.r / 255.0 * t.light, t.colour.g / 255.0 * t.light,
                          t.colour.b / 255.0 * t.light);
     cairo_move_to(cr, t.box.x, t.box.y);  // the cell's top on the box's top, the text from its left edge
-    pango_cairo_show_layout(cr, layout.layout);
+    pango_cairo_update_layout(cr, layout);
+    pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
+}
+
+// ---- PNG ----
+
+void put_be32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void put_chunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, std::size_t length) {
+    put_be32(out, static_cast<uint32_t>(length));
+    std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data, data + length);
+    put_be32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
+// An 8-bit RGBA PNG of a cairo ARGB32 surface, its alpha undone as cairo's own writer
+// undoes it. Each row is filtered by its difference to the row above and deflated at
+// zlib's fastest level: several times faster to write than the default, and about as small
+// for pictures of flat panels and bitmaps.
+std::vector<uint8_t> encode_png(const unsigned char* data, int width, int height, int stride) {
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+    std::vector<uint8_t> raw((row_bytes + 1) * static_cast<std::size_t>(height));
+    std::vector<uint8_t> previous(row_bytes, 0), current(row_bytes);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = row[x];
+            uint32_t a = p >> 24;
+            uint8_t* out = &current[static_cast<std::size_t>(x) * 4];
+            if (a == 255) {
+                out[0] = static_cast<uint8_t>(p >> 16);
+                out[1] = static_cast<uint8_t>(p >> 8);
+                out[2] = static_cast<uint8_t>(p);
+            } else if (a == 0) {
+                out[0] = out[1] = out[2] = 0;
+            } else {
+                out[0] = static_cast<uint8_t>(((p >> 16 & 0xFF) * 255 + a / 2) / a);
+                out[1] = static_cast<uint8_t>(((p >> 8 & 0xFF) * 255 + a / 2) / a);
+                out[2] = static_cast<uint8_t>(((p & 0xFF) * 255 + a / 2) / a);
+            }
+            out[3] = static_cast<uint8_t>(a);
+        }
+        uint8_t* filtered = &raw[static_cast<std::size_t>(y) * (row_bytes + 1)];
+        filtered[0] = 2;  // "Up": the difference to the row above
+        for (std::size_t i = 0; i < row_bytes; ++i) filtered[i + 1] = static_cast<uint8_t>(current[i] - previous[i]);
+        previous.swap(current);
+    }
+    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> packed(packed_size);
+    if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK) {
+        throw render_error("cannot encode a picture as PNG: out of memory");
+    }
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.reserve(packed_size + 64);
+    uint8_t header[13];
+    for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(static_cast<uint32_t>(width) >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (24 - 8 * i));
+    header[8] = 8;   // bits per sample
+    header[9] = 6;   // RGBA
+    header[10] = 0;  // deflate
+    header[11] = 0;  // filters per row
+    header[12] = 0;  // not interlaced
+    put_chunk(out, "IHDR", header, sizeof header);
+    put_chunk(out, "IDAT", packed.data(), packed_size);
+    put_chunk(out, "IEND", nullptr, 0);
+    return out;
 }
 
 }  // namespace
@@ -343,13 +404,35 @@ cairo_surface_t* renderer::surface_for(const image_layer& l) const {
     return surfaces_.emplace(key, surface).first->second.get();
 }
 
+// One layout per string element, kept from picture to picture: it is laid out again only
+// when the element's text or font changes.
+PangoLayout* renderer::layout_for(const text_layer& t, cairo_t* cr) const {
+    kept_text& kept = texts_[t.element];
+    if (!kept.layout) {
+        kept.layout.reset(new_layout(cr));
+        kept.font = {};
+        kept.font.box.height = -1;
+    }
+    if (!same_font(kept.font, t)) {
+        set_font(kept.layout.get(), t);
+        kept.font = t;
+        kept.font.text.clear();
+        pango_layout_set_text(kept.layout.get(), t.text.c_str(), -1);
+    } else if (pango_layout_get_text(kept.layout.get()) != t.text) {
+        pango_layout_set_text(kept.layout.get(), t.text.c_str(), -1);
+    }
+    return kept.layout.get();
+}
+
+void renderer::release_layout::operator()(PangoLayout* layout) const { g_object_unref(layout); }
+
 picture renderer::paint(std::span<const layer> layers, gauge_size size) const {
     picture out(size.width, size.height);
     cairo_t* cr = cairo_create(out.surface());
     try {
         for (const layer& l : layers) {
             if (const auto* text = std::get_if<text_layer>(&l)) {
-                paint_text(cr, *text);
+                paint_text(cr, *text, layout_for(*text, cr));
                 continue;
             }
             const auto& image = std::get<image_layer>(l);
@@ -433,10 +516,9 @@ void check_picture_path(const std::filesystem::path& file) {
 }
 
 std::vector<uint8_t> picture::png() const {
-    std::vector<uint8_t> bytes;
-    cairo_status_t status = cairo_surface_write_to_png_stream(surface_.get(), append_to, &bytes);
-    if (status != CAIRO_STATUS_SUCCESS) throw render_error(std::string("cannot encode a picture as PNG: ") + cairo_status_to_string(status));
-    return bytes;
+    cairo_surface_flush(surface_.get());
+    return encode_png(cairo_image_surface_get_data(surface_.get()), std::max(width_, 1), std::max(height_, 1),
+                      cairo_image_surface_get_stride(surface_.get()));
 }
 
 void picture::write_png(const std::filesystem::path& file) const {

@@ -22,6 +22,8 @@
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
+typedef struct _PangoLayout PangoLayout;
 
 namespace bench {
 
@@ -148,6 +150,7 @@ public:
 private:
     void warn_once(const element_header* element, std::size_t index, const std::string& message);
     cairo_surface_t* surface_for(const image_layer& layer) const;
+    PangoLayout* layout_for(const text_layer& layer, cairo_t* cr) const;
 
     const bitmap_set& bitmaps_;
     std::ostream& warnings_;
@@ -157,6 +160,14 @@ private:
     };
     using surface_key = std::tuple<int32_t, bool, double>;
     mutable std::map<surface_key, std::unique_ptr<cairo_surface_t, release>> surfaces_;
+    struct release_layout {
+        void operator()(PangoLayout* layout) const;
+    };
+    struct kept_text {
+        std::unique_ptr<PangoLayout, release_layout> layout;
+        text_layer font;  // the face, weight and cell height it is laid out in
+    };
+    mutable std::map<std::size_t, kept_text> texts_;  // by element
 };
 
 }  // namespace bench
