@@ -2,6 +2,7 @@
 // store, the order of an update cycle and the dispatch of mouse actions.
 #include "bench/core/instance.h"
 #include "fixture_gauge.h"
+#include "packed_fields.h"
 #include "sound_search.h"
 #include "test_environment.h"
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using packed_fields::by_value;
 
 using namespace fixture_gauge;
 
@@ -163,7 +166,7 @@ TEST(BenchPanels, WrittenIntoImportTableBeforeAnyCallback) {
     running_gauge g(test_env::fixture_dir(), FIXTURE);
     EXPECT_TRUE(g.host.trace().empty()) << "no callback has run";
     EXPECT_EQ(g.module->imports().panels.id, 0x0Fu);
-    EXPECT_EQ(g.module->imports().panels.pointer, &g.host.panels());
+    EXPECT_EQ(by_value(g.module->imports().panels.pointer), &g.host.panels());
     EXPECT_EQ(g.module->imports().end.pointer, nullptr);
 }
 

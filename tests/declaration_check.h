@@ -5,6 +5,7 @@
 #pragma once
 
 #include "bench/core/instance.h"
+#include "packed_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace declaration_check {
+
+using packed_fields::by_value;
 
 inline std::pair<int32_t, int32_t> xy(pixel_point p) { return {p.x, p.y}; }
 
@@ -80,13 +83,13 @@ inline void expect_needles(const std::vector<element_header*>& chain, std::size_
         ASSERT_EQ(chain[first + i]->kind, ELEMENT_NEEDLE);
         const auto& n = as<needle_element>(chain[first + i]);
         EXPECT_EQ(n.source.token_id, rows[i].source);
-        EXPECT_EQ(n.source_fn, nullptr);
-        EXPECT_EQ(n.display_fn, nullptr);
-        EXPECT_EQ(n.angle_fn, nullptr);
-        EXPECT_EQ(n.lag_fn, nullptr);
+        EXPECT_EQ(by_value(n.source_fn), nullptr);
+        EXPECT_EQ(by_value(n.display_fn), nullptr);
+        EXPECT_EQ(by_value(n.angle_fn), nullptr);
+        EXPECT_EQ(by_value(n.lag_fn), nullptr);
         EXPECT_EQ(n.max_degrees_per_tick, 0u);
         EXPECT_NE(n.update, nullptr);
-        ASSERT_NE(n.table, nullptr);
+        ASSERT_NE(by_value(n.table), nullptr);
         ASSERT_EQ(n.table_rows, rows[i].table.size());
         for (std::size_t r = 0; r < rows[i].table.size(); ++r) {
             SCOPED_TRACE(testing::Message() << "table row " << r);
@@ -213,8 +216,8 @@ inline void expect_mouse_areas(const gauge_header& gauge, std::span<const area_r
         EXPECT_EQ(a.event_id, 0u) << "the callback sends the event itself";
         switch (a.type) {
         case MOUSE_CHILD:
-            EXPECT_NE(a.callback, nullptr);
-            EXPECT_EQ(a.argument, nullptr);
+            EXPECT_NE(by_value(a.callback), nullptr);
+            EXPECT_EQ(by_value(a.argument), nullptr);
             break;
         case MOUSE_TOOLTIP:
             ASSERT_NE(a.tooltip_text, nullptr);
@@ -223,8 +226,8 @@ inline void expect_mouse_areas(const gauge_header& gauge, std::span<const area_r
             EXPECT_TRUE(all_zero(a.argument, sizeof(tooltip_args))) << "an empty argument list";
             break;
         default:
-            EXPECT_EQ(a.callback, nullptr);
-            EXPECT_EQ(a.argument, nullptr);
+            EXPECT_EQ(by_value(a.callback), nullptr);
+            EXPECT_EQ(by_value(a.argument), nullptr);
             break;
         }
     }

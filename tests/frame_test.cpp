@@ -4,6 +4,7 @@
 #include "bench/core/instance.h"
 #include "declaration_check.h"
 #include "fixture_gauge.h"
+#include "packed_fields.h"
 #include "sound_search.h"
 #include "test_environment.h"
 
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+using packed_fields::by_value;
 
 using namespace fixture_gauge;
 
@@ -55,8 +58,8 @@ TEST_P(FrameDeclaration, LinkageAndImportTable) {
     EXPECT_EQ(linkage.version, 0x800u);
     EXPECT_EQ(linkage.gauge_table[0], &g.gauge.gauge());
     EXPECT_EQ(linkage.gauge_table[1], nullptr);
-    ASSERT_NE(linkage.init, nullptr);
-    ASSERT_NE(linkage.deinit, nullptr);
+    ASSERT_NE(by_value(linkage.init), nullptr);
+    ASSERT_NE(by_value(linkage.deinit), nullptr);
     linkage.init();  // do nothing: the host may call them at any time
     linkage.deinit();
 
@@ -72,9 +75,9 @@ TEST_P(FrameDeclaration, HeaderSetsOnlyItsOwnFields) {
     EXPECT_EQ(header.version, 800u);
     EXPECT_STREQ(header.name, GetParam().c_str());
     EXPECT_EQ(header.size_x_mm, 100u);
-    ASSERT_NE(header.element_list, nullptr);
-    EXPECT_NE(header.mouse_areas, nullptr);
-    EXPECT_NE(header.service, nullptr);
+    ASSERT_NE(by_value(header.element_list), nullptr);
+    EXPECT_NE(by_value(header.mouse_areas), nullptr);
+    EXPECT_NE(by_value(header.service), nullptr);
 
     gauge_header rest = header;  // every field but the five above is zero or null
     rest.version = 0;
@@ -114,10 +117,10 @@ TEST_P(FrameDeclaration, ElementChain) {
         }
         if (i + 1 < chain.size()) {
             ASSERT_NE(e.next, nullptr);
-            EXPECT_EQ(e.next->next, chain[i + 1]);
-            EXPECT_EQ(e.next->end, nullptr) << "a next-element list holds exactly one";
+            EXPECT_EQ(by_value(e.next->next), chain[i + 1]);
+            EXPECT_EQ(by_value(e.next->end), nullptr) << "a next-element list holds exactly one";
         } else {
-            EXPECT_EQ(e.next, nullptr) << "the last element has no next-element list";
+            EXPECT_EQ(by_value(e.next), nullptr) << "the last element has no next-element list";
         }
     }
 }
@@ -135,8 +138,8 @@ TEST_P(FrameDeclaration, MouseAreaListShape) {
         EXPECT_EQ(a.event_id, 0u);
     };
     expect_marker(list[0], MOUSE_PARENT);
-    EXPECT_EQ(list[0].callback, nullptr);
-    EXPECT_EQ(list[0].argument, nullptr);
+    EXPECT_EQ(by_value(list[0].callback), nullptr);
+    EXPECT_EQ(by_value(list[0].argument), nullptr);
     std::size_t first_child = 1;
     if (list[1].type == MOUSE_TOOLTIP) {
         expect_marker(list[1], MOUSE_TOOLTIP);
@@ -155,14 +158,14 @@ TEST_P(FrameDeclaration, MouseAreaListShape) {
         EXPECT_EQ(a.event_id, 0u) << "the callback sends its key event itself";
         EXPECT_TRUE(a.flags == 0x20000000 || a.flags == 0x20200000 || a.flags == 0x20800000)
             << std::hex << a.flags;
-        EXPECT_NE(a.callback, nullptr);
-        EXPECT_EQ(a.argument, nullptr);
+        EXPECT_NE(by_value(a.callback), nullptr);
+        EXPECT_EQ(by_value(a.argument), nullptr);
     }
     expect_marker(list[end_of_parent], MOUSE_END_OF_PARENT);
     expect_marker(list[end_of_parent + 1], MOUSE_END_OF_LIST);
     for (const mouse_area* marker : {&list[end_of_parent], &list[end_of_parent + 1]}) {
-        EXPECT_EQ(marker->callback, nullptr);
-        EXPECT_EQ(marker->argument, nullptr);
+        EXPECT_EQ(by_value(marker->callback), nullptr);
+        EXPECT_EQ(by_value(marker->argument), nullptr);
     }
 }
 
@@ -289,7 +292,7 @@ TEST(FrameUpdate, StringElementGetsABufferOfItsDeclaredCapacity) {
 
     g.host.variables().set_word(STRING_TOKEN, 0xBEEF);
     g.gauge.update_cycle();
-    EXPECT_NE(string.text, nullptr);
+    EXPECT_NE(by_value(string.text), nullptr);
     EXPECT_EQ(g.gauge.elements()[STRING].text, "BEEF");
 
     // The callback writes up to the declared capacity, its NUL included.

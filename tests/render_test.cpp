@@ -312,7 +312,8 @@ TEST(RenderIcon, DrawsFrameTruncOfItsValue) {
                   row{NaN, -1}, row{INF, -1}, row{1e12, -1}}) {
         SCOPED_TRACE(r.value);
         states[ICON].value = r.value;
-        const image_layer* icon = image_of(renderer.layers(states, view::day), ICON);
+        const std::vector<layer> layers = renderer.layers(states, view::day);  // kept: icon points into it
+        const image_layer* icon = image_of(layers, ICON);
         if (r.frame < 0) {
             EXPECT_EQ(icon, nullptr);
             continue;
