@@ -18,7 +18,8 @@ native_status=$?
 
 echo "== native build under AddressSanitizer and UndefinedBehaviorSanitizer =="
 # Any finding stops the program with its report, so the test that tripped it fails.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(realpath tools/lsan-suppressions.txt):print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 sanitized=$build/sanitize/tests/gauge_tests
 hostile_shards=5
