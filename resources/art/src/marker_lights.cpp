@@ -127,6 +127,18 @@ void lens(cairo_t* cr, const Lamp& lamp, bool lit) {
     cairo_arc(cr, c.x, c.y, kLens - 2.5, kPi * 0.2, kPi * 0.8);
     cairo_set_source_rgba(cr, 1, 1, 1, lit ? 0.25 : 0.10);
     cairo_stroke(cr);
+    if (lit) {
+        // The lamp's light on the inner face of its ring.
+        cairo_new_path(cr);
+        cairo_arc(cr, c.x, c.y, kRingInner + 3.5, 0, 2 * kPi);
+        cairo_arc_negative(cr, c.x, c.y, kRingInner, 2 * kPi, 0);
+        cairo_pattern_t* spill = cairo_pattern_create_radial(c.x, c.y, kRingInner, c.x, c.y, kRingInner + 3.5);
+        cairo_pattern_add_color_stop_rgba(spill, 0, lamp.lit.r, lamp.lit.g, lamp.lit.b, 0.55);
+        cairo_pattern_add_color_stop_rgba(spill, 1, lamp.lit.r, lamp.lit.g, lamp.lit.b, 0.0);
+        cairo_set_source(cr, spill);
+        cairo_fill(cr);
+        cairo_pattern_destroy(spill);
+    }
 }
 
 void draw_face(Canvas& c, int lit) {
