@@ -241,8 +241,8 @@ double light_frame(icon_element* icon) {
     return icon->source.value.number;
 }
 
-// A setting is held in single precision before it is printed, as the panel has always
-// shown it; the format rounds and pads with zeros, a minus sign counting toward the width.
+// A setting is held in single precision before it is printed (16777217 shows 16777216);
+// the format rounds and pads with zeros, a minus sign counting toward the width.
 void write_setting(string_element* string, const char* format) {
     float setting = static_cast<float>(string->sources[0].value.number);
     set_bright(string->header);
