@@ -56,6 +56,10 @@ GaugeArt transponder_art();
 GaugeArt triple_right_art();
 GaugeArt triple_left_art();
 GaugeArt power_quadrant_art();
+GaugeArt flap_gear_art();
+GaugeArt flap_indicator_art();
+GaugeArt parking_brake_art();
+GaugeArt stall_light_art();
 GaugeArt autopilot_art();
 GaugeArt marker_lights_art();
 
