@@ -216,15 +216,19 @@ std::string by_the_rule(double value, int precision, int width) {
     if (expansion[point + 1 + precision] >= '5') {
         std::size_t i = digits.size();
         while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-        if (i == 0) {
-            digits = '1' + digits;
+        if (i == 0) {  // all nines became zeros: a one in front
+            digits[0] = '1';
+            digits.push_back('0');
             ++point;
         } else {
             ++digits[i - 1];
         }
     }
     std::string body = digits.substr(0, point);
-    if (precision > 0) body += "." + digits.substr(point);
+    if (precision > 0) {
+        body += '.';
+        body += digits.substr(point);
+    }
     std::string sign = std::signbit(value) ? "-" : "";
     std::size_t length = sign.size() + body.size();
     return sign + std::string(width > static_cast<int>(length) ? width - length : 0, '0') + body;
