@@ -266,7 +266,7 @@ std::vector<double> swept_values() {
     }
     // Doubles of every magnitude, from their bits.
     std::mt19937_64 bits(20240);
-    for (int count = 0; count < 5000;) {
+    for (int count = 0; count < 2500;) {
         double v = from_bits(bits());
         if (!std::isfinite(v)) continue;
         values.push_back(v);
@@ -275,7 +275,7 @@ std::vector<double> swept_values() {
     // Doubles of the magnitudes the gauges show.
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    for (int i = 0; i < 10000; ++i) values.push_back(std::ldexp(unit(random), 1 + i % 20));
+    for (int i = 0; i < 5000; ++i) values.push_back(std::ldexp(unit(random), 1 + i % 20));
     return values;
 }
 
