@@ -65,7 +65,7 @@ protected:
 
 // ---- Declaration ----
 
-TEST_F(PowerQuadrant, DeclarationReadsAsThePart) {
+TEST_F(PowerQuadrant, DeclarationAsPublished) {
     using namespace declaration_check;
     const gauge_header& header = g.gauge.gauge();
     EXPECT_STREQ(header.name, QUADRANT);
@@ -174,7 +174,7 @@ TEST_F(PowerQuadrant, EveryRowOfEveryStripSendsItsLeverValue) {
     }
 }
 
-TEST_F(PowerQuadrant, TheValuesThePartNames) {
+TEST_F(PowerQuadrant, LeverValuesAtChosenRows) {
     start();
     const strip_row& throttle1 = STRIPS[0];
     const strip_row& propeller1 = STRIPS[2];

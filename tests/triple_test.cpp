@@ -67,7 +67,7 @@ protected:
 
 // ---- Declaration ----
 
-TEST_P(Triple, DeclarationReadsAsThePart) {
+TEST_P(Triple, DeclarationAsPublished) {
     using namespace declaration_check;
     const gauge_header& header = g.gauge.gauge();
     EXPECT_STREQ(header.name, m.name);
