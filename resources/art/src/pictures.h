@@ -52,5 +52,9 @@ GaugeArt transponder_art();
 GaugeArt triple_right_art();
 GaugeArt triple_left_art();
 GaugeArt power_quadrant_art();
+GaugeArt flap_gear_art();
+GaugeArt flap_indicator_art();
+GaugeArt parking_brake_art();
+GaugeArt stall_light_art();
 
 }  // namespace art
