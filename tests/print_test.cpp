@@ -150,6 +150,7 @@ const print_case CASES[] = {
     {"%04.0f", -FLT_MAX, "-340282346638528859811704183484516925440"},
     {"%0.0f", DOUBLE_MAX, DOUBLE_MAX_DIGITS},
     {"%0.1f", -DOUBLE_MAX, "-" + DOUBLE_MAX_DIGITS + ".0"},
+    {"%-99.99f", -DOUBLE_MAX, "-" + DOUBLE_MAX_DIGITS + "." + std::string(99, '0')},  // the longest
     {"%0.0f", 1e23, "99999999999999991611392"},
     {"%0.0f", 18446744073709551616.0, "18446744073709551616"},
     // Widths: zeros after the sign, the sign counted; blanks; a wider number is not cut.
