@@ -42,7 +42,7 @@ protected:
 
 // ---- Declaration ----
 
-TEST_F(Transponder, DeclarationReadsAsThePart) {
+TEST_F(Transponder, DeclarationAsPublished) {
     using namespace declaration_check;
     const gauge_header& header = g.gauge.gauge();
     EXPECT_STREQ(header.name, TRANSPONDER);
