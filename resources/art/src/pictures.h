@@ -52,5 +52,11 @@ GaugeArt transponder_art();
 GaugeArt triple_right_art();
 GaugeArt triple_left_art();
 GaugeArt power_quadrant_art();
+GaugeArt rpm1_art();
+GaugeArt rpm2_art();
+GaugeArt manifold1_art();
+GaugeArt manifold2_art();
+GaugeArt oil_pressure_art();
+GaugeArt oil_temperature_art();
 
 }  // namespace art
