@@ -66,6 +66,25 @@ inline constexpr bitmap_row ROWS[] = {
     {"QK_Vardo_TriploR", 4352, 25, 3, 8},
     {"QK_Vardo_TriploR", 4608, 29, 10, 8},
     {"QK_Vardo_TriploR", 4864, 29, 10, 8},
+
+    {"QK_Vardo_ctrls", 256, 240, 182, 8},
+    {"QK_Vardo_ctrls", 4352, 129, 150, 8},
+    {"QK_Vardo_ctrls", 4353, 129, 150, 8},
+    {"QK_Vardo_ctrls", 4354, 129, 150, 8},
+    {"QK_Vardo_ctrls", 4355, 129, 150, 8},
+    {"QK_Vardo_ctrls", 4356, 129, 150, 8},
+    {"QK_Vardo_ctrls", 4608, 50, 80, 8},
+    {"QK_Vardo_ctrls", 4609, 50, 80, 8},
+
+    {"QK_Mell_FlapsInd", 4352, 61, 9, 8},
+    {"QK_Mell_FlapsInd", 4864, 133, 134, 8},
+
+    {"QK_VardoPrk", 256, 80, 80, 8},
+    {"QK_VardoPrk", 4352, 80, 80, 8},
+    {"QK_VardoPrk", 4353, 80, 80, 8},
+
+    {"QK_Osk_StallWng", 256, 49, 31, 8},
+    {"QK_Osk_StallWng", 257, 49, 31, 8},
 };
 
 inline constexpr std::span<const bitmap_row> rows() { return ROWS; }

@@ -111,14 +111,19 @@ double angle_between(double a, double b) {
 }
 
 // The direction a drawn needle points, seen from its pivot: the alpha-weighted mean of
-// the pixels farther out than the hub.
-double drawn_bearing(const picture& p, pixel_point pivot, double hub_radius) {
+// the pixels farther out than the hub. A needle on an opaque ground of its own turns
+// that ground with it: its pixels are weighted by how far they stand from the ground.
+double drawn_bearing(const picture& p, pixel_point pivot, double hub_radius, std::optional<rgb> ground = {}) {
     double sx = 0, sy = 0;
     for (int y = 0; y < p.height(); ++y) {
         for (int x = 0; x < p.width(); ++x) {
             double dx = x - pivot.x, dy = y - pivot.y;
             if (std::hypot(dx, dy) < hub_radius) continue;
-            double a = p.pixel(x, y).a / 255.0;
+            picture::rgba px = p.pixel(x, y);
+            double a = px.a / 255.0;
+            if (ground) {
+                a *= std::max({std::abs(px.r - ground->r), std::abs(px.g - ground->g), std::abs(px.b - ground->b)}) / 255.0;
+            }
             sx += a * dx;
             sy += a * dy;
         }
@@ -260,8 +265,13 @@ TEST(NeedleRule, EveryRowOfEveryBuiltModule) {
             // A needle drawn with shading on one side only leans a little even unturned; the
             // lean is the art's, so it is measured pointing right and taken off.
             double lean = 0;
+            std::optional<rgb> ground;  // a needle bitmap without a transparent surround
+            if (const bench::rgb_image* own = shipped ? shipped->find(needle.header.bitmap_id) : nullptr;
+                own && own->width > 0 && own->height > 0 && own->at(0, 0) != rgb{}) {
+                ground = own->at(0, 0);
+            }
             if (shipped) {
-                lean = drawn_bearing(draw(*shipped, 0, 90.0), at, 8) - 90.0;
+                lean = drawn_bearing(draw(*shipped, 0, 90.0), at, 8, ground) - 90.0;
                 EXPECT_LT(std::fabs(lean), 1.5) << "the needle bitmap's line lies off its pivot's row";
             }
             for (uint32_t r = 0; r < needle.table_rows; ++r) {
@@ -274,7 +284,7 @@ TEST(NeedleRule, EveryRowOfEveryBuiltModule) {
                 double line = drawn_bearing(draw(lines, needle.table[r].value), at, 6);
                 EXPECT_LT(angle_between(line, expected), 0.5) << "drawn line points at " << line << ", row at " << expected;
                 if (shipped) {
-                    double own = drawn_bearing(draw(*shipped, needle.table[r].value), at, 8) - lean;
+                    double own = drawn_bearing(draw(*shipped, needle.table[r].value), at, 8, ground) - lean;
                     EXPECT_LT(angle_between(own, expected), 0.5)
                         << "its own needle points at " << own << " (lean " << lean << " taken off), row at " << expected;
                 }

@@ -36,6 +36,13 @@ SIZES = {
     ("QK_Vardo_PwrQuadr", 5632): (21, 56),
     ("QK_Vardo_PwrQuadr", 5888): (15, 40),
     ("QK_Vardo_PwrQuadr", 6144): (15, 40),
+    ("QK_Vardo_ctrls", 256): (240, 182),
+    **{("QK_Vardo_ctrls", 4352 + f): (129, 150) for f in range(5)},
+    **{("QK_Vardo_ctrls", 4608 + f): (50, 80) for f in range(2)},
+    ("QK_Mell_FlapsInd", 4864): (133, 134),
+    ("QK_Mell_FlapsInd", 4352): (61, 9),
+    **{("QK_VardoPrk", i): (80, 80) for i in (256, 4352, 4353)},
+    **{("QK_Osk_StallWng", i): (49, 31) for i in (256, 257)},
 }
 
 KNOBS = [("QK_Tarn_Magnetos2", base + f) for base in (4352, 4608) for f in range(4)]
@@ -61,6 +68,11 @@ CLEAR = {
        for i in (4608, 4864)},
     **{k: [(0, 0, 14, 14), (106, 0, 120, 14), (0, 106, 14, 120), (106, 106, 120, 120)]
        for k in KNOBS},
+    ("QK_Vardo_ctrls", 256): [(0, 0, 64, 182), (0, 0, 240, 20)],
+    **{("QK_Vardo_ctrls", 4352 + f): [(118, 0, 129, 150)] for f in range(5)},
+    **{("QK_Vardo_ctrls", 4608 + f): [(0, 75, 50, 80)] for f in range(2)},
+    **{("QK_VardoPrk", i): [(0, 0, 16, 8), (64, 0, 80, 8)] for i in (256, 4352, 4353)},
+    **{("QK_VardoPrk", i): [(0, 56, 80, 80)] for i in (256, 4352)},
     # Round dials on black: the corners outside the bezel.
     **{k: [(0, 0, 40, 40), (262, 0, 302, 40), (0, 262, 40, 302), (262, 262, 302, 302)]
        for k in ROUND_DIALS},
@@ -90,6 +102,13 @@ SOLID = {
     ("QK_Vardo_PwrQuadr", 4608): [(6, 3, 19, 14), (12, 16, 13, 100)],
     ("QK_Vardo_PwrQuadr", 5376): [(10, 25, 11, 40), (4, 44, 17, 53)],
     ("QK_Vardo_PwrQuadr", 5888): [(7, 20, 8, 28), (5, 31, 10, 37)],
+    ("QK_Vardo_ctrls", 256): [(66, 22, 238, 180)],
+    **{("QK_Vardo_ctrls", 4352 + f): [(105, 69, 112, 76)] for f in range(5)},
+    **{("QK_Vardo_ctrls", 4608 + f): [(5, 3, 45, 70)] for f in range(2)},
+    ("QK_Mell_FlapsInd", 4864): [(3, 3, 130, 131)],
+    ("QK_Mell_FlapsInd", 4352): [(0, 0, 61, 9)],
+    **{("QK_VardoPrk", i): [(25, 15, 55, 45)] for i in (256, 4352, 4353)},
+    **{("QK_Osk_StallWng", i): [(2, 2, 47, 29)] for i in (256, 257)},
 }
 
 

@@ -82,15 +82,23 @@ void write_proof(const fs::path& dir, const GaugeArt& gauge, const Proof& proof,
 }
 
 int run(const fs::path& root, const fs::path* proof_dir) {
-    const GaugeArt gauges[] = {magneto_art(), transponder_art(), triple_right_art(),
-                               triple_left_art(), power_quadrant_art(),
-                               rpm1_art(),
-                               rpm2_art(),
-                               manifold1_art(),
-                               manifold2_art(),
-                               oil_pressure_art(),
-                               oil_temperature_art(),
-                               };
+    const GaugeArt gauges[] = {
+        magneto_art(),
+        transponder_art(),
+        triple_right_art(),
+        triple_left_art(),
+        power_quadrant_art(),
+        flap_gear_art(),
+        flap_indicator_art(),
+        parking_brake_art(),
+        stall_light_art(),
+        rpm1_art(),
+        rpm2_art(),
+        manifold1_art(),
+        manifold2_art(),
+        oil_pressure_art(),
+        oil_temperature_art(),
+    };
     for (const GaugeArt& gauge : gauges) {
         const fs::path dir = root / gauge.module;
         fs::create_directories(dir);
