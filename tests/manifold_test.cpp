@@ -137,10 +137,10 @@ TEST_P(Manifold, NeedlesMoveIndependently) {
     shows(SUBDIAL, 400);
     g.host.variables().set_number(m.other_engine_token, 3000);
     g.gauge.update_cycle();
-    EXPECT_EQ(g.gauge.elements()[MAIN].value, 2121.78 / PSF_PER_INCH) << "the other engine's pressure";
+    expect_shows(g.gauge.elements()[MAIN].value, 2121.78 / PSF_PER_INCH);
     EXPECT_EQ(g.gauge.elements()[SUBDIAL].value, 400.0);
     shows(SUBDIAL, -7);
-    EXPECT_EQ(g.gauge.elements()[MAIN].value, 2121.78 / PSF_PER_INCH);
+    expect_shows(g.gauge.elements()[MAIN].value, 2121.78 / PSF_PER_INCH);
 }
 
 TEST_P(Manifold, NothingIsLuminousAndBothNeedlesAreBright) {

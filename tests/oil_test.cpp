@@ -199,11 +199,12 @@ TEST_P(Oil, TheTwoNeedlesMoveIndependently) {
     start();
     shows(LEFT, m.cases[1].source);
     shows(RIGHT, m.cases[2].source);
-    EXPECT_EQ(value(LEFT), m.cases[1].shows);
-    EXPECT_EQ(value(RIGHT), m.cases[2].shows);
+    expect_shows(value(LEFT), m.cases[1].shows);
+    expect_shows(value(RIGHT), m.cases[2].shows);
     shows(LEFT, m.cases[0].source);
-    EXPECT_EQ(value(LEFT), m.cases[0].shows);
-    EXPECT_EQ(value(RIGHT), m.cases[2].shows) << "the right needle stays";
+    expect_shows(value(LEFT), m.cases[0].shows);
+    SCOPED_TRACE("the right needle stays");
+    expect_shows(value(RIGHT), m.cases[2].shows);
 }
 
 TEST_P(Oil, NothingIsLuminousAndBothNeedlesAreBright) {
