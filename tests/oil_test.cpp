@@ -8,6 +8,9 @@
 
 #if !defined(_WIN32)
 #include "bench/draw/render.h"
+#include "resource_files.h"
+
+#include <sstream>
 #endif
 
 #include <gtest/gtest.h>
@@ -269,6 +272,25 @@ TEST_P(Oil, LimitsHoldTheNeedlesAtTheirEndRows) {
         EXPECT_LT(apart(*top, row_bearing(needle, highest)), 1e-9);
         EXPECT_LT(apart(*bottom, row_bearing(needle, needle.table_rows - 1 - highest)), 1e-9);
     }
+}
+
+// A needle whose value is not a number is left out of the picture; the other one is drawn.
+TEST_P(Oil, OnlyTheNeedleWithoutANumberIsLeftOut) {
+    if (!std::filesystem::exists(resource_files::shipped_file(m.name))) GTEST_SKIP() << "no .gau: run make first";
+    start();
+    bench::bitmap_set bitmaps = bench::bitmap_set::from_module_file(resource_files::shipped_file(m.name));
+    std::ostringstream warnings;
+    bench::renderer renderer(bitmaps, warnings);
+    set(LEFT, NAN_WITH_PAYLOAD);
+    set(RIGHT, m.cases[1].source);
+    g.gauge.update_cycle();
+    std::vector<bench::layer> layers = renderer.layers(g.gauge.elements(), bench::view::day);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(std::get<bench::image_layer>(layers[0]).bitmap_id, m.face_bitmap);
+    EXPECT_EQ(std::get<bench::image_layer>(layers[1]).bitmap_id, m.right_bitmap);
+    EXPECT_EQ(warnings.str(), "bench: warning: " + std::string(m.name) + " element #2 (needle " +
+                                  std::to_string(m.left_bitmap) + "): value is not a number; needle not drawn\n");
+    EXPECT_NO_THROW(renderer.paint(layers, {116, 116}));
 }
 #endif
 
