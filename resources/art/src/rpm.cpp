@@ -3,8 +3,8 @@
 //
 // The needle's table fixes where 0, 528, 1500 and 1720 stand; the dial is laid through
 // those rows, so every mark up to 1720 lies where the needle drawn for its value points.
-// Past the last row the dial runs on evenly, 45 degrees a numeral, to the 40 beside the
-// top mark; the needle holds at the last row there.
+// Past the last row the dial runs on evenly, about 45 degrees a numeral, to the 40 beside
+// the top mark; the needle holds at the last row there.
 #include "engine_dials.h"
 #include "pictures.h"
 
