@@ -18,6 +18,28 @@ struct bitmap_row {
 
 inline constexpr bitmap_row ROWS[] = {
     {"QK_Quill_Transponder", 256, 498, 140, 8},
+    {"QK_Tarn_AdfPnl", 256, 330, 157, 8},
+    {"QK_Tarn_COM_Pnl", 256, 347, 171, 8},
+    {"QK_Tarn_NavFreq_Pnl", 256, 347, 171, 8},
+
+    {"QK_Tarn_AP_Pnl", 4352, 27, 19, 8},
+    {"QK_Tarn_AP_Pnl", 4353, 27, 19, 8},
+    {"QK_Tarn_AP_Pnl", 4608, 27, 19, 8},
+    {"QK_Tarn_AP_Pnl", 4609, 27, 19, 8},
+    {"QK_Tarn_AP_Pnl", 4864, 27, 19, 8},
+    {"QK_Tarn_AP_Pnl", 4865, 27, 19, 8},
+    {"QK_Tarn_AP_Pnl", 5120, 27, 19, 8},
+    {"QK_Tarn_AP_Pnl", 5121, 27, 19, 8},
+    {"QK_Tarn_AP_Pnl", 5632, 25, 24, 8},
+    {"QK_Tarn_AP_Pnl", 5633, 25, 24, 8},
+    {"QK_Tarn_AP_Pnl", 5888, 33, 33, 8},
+    {"QK_Tarn_AP_Pnl", 5889, 33, 33, 8},
+    {"QK_Tarn_AP_Pnl", 6144, 300, 137, 8},
+
+    {"QK_Tarn_OMI", 256, 250, 104, 8},
+    {"QK_Tarn_OMI", 4352, 250, 104, 24},  // the module's one true-colour picture
+    {"QK_Tarn_OMI", 4353, 250, 104, 8},
+    {"QK_Tarn_OMI", 4354, 250, 104, 8},
 
     {"QK_Tarn_Magnetos2", 4352, 120, 120, 8},
     {"QK_Tarn_Magnetos2", 4353, 120, 120, 8},

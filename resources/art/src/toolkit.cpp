@@ -509,6 +509,48 @@ void knurled_knob(cairo_t* cr, Point c, double r, int grooves) {
     cairo_stroke(cr);
 }
 
+void display_window(cairo_t* cr, Rect r, double radius) {
+    Saved s(cr);
+    // The cut-out in the panel: shaded above and left, a lit lip below and right.
+    rounded_rect(cr, {r.x - 2, r.y - 2, r.w + 4, r.h + 4}, radius + 2);
+    cairo_pattern_t* cut = cairo_pattern_create_linear(r.x, r.y - 2, r.x + r.w * 0.25, r.y + r.h + 2);
+    cairo_pattern_add_color_stop_rgb(cut, 0, 0.07, 0.07, 0.08);
+    cairo_pattern_add_color_stop_rgb(cut, 0.7, 0.13, 0.13, 0.14);
+    cairo_pattern_add_color_stop_rgb(cut, 1, 0.44, 0.45, 0.47);
+    cairo_set_source(cr, cut);
+    cairo_fill(cr);
+    cairo_pattern_destroy(cut);
+    // Glass: near black, a little lighter toward the bottom.
+    rounded_rect(cr, r, radius);
+    cairo_pattern_t* glass = cairo_pattern_create_linear(0, r.y, 0, r.y + r.h);
+    cairo_pattern_add_color_stop_rgb(glass, 0, 0.035, 0.035, 0.04);
+    cairo_pattern_add_color_stop_rgb(glass, 1, 0.07, 0.07, 0.08);
+    cairo_set_source(cr, glass);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(glass);
+    cairo_clip(cr);
+    // Inner shadow along the top edge.
+    cairo_rectangle(cr, r.x, r.y, r.w, 3);
+    cairo_pattern_t* shade = cairo_pattern_create_linear(0, r.y, 0, r.y + 3);
+    cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, 0.8);
+    cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, 0.0);
+    cairo_set_source(cr, shade);
+    cairo_fill(cr);
+    cairo_pattern_destroy(shade);
+    // A soft slanted reflection over the upper left.
+    cairo_move_to(cr, r.x, r.y);
+    cairo_line_to(cr, r.x + r.w * 0.55, r.y);
+    cairo_line_to(cr, r.x + r.w * 0.35, r.y + r.h * 0.45);
+    cairo_line_to(cr, r.x, r.y + r.h * 0.45);
+    cairo_close_path(cr);
+    cairo_pattern_t* shine = cairo_pattern_create_linear(0, r.y, 0, r.y + r.h * 0.45);
+    cairo_pattern_add_color_stop_rgba(shine, 0, 1, 1, 1, 0.07);
+    cairo_pattern_add_color_stop_rgba(shine, 1, 1, 1, 1, 0.0);
+    cairo_set_source(cr, shine);
+    cairo_fill(cr);
+    cairo_pattern_destroy(shine);
+}
+
 void lever_stem(cairo_t* cr, double x, double top, double bottom, double width,
                 double fade_from) {
     Saved s(cr);

@@ -169,6 +169,11 @@ void needle(cairo_t* cr, int width, Point pivot, const NeedleStyle& style);
 // A knurled round knob seen from the front.
 void knurled_knob(cairo_t* cr, Point centre, double radius, int grooves);
 
+// A black display window sunk into the panel: a dark frame, near-black glass (never the
+// transparent key) and a faint reflection across its upper part. The host draws the
+// window's text over it.
+void display_window(cairo_t* cr, Rect r, double radius);
+
 // Lever parts for control quadrants.
 void lever_stem(cairo_t* cr, double x, double top, double bottom, double width,
                 double fade_from);
