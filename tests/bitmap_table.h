@@ -51,6 +51,25 @@ inline constexpr bitmap_row ROWS[] = {
     {"QK_Tarn_Magnetos2", 4611, 120, 120, 8},
     {"QK_Tarn_Magnetos2", 5376, 354, 143, 8},
 
+    {"QKV_Vardo_RPM1", 4608, 135, 20, 8},
+    {"QKV_Vardo_RPM1", 5376, 302, 302, 8},
+    {"QKV_Vardo_RPM2", 4608, 135, 20, 8},
+    {"QKV_Vardo_RPM2", 5376, 302, 302, 8},
+
+    {"QK_Pell_map1", 4608, 135, 20, 8},
+    {"QK_Pell_map1", 4864, 50, 12, 8},
+    {"QK_Pell_map1", 5120, 302, 302, 8},
+    {"QK_Pell_map2", 4608, 135, 20, 8},
+    {"QK_Pell_map2", 4864, 50, 12, 8},
+    {"QK_Pell_map2", 5120, 302, 302, 8},
+
+    {"QK_Mell_Oil_Press12", 5376, 116, 116, 8},
+    {"QK_Mell_Oil_Press12", 5632, 36, 6, 8},
+    {"QK_Mell_Oil_Press12", 5888, 36, 6, 8},
+    {"QK_Mell_Oil_Temp12", 5120, 116, 116, 8},
+    {"QK_Mell_Oil_Temp12", 5376, 36, 6, 8},
+    {"QK_Mell_Oil_Temp12", 5632, 36, 6, 8},
+
     {"QK_Vardo_PwrQuadr", 256, 137, 225, 8},
     {"QK_Vardo_PwrQuadr", 4352, 28, 124, 8},
     {"QK_Vardo_PwrQuadr", 4608, 22, 128, 8},

@@ -22,6 +22,16 @@ SIZES = {
     ("QK_Tarn_NavFreq_Pnl", 256): (347, 171),
     **{(g, i): s for g in ("QK_Vardo_TriploR", "QK_Vardo_TriploL")
        for i, s in ((256, (112, 112)), (4352, (25, 3)), (4608, (29, 10)), (4864, (29, 10)))},
+    **{(g, i): s for g in ("QKV_Vardo_RPM1", "QKV_Vardo_RPM2")
+       for i, s in ((5376, (302, 302)), (4608, (135, 20)))},
+    **{(g, i): s for g in ("QK_Pell_map1", "QK_Pell_map2")
+       for i, s in ((5120, (302, 302)), (4608, (135, 20)), (4864, (50, 12)))},
+    ("QK_Mell_Oil_Press12", 5376): (116, 116),
+    ("QK_Mell_Oil_Press12", 5632): (36, 6),
+    ("QK_Mell_Oil_Press12", 5888): (36, 6),
+    ("QK_Mell_Oil_Temp12", 5120): (116, 116),
+    ("QK_Mell_Oil_Temp12", 5376): (36, 6),
+    ("QK_Mell_Oil_Temp12", 5632): (36, 6),
     ("QK_Vardo_PwrQuadr", 256): (137, 225),
     ("QK_Vardo_PwrQuadr", 4352): (28, 124),
     ("QK_Vardo_PwrQuadr", 4608): (22, 128),
@@ -57,6 +67,13 @@ SAME = [
 
 KNOBS = [("QK_Tarn_Magnetos2", base + f) for base in (4352, 4608) for f in range(4)]
 TRIPLES = ("QK_Vardo_TriploR", "QK_Vardo_TriploL")
+RPMS = ("QKV_Vardo_RPM1", "QKV_Vardo_RPM2")
+MANIFOLDS = ("QK_Pell_map1", "QK_Pell_map2")
+ROUND_DIALS = [(g, 5376) for g in RPMS] + [(g, 5120) for g in MANIFOLDS]
+LONG_NEEDLES = [(g, 4608) for g in RPMS + MANIFOLDS]
+OIL_FACES = [("QK_Mell_Oil_Press12", 5376), ("QK_Mell_Oil_Temp12", 5120)]
+OIL_NEEDLES = [("QK_Mell_Oil_Press12", 5632), ("QK_Mell_Oil_Press12", 5888),
+               ("QK_Mell_Oil_Temp12", 5376), ("QK_Mell_Oil_Temp12", 5632)]
 
 # Rectangles (x0, y0, x1, y1), end-exclusive, that must be exact black.
 CLEAR = {
@@ -76,6 +93,14 @@ CLEAR = {
     **{("QK_Vardo_ctrls", 4608 + f): [(0, 75, 50, 80)] for f in range(2)},
     **{("QK_VardoPrk", i): [(0, 0, 16, 8), (64, 0, 80, 8)] for i in (256, 4352, 4353)},
     **{("QK_VardoPrk", i): [(0, 56, 80, 80)] for i in (256, 4352)},
+    # Round dials on black: the corners outside the bezel.
+    **{k: [(0, 0, 40, 40), (262, 0, 302, 40), (0, 262, 40, 302), (262, 262, 302, 302)]
+       for k in ROUND_DIALS},
+    # Long needles: above and below the blade, past the hub.
+    **{k: [(24, 0, 135, 7), (24, 14, 135, 20)] for k in LONG_NEEDLES},
+    **{(g, 4864): [(13, 0, 50, 3), (13, 6, 50, 12), (0, 10, 50, 12)] for g in MANIFOLDS},
+    # Oil needles: the left part and the rows above the blade.
+    **{k: [(0, 0, 6, 6), (0, 0, 36, 3)] for k in OIL_NEEDLES},
 }
 
 # Rectangles that must be opaque throughout.
@@ -90,6 +115,11 @@ SOLID = {
     **{(g, 4608): [(3, 4, 8, 9), (8, 6, 26, 7)] for g in TRIPLES},
     **{(g, 4864): [(5, 6, 9, 9), (9, 7, 26, 8)] for g in TRIPLES},
     ("QK_Vardo_PwrQuadr", 256): [(12, 111, 54, 218), (58, 111, 101, 218), (105, 172, 122, 218)],
+    **{k: [(55, 55, 247, 247), (148, 2, 154, 300), (2, 148, 300, 154)] for k in ROUND_DIALS},
+    **{k: [(10, 7, 17, 14), (24, 10, 120, 11)] for k in LONG_NEEDLES},
+    **{(g, 4864): [(5, 3, 10, 6), (13, 4, 44, 5)] for g in MANIFOLDS},
+    **{k: [(3, 3, 113, 113)] for k in OIL_FACES},
+    **{k: [(12, 3, 24, 6), (7, 4, 34, 5)] for k in OIL_NEEDLES},
     **{k: [(40, 40, 80, 80)] for k in KNOBS},
     ("QK_Vardo_PwrQuadr", 4352): [(5, 3, 18, 14), (11, 16, 12, 100)],
     ("QK_Vardo_PwrQuadr", 4608): [(6, 3, 19, 14), (12, 16, 13, 100)],
@@ -192,6 +222,14 @@ def check(root):
         a, b = (root / g / f"{ident}.bmp" for g in TRIPLES)
         if a.is_file() and b.is_file() and a.read_bytes() != b.read_bytes():
             problems.append(f"{ident}.bmp differs between {TRIPLES[0]} and {TRIPLES[1]}")
+    # Pairs of one design carry the same bitmaps; the dual oil instruments the same needle.
+    same = [[(g, i) for g in RPMS] for i in (5376, 4608)]
+    same += [[(g, i) for g in MANIFOLDS] for i in (5120, 4608, 4864)]
+    same += [OIL_NEEDLES]
+    for group in same:
+        files = [root / g / f"{i}.bmp" for g, i in group]
+        if all(f.is_file() for f in files) and len({f.read_bytes() for f in files}) != 1:
+            problems.append("differ, drawn as one: " + ", ".join(f"{g}/{i}.bmp" for g, i in group))
     return problems
 
 

@@ -99,6 +99,12 @@ int run(const fs::path& root, const fs::path* proof_dir) {
         stall_light_art(),
         autopilot_art(),
         marker_lights_art(),
+        rpm1_art(),
+        rpm2_art(),
+        manifold1_art(),
+        manifold2_art(),
+        oil_pressure_art(),
+        oil_temperature_art(),
     };
     for (const GaugeArt& gauge : gauges) {
         const fs::path dir = root / gauge.module;

@@ -65,5 +65,11 @@ GaugeArt parking_brake_art();
 GaugeArt stall_light_art();
 GaugeArt autopilot_art();
 GaugeArt marker_lights_art();
+GaugeArt rpm1_art();
+GaugeArt rpm2_art();
+GaugeArt manifold1_art();
+GaugeArt manifold2_art();
+GaugeArt oil_pressure_art();
+GaugeArt oil_temperature_art();
 
 }  // namespace art

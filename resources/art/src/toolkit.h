@@ -105,6 +105,55 @@ private:
     std::vector<double> radii_;
 };
 
+// A scale read the way the host reads a needle table. Each mark stands at a bearing seen
+// from the needle's pivot (degrees clockwise from straight up); from each mark to the next
+// the scale turns clockwise, linearly with the value, so a mark for any value lies where
+// the needle drawn for that value points. The scale line itself lies on a track: the
+// point at a bearing is where the ray from the pivot meets it, wherever the track runs.
+struct BearingMark {
+    double value, bearing;
+};
+// A table row's mark: the bearing of its dial point (a pixel, like the pivot) seen from
+// the pivot pixel.
+BearingMark table_mark(Point pivot_pixel, Point dial_pixel, double value);
+
+// Where the ray from the pivot at a bearing meets the track, `offset` pixels out from it
+// (away from the pivot's side for a line, away from the centre for a circle).
+struct Track {
+    enum Kind { kCircle, kLine } kind;
+    Point a;       // circle: its centre; line: a point on it
+    Point b;       // line: a second point
+    double radius;  // circle
+};
+Track circle_track(Point centre, double radius);
+Track line_track(Point a, Point b);
+
+class BearingScale {
+public:
+    // `pivot` is the needle's centre of rotation (a pixel centre); marks in clockwise
+    // order, with values rising or falling along them. Beyond the end marks the scale
+    // runs on at the rate of the end segment.
+    BearingScale(Point pivot, std::vector<BearingMark> marks, Track track);
+
+    double bearing(double value) const;  // degrees, unwrapped: may pass 360
+    Point at(double value, double offset = 0) const;
+    // Where the track lies at a bearing, whatever value stands there.
+    Point at_bearing(double bearing, double offset = 0) const;
+    // The unit vector out from the track at a value's point.
+    Point normal(double value) const;
+
+    void line(cairo_t* cr, double from, double to, double offset, double width, Rgb c) const;
+    void band(cairo_t* cr, double from, double to, double inner, double outer, Rgb c) const;
+    void tick(cairo_t* cr, double value, double inner, double outer, double width, Rgb c) const;
+    void numeral(cairo_t* cr, double value, std::string_view s, double offset,
+                 const TextStyle& style) const;
+
+private:
+    Point pivot_;
+    std::vector<BearingMark> marks_;  // bearings unwrapped, each clockwise of the one before
+    Track track_;
+};
+
 // Needle bitmaps: drawn pointing to +x with the pivot at `pivot` (which may
 // lie left of the bitmap).
 struct NeedleStyle {
