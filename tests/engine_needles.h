@@ -28,23 +28,14 @@ inline const double NEGATIVE_NAN = std::bit_cast<double>(uint64_t{0xFFF8'0000'00
 inline bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 // A needle value against the one the declared rule gives, computed in double in the test:
-// exactly where the build does its double arithmetic in double registers. The x87 unit
-// (a win32 build without SSE2 arithmetic) carries a conversion's intermediate in extended
-// precision, so a value inside the limits may differ there in the last bits of the
-// intermediate, such as 273 in a conversion from degrees Rankine.
+// exactly, in both builds (the win32 build does its double arithmetic on SSE2).
 inline void expect_shows(double shown, double rule) {
     if (std::isnan(rule)) {
         EXPECT_TRUE(same_bits(shown, rule)) << "passed unchanged: got " << shown;
         return;
     }
-#if defined(__SSE2_MATH__)
     EXPECT_EQ(shown, rule);
     EXPECT_EQ(std::signbit(shown), std::signbit(rule)) << shown;
-#else
-    if (shown != rule) {
-        EXPECT_NEAR(shown, rule, 1e-11);
-    }
-#endif
 }
 
 // The needle element at `index` of the gauge's chain.
