@@ -272,55 +272,6 @@ Point Scale::at(double value, double offset) const {
     return {pivot_.x + r * std::cos(a), pivot_.y + r * std::sin(a)};
 }
 
-void Scale::line(cairo_t* cr, double from, double to, double offset, double width,
-                 Rgb c) const {
-    Saved s(cr);
-    constexpr int kSteps = 96;
-    for (int k = 0; k <= kSteps; ++k) {
-        const Point p = at(from + (to - from) * k / kSteps, offset);
-        if (k == 0) cairo_move_to(cr, p.x, p.y);
-        else cairo_line_to(cr, p.x, p.y);
-    }
-    cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    set_colour(cr, c);
-    cairo_stroke(cr);
-}
-
-void Scale::band(cairo_t* cr, double from, double to, double inner, double outer, Rgb c) const {
-    Saved s(cr);
-    constexpr int kSteps = 64;
-    for (int k = 0; k <= kSteps; ++k) {
-        const Point p = at(from + (to - from) * k / kSteps, outer);
-        if (k == 0) cairo_move_to(cr, p.x, p.y);
-        else cairo_line_to(cr, p.x, p.y);
-    }
-    for (int k = kSteps; k >= 0; --k) {
-        const Point p = at(from + (to - from) * k / kSteps, inner);
-        cairo_line_to(cr, p.x, p.y);
-    }
-    cairo_close_path(cr);
-    set_colour(cr, c);
-    cairo_fill(cr);
-}
-
-void Scale::tick(cairo_t* cr, double value, double inner, double outer, double width,
-                 Rgb c) const {
-    Saved s(cr);
-    const Point a = at(value, inner), b = at(value, outer);
-    cairo_move_to(cr, a.x, a.y);
-    cairo_line_to(cr, b.x, b.y);
-    cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    set_colour(cr, c);
-    cairo_stroke(cr);
-}
-
-void Scale::numeral(cairo_t* cr, double value, std::string_view s, double offset,
-                    const TextStyle& style) const {
-    text(cr, s, at(value, offset), style);
-}
-
 BearingMark table_mark(Point pivot, Point dial, double value) {
     const double b = std::atan2(dial.x - pivot.x, -(dial.y - pivot.y)) * 180.0 / kPi;
     return {value, b < 0 ? b + 360.0 : b};
@@ -386,56 +337,6 @@ Point BearingScale::at(double value, double offset) const {
 Point BearingScale::normal(double value) const {
     const Point p = at(value, 0), q = at(value, 1);
     return {q.x - p.x, q.y - p.y};
-}
-
-void BearingScale::line(cairo_t* cr, double from, double to, double offset, double width,
-                        Rgb c) const {
-    Saved s(cr);
-    constexpr int kSteps = 128;
-    for (int k = 0; k <= kSteps; ++k) {
-        const Point p = at(from + (to - from) * k / kSteps, offset);
-        if (k == 0) cairo_move_to(cr, p.x, p.y);
-        else cairo_line_to(cr, p.x, p.y);
-    }
-    cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    set_colour(cr, c);
-    cairo_stroke(cr);
-}
-
-void BearingScale::band(cairo_t* cr, double from, double to, double inner, double outer,
-                        Rgb c) const {
-    Saved s(cr);
-    constexpr int kSteps = 96;
-    for (int k = 0; k <= kSteps; ++k) {
-        const Point p = at(from + (to - from) * k / kSteps, outer);
-        if (k == 0) cairo_move_to(cr, p.x, p.y);
-        else cairo_line_to(cr, p.x, p.y);
-    }
-    for (int k = kSteps; k >= 0; --k) {
-        const Point p = at(from + (to - from) * k / kSteps, inner);
-        cairo_line_to(cr, p.x, p.y);
-    }
-    cairo_close_path(cr);
-    set_colour(cr, c);
-    cairo_fill(cr);
-}
-
-void BearingScale::tick(cairo_t* cr, double value, double inner, double outer, double width,
-                        Rgb c) const {
-    Saved s(cr);
-    const Point a = at(value, inner), b = at(value, outer);
-    cairo_move_to(cr, a.x, a.y);
-    cairo_line_to(cr, b.x, b.y);
-    cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    set_colour(cr, c);
-    cairo_stroke(cr);
-}
-
-void BearingScale::numeral(cairo_t* cr, double value, std::string_view s, double offset,
-                           const TextStyle& style) const {
-    text(cr, s, at(value, offset), style);
 }
 
 void needle(cairo_t* cr, int width, Point pivot, const NeedleStyle& st) {
