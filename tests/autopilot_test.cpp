@@ -2,6 +2,7 @@
 // show their variables as they stand, the three setting windows printed from single
 // precision, and the twelve control areas, two of which the HDG HOLD area overlaps.
 #include "bench/core/instance.h"
+#include "click_check.h"
 #include "declaration_check.h"
 #include "test_environment.h"
 
@@ -278,25 +279,9 @@ TEST_F(Autopilot, WindowsAreBrightAndReturnZero) {
 TEST_F(Autopilot, EachAreaSendsExactlyItsEventWithValueZero) {
     start();
     for (const control_row& c : CONTROLS) {
-        const pixel_box& box = area(c.area).box;
-        const pixel_point points[] = {
-            {box.x, box.y},
-            {box.x + box.width / 2, box.y + box.height / 2},
-            {box.x + box.width - 1, box.y + box.height - 1},
-        };
-        for (pixel_point p : points) {
-            // Where the HDG HOLD area overlaps its neighbours the earlier area takes the click.
-            bench::mouse_report hit = g.gauge.area_at(p);
-            if (hit.index != c.area) continue;
-            SCOPED_TRACE(testing::Message() << c.control << " at " << p.x << "," << p.y);
-            g.host.clear_key_events();
-            hit = g.gauge.click(p);
-            EXPECT_EQ(hit.calls, 1);
-            EXPECT_EQ(g.host.key_events(), (std::vector<key_event>{{c.event, 0}}));
-        }
         SCOPED_TRACE(c.control);
-        const pixel_point middle{box.x + box.width / 2, box.y + box.height / 2};
-        EXPECT_EQ(g.gauge.area_at(middle).index, c.area) << "its middle is its own";
+        // Where the HDG HOLD area overlaps its neighbours the earlier area takes the click.
+        click_check::expect_area_sends(g.gauge, g.host, c.area, c.event, click_check::overlaps::earlier_area_wins);
     }
 }
 
