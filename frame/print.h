@@ -8,6 +8,6 @@
 // ('0', '-', '+', ' ', '#'), width and precision of at most two digits each ("%0.1f",
 // "%05.0f"), and may have text around it ("%%" for a percent sign). Any other format
 // writes an empty text and returns -1, in both builds.
-// `text` must hold the longest result: 330 characters hold every double at the precisions
-// and widths the gauges use; 410 and the format's own text hold every accepted format.
+// `text` must hold the longest result and its NUL: 330 bytes hold every double at the
+// precisions and widths the gauges use, 411 and the format's own text every accepted format.
 int print_number(char* text, const char* format, double value);

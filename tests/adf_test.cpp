@@ -2,6 +2,7 @@
 // from token variables 16 and 18, the lookup of 18 at every pre-update (and nowhere else),
 // and the six step areas around the tune knob.
 #include "bench/core/instance.h"
+#include "click_check.h"
 #include "declaration_check.h"
 #include "sound_search.h"
 #include "test_environment.h"
@@ -187,23 +188,7 @@ TEST_F(Adf, EachAreaSendsItsOneEventWithValueZero) {
         {1, 65650}, {2, 65649}, {3, 65667}, {4, 65666}, {5, 65648}, {6, 65668},
     };
     start();
-    std::span<mouse_area> list = bench::mouse_list(g.gauge.gauge());
-    for (const step_row& r : rows) {
-        const pixel_box& box = list[r.area].box;
-        const pixel_point points[] = {
-            {box.x, box.y},
-            {box.x + box.width / 2, box.y + box.height / 2},
-            {box.x + box.width - 1, box.y + box.height - 1},
-        };
-        for (pixel_point p : points) {
-            SCOPED_TRACE(testing::Message() << "event " << r.event << " at " << p.x << "," << p.y);
-            g.host.clear_key_events();
-            bench::mouse_report hit = g.gauge.click(p);
-            EXPECT_EQ(hit.index, r.area);
-            EXPECT_EQ(hit.calls, 1);
-            EXPECT_EQ(g.host.key_events(), (std::vector<key_event>{{r.event, 0}}));
-        }
-    }
+    for (const step_row& r : rows) click_check::expect_area_sends(g.gauge, g.host, r.area, r.event);
 }
 
 // Up along the upper half, left to right 65648 to 65650; each down event 18 above its up event.

@@ -22,6 +22,25 @@ inline constexpr bitmap_row ROWS[] = {
     {"QK_Tarn_COM_Pnl", 256, 347, 171, 8},
     {"QK_Tarn_NavFreq_Pnl", 256, 347, 171, 8},
 
+    {"QK_Tarn_AP_Pnl", 4352, 27, 19, 8},
+    {"QK_Tarn_AP_Pnl", 4353, 27, 19, 8},
+    {"QK_Tarn_AP_Pnl", 4608, 27, 19, 8},
+    {"QK_Tarn_AP_Pnl", 4609, 27, 19, 8},
+    {"QK_Tarn_AP_Pnl", 4864, 27, 19, 8},
+    {"QK_Tarn_AP_Pnl", 4865, 27, 19, 8},
+    {"QK_Tarn_AP_Pnl", 5120, 27, 19, 8},
+    {"QK_Tarn_AP_Pnl", 5121, 27, 19, 8},
+    {"QK_Tarn_AP_Pnl", 5632, 25, 24, 8},
+    {"QK_Tarn_AP_Pnl", 5633, 25, 24, 8},
+    {"QK_Tarn_AP_Pnl", 5888, 33, 33, 8},
+    {"QK_Tarn_AP_Pnl", 5889, 33, 33, 8},
+    {"QK_Tarn_AP_Pnl", 6144, 300, 137, 8},
+
+    {"QK_Tarn_OMI", 256, 250, 104, 8},
+    {"QK_Tarn_OMI", 4352, 250, 104, 24},  // the module's one true-colour picture
+    {"QK_Tarn_OMI", 4353, 250, 104, 8},
+    {"QK_Tarn_OMI", 4354, 250, 104, 8},
+
     {"QK_Tarn_Magnetos2", 4352, 120, 120, 8},
     {"QK_Tarn_Magnetos2", 4353, 120, 120, 8},
     {"QK_Tarn_Magnetos2", 4354, 120, 120, 8},
@@ -31,6 +50,25 @@ inline constexpr bitmap_row ROWS[] = {
     {"QK_Tarn_Magnetos2", 4610, 120, 120, 8},
     {"QK_Tarn_Magnetos2", 4611, 120, 120, 8},
     {"QK_Tarn_Magnetos2", 5376, 354, 143, 8},
+
+    {"QKV_Vardo_RPM1", 4608, 135, 20, 8},
+    {"QKV_Vardo_RPM1", 5376, 302, 302, 8},
+    {"QKV_Vardo_RPM2", 4608, 135, 20, 8},
+    {"QKV_Vardo_RPM2", 5376, 302, 302, 8},
+
+    {"QK_Pell_map1", 4608, 135, 20, 8},
+    {"QK_Pell_map1", 4864, 50, 12, 8},
+    {"QK_Pell_map1", 5120, 302, 302, 8},
+    {"QK_Pell_map2", 4608, 135, 20, 8},
+    {"QK_Pell_map2", 4864, 50, 12, 8},
+    {"QK_Pell_map2", 5120, 302, 302, 8},
+
+    {"QK_Mell_Oil_Press12", 5376, 116, 116, 8},
+    {"QK_Mell_Oil_Press12", 5632, 36, 6, 8},
+    {"QK_Mell_Oil_Press12", 5888, 36, 6, 8},
+    {"QK_Mell_Oil_Temp12", 5120, 116, 116, 8},
+    {"QK_Mell_Oil_Temp12", 5376, 36, 6, 8},
+    {"QK_Mell_Oil_Temp12", 5632, 36, 6, 8},
 
     {"QK_Vardo_PwrQuadr", 256, 137, 225, 8},
     {"QK_Vardo_PwrQuadr", 4352, 28, 124, 8},

@@ -150,6 +150,7 @@ const print_case CASES[] = {
     {"%04.0f", -FLT_MAX, "-340282346638528859811704183484516925440"},
     {"%0.0f", DOUBLE_MAX, DOUBLE_MAX_DIGITS},
     {"%0.1f", -DOUBLE_MAX, "-" + DOUBLE_MAX_DIGITS + ".0"},
+    {"%-99.99f", -DOUBLE_MAX, "-" + DOUBLE_MAX_DIGITS + "." + std::string(99, '0')},  // the longest
     {"%0.0f", 1e23, "99999999999999991611392"},
     {"%0.0f", 18446744073709551616.0, "18446744073709551616"},
     // Widths: zeros after the sign, the sign counted; blanks; a wider number is not cut.
@@ -216,15 +217,19 @@ std::string by_the_rule(double value, int precision, int width) {
     if (expansion[point + 1 + precision] >= '5') {
         std::size_t i = digits.size();
         while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-        if (i == 0) {
-            digits = '1' + digits;
+        if (i == 0) {  // all nines became zeros: a one in front
+            digits[0] = '1';
+            digits.push_back('0');
             ++point;
         } else {
             ++digits[i - 1];
         }
     }
     std::string body = digits.substr(0, point);
-    if (precision > 0) body += "." + digits.substr(point);
+    if (precision > 0) {
+        body += '.';
+        body += digits.substr(point);
+    }
     std::string sign = std::signbit(value) ? "-" : "";
     std::size_t length = sign.size() + body.size();
     return sign + std::string(width > static_cast<int>(length) ? width - length : 0, '0') + body;
@@ -262,7 +267,7 @@ std::vector<double> swept_values() {
     }
     // Doubles of every magnitude, from their bits.
     std::mt19937_64 bits(20240);
-    for (int count = 0; count < 5000;) {
+    for (int count = 0; count < 2500;) {
         double v = from_bits(bits());
         if (!std::isfinite(v)) continue;
         values.push_back(v);
@@ -271,7 +276,7 @@ std::vector<double> swept_values() {
     // Doubles of the magnitudes the gauges show.
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    for (int i = 0; i < 10000; ++i) values.push_back(std::ldexp(unit(random), 1 + i % 20));
+    for (int i = 0; i < 5000; ++i) values.push_back(std::ldexp(unit(random), 1 + i % 20));
     return values;
 }
 

@@ -442,10 +442,17 @@ TEST(RenderText, FacesStandInThroughInstalledTwins) {
 }
 
 // A character cell as high as the box: the digits fill most of it and stay inside it,
-// from the box's left edge, in the fore colour, in every face the gauges name.
+// from the box's left edge, in the fore colour, in every face the gauges name. The
+// seven-segment face, which has no leading, stands 64 % of the box high, centred; it is
+// tried at the 24 pixels the gauges give it, since at 12 its segments are under a pixel.
 TEST(RenderText, DigitsFillTheirCellFromTheLeftEdge) {
-    for (const char* face : {"Arial", "Times New Roman", "Quartz"}) {
-        for (int32_t height : {12, 34}) {
+    struct face_row {
+        const char* face;
+        int32_t heights[2];
+    };
+    for (face_row f : {face_row{"Arial", {12, 34}}, face_row{"Times New Roman", {12, 34}}, face_row{"Quartz", {24, 34}}}) {
+        const char* face = f.face;
+        for (int32_t height : f.heights) {
             SCOPED_TRACE(std::string(face) + " in " + std::to_string(height) + " pixels");
             text_layer t = text("8", bench::font_family_for(face), height);
             t.colour = {255, 128, 0};
@@ -455,6 +462,10 @@ TEST(RenderText, DigitsFillTheirCellFromTheLeftEdge) {
             EXPECT_GE(ink.top, t.box.y);
             EXPECT_LT(ink.bottom, t.box.y + height);
             EXPECT_GE(ink.bottom - ink.top + 1, height / 2) << "the digit is as tall as half its cell at least";
+            if (std::string(face) == "Quartz") {
+                EXPECT_NEAR(ink.bottom - ink.top + 1, 0.64 * height, 1.0) << "a text face's digit height";
+                EXPECT_NEAR(ink.top - t.box.y, t.box.y + height - 1 - ink.bottom, 1.0) << "centred in the box";
+            }
             EXPECT_GE(ink.left, t.box.x);
             EXPECT_LE(ink.left, t.box.x + height / 5 + 1) << "drawn from the box's left edge";
             picture::rgba darkest_ink{};

@@ -2,6 +2,7 @@
 // the frequency text built from four packed digits, and the eight step areas, whose inner
 // pairs the two modules list in opposite orders.
 #include "bench/core/instance.h"
+#include "click_check.h"
 #include "declaration_check.h"
 #include "test_environment.h"
 
@@ -252,20 +253,7 @@ TEST_P(VhfRadio, NothingIsLookedUp) {
 TEST_P(VhfRadio, EachAreaSendsItsOneEventWithValueZero) {
     start();
     for (std::size_t i = 0; i < m.areas.size(); ++i) {
-        const pixel_box& box = m.areas[i].box;
-        const pixel_point points[] = {
-            {box.x, box.y},
-            {box.x + box.width / 2, box.y + box.height / 2},
-            {box.x + box.width - 1, box.y + box.height - 1},
-        };
-        for (pixel_point p : points) {
-            SCOPED_TRACE(testing::Message() << "event " << m.areas[i].event << " at " << p.x << "," << p.y);
-            g.host.clear_key_events();
-            bench::mouse_report hit = g.gauge.click(p);
-            EXPECT_EQ(hit.index, static_cast<int>(i) + 1);
-            EXPECT_EQ(hit.calls, 1);
-            EXPECT_EQ(g.host.key_events(), (std::vector<key_event>{{m.areas[i].event, 0}}));
-        }
+        click_check::expect_area_sends(g.gauge, g.host, static_cast<int>(i) + 1, m.areas[i].event);
     }
 }
 

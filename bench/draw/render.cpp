@@ -79,8 +79,16 @@ bool same_font(const text_layer& a, const text_layer& b) {
     return a.family == b.family && a.weight == b.weight && a.box.height == b.box.height;
 }
 
-// The font for a text line whose character cell (ascent plus descent) is as high as its box.
-void set_font(PangoLayout* layout, const text_layer& t) {
+// A seven-segment face has no leading: its digits fill its whole cell, where the digits
+// of a Windows text face stand in about 64 % of theirs. Such a face is drawn with its
+// digits that high, centred in the box, so its figures take the room a gauge gives them.
+constexpr double TEXT_FACE_DIGIT_SHARE = 0.64;
+constexpr double FULL_CELL_DIGITS = 0.9;  // digits this share of the cell or more: no leading
+
+// The font for a text line whose character cell (ascent plus descent) is as high as its
+// box, or, for a face without leading, whose digits are as high as a text face's. Returns
+// where the layout's top stands below the box's top. Leaves the layout's text changed.
+double set_font(PangoLayout* layout, const text_layer& t) {
     PangoContext* context = pango_layout_get_context(layout);
     PangoFontDescription* font = pango_font_description_new();
     pango_font_description_set_family(font, t.family.c_str());
@@ -92,9 +100,22 @@ void set_font(PangoLayout* layout, const text_layer& t) {
                   double(PANGO_SCALE);
     pango_font_metrics_unref(metrics);
     double size = cell > 0 ? reference * t.box.height / cell : t.box.height;
+
+    double top = 0;
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, "8", -1);
+    PangoRectangle digit;
+    pango_layout_get_extents(layout, &digit, nullptr);
+    double digit_top = digit.y / double(PANGO_SCALE), digit_height = digit.height / double(PANGO_SCALE);
+    if (cell > 0 && digit_height >= FULL_CELL_DIGITS * cell) {
+        double scale = TEXT_FACE_DIGIT_SHARE * t.box.height / digit_height;
+        size = reference * scale;
+        top = (t.box.height - digit_height * scale) / 2 - digit_top * scale;
+    }
     pango_font_description_set_absolute_size(font, std::max(size, 1.0) * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
+    return top;
 }
 
 PangoLayout* new_layout(cairo_t* cr) {
@@ -108,7 +129,7 @@ PangoLayout* new_layout(cairo_t* cr) {
     return layout;
 }
 
-void paint_text(cairo_t* cr, const text_layer& t, PangoLayout* layout) {
+void paint_text(cairo_t* cr, const text_layer& t, PangoLayout* layout, double top) {
     cairo_save(cr);
     cairo_rectangle(cr, t.box.x, t.box.y, t.box.width, t.box.height);
     cairo_clip(cr);
@@ -118,7 +139,7 @@ void paint_text(cairo_t* cr, const text_layer& t, PangoLayout* layout) {
     }
     cairo_set_source_rgb(cr, t.colour.r / 255.0 * t.light, t.colour.g / 255.0 * t.light,
                          t.colour.b / 255.0 * t.light);
-    cairo_move_to(cr, t.box.x, t.box.y);  // the cell's top on the box's top, the text from its left edge
+    cairo_move_to(cr, t.box.x, t.box.y + top);  // the text from the box's left edge
     pango_cairo_update_layout(cr, layout);
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
@@ -406,7 +427,7 @@ cairo_surface_t* renderer::surface_for(const image_layer& l) const {
 
 // One layout per string element, kept from picture to picture: it is laid out again only
 // when the element's text or font changes.
-PangoLayout* renderer::layout_for(const text_layer& t, cairo_t* cr) const {
+const renderer::kept_text& renderer::layout_for(const text_layer& t, cairo_t* cr) const {
     kept_text& kept = texts_[t.element];
     if (!kept.layout) {
         kept.layout.reset(new_layout(cr));
@@ -414,14 +435,14 @@ PangoLayout* renderer::layout_for(const text_layer& t, cairo_t* cr) const {
         kept.font.box.height = -1;
     }
     if (!same_font(kept.font, t)) {
-        set_font(kept.layout.get(), t);
+        kept.top = set_font(kept.layout.get(), t);
         kept.font = t;
         kept.font.text.clear();
         pango_layout_set_text(kept.layout.get(), t.text.c_str(), -1);
     } else if (pango_layout_get_text(kept.layout.get()) != t.text) {
         pango_layout_set_text(kept.layout.get(), t.text.c_str(), -1);
     }
-    return kept.layout.get();
+    return kept;
 }
 
 void renderer::release_layout::operator()(PangoLayout* layout) const { g_object_unref(layout); }
@@ -432,7 +453,8 @@ picture renderer::paint(std::span<const layer> layers, gauge_size size) const {
     try {
         for (const layer& l : layers) {
             if (const auto* text = std::get_if<text_layer>(&l)) {
-                paint_text(cr, *text, layout_for(*text, cr));
+                const kept_text& kept = layout_for(*text, cr);
+                paint_text(cr, *text, kept.layout.get(), kept.top);
                 continue;
             }
             const auto& image = std::get<image_layer>(l);

@@ -150,7 +150,6 @@ public:
 private:
     void warn_once(const element_header* element, std::size_t index, const std::string& message);
     cairo_surface_t* surface_for(const image_layer& layer) const;
-    PangoLayout* layout_for(const text_layer& layer, cairo_t* cr) const;
 
     const bitmap_set& bitmaps_;
     std::ostream& warnings_;
@@ -166,7 +165,9 @@ private:
     struct kept_text {
         std::unique_ptr<PangoLayout, release_layout> layout;
         text_layer font;  // the face, weight and cell height it is laid out in
+        double top = 0;   // where the layout's top stands below the box's top
     };
+    const kept_text& layout_for(const text_layer& layer, cairo_t* cr) const;
     mutable std::map<std::size_t, kept_text> texts_;  // by element
 };
 
