@@ -8,8 +8,10 @@ build=${BUILD_ROOT:-build}
 dist=${DIST_ROOT:-dist}
 for preset in native win32 sanitize; do
   [[ -f $build/$preset/build.ninja ]] || cmake --preset "$preset" -B "$build/$preset" >/dev/null
-  cmake --build "$build/$preset"
 done
+cmake --build "$build/native"
+cmake --build "$build/win32"
+cmake --build "$build/sanitize" --target gauge_tests  # the suite and what it loads and runs
 mkdir -p "$dist/gauges"
 rm -f "$dist"/gauges/*.gau
 cp "$build"/win32/gauges/*.gau "$dist/gauges/"
