@@ -159,55 +159,84 @@ void put_chunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* dat
     put_be32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
-// An 8-bit RGBA PNG of a cairo ARGB32 surface, its alpha undone as cairo's own writer
-// undoes it. Each row is filtered by its difference to the row above and deflated at
-// zlib's fastest level: several times faster to write than the default, and about as small
-// for pictures of flat panels and bitmaps.
+// An 8-bit PNG of a cairo ARGB32 surface, its alpha undone as cairo's own writer undoes
+// it: RGB where every pixel is opaque, else RGBA. Each row is filtered by its difference to
+// the row above and deflated as it is made, at zlib's fastest level: several times faster
+// to write than the default, and about as small for pictures of flat panels and bitmaps.
 std::vector<uint8_t> encode_png(const unsigned char* data, int width, int height, int stride) {
-    const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
-    std::vector<uint8_t> raw((row_bytes + 1) * static_cast<std::size_t>(height));
-    std::vector<uint8_t> previous(row_bytes, 0), current(row_bytes);
+    bool opaque = true;
+    for (int y = 0; y < height && opaque; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width && opaque; ++x) opaque = (row[x] >> 24) == 0xFF;
+    }
+    const std::size_t channels = opaque ? 3 : 4;
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * channels;
+
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    uint8_t header[13];
+    for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(static_cast<uint32_t>(width) >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (24 - 8 * i));
+    header[8] = 8;                  // bits per sample
+    header[9] = opaque ? 2 : 6;     // RGB or RGBA
+    header[10] = header[11] = 0;    // deflate, filters chosen per row
+    header[12] = 0;                 // not interlaced
+    put_chunk(out, "IHDR", header, sizeof header);
+
+    // The IDAT chunk: its length and type first, the deflated rows after, then the CRC.
+    const std::size_t idat = out.size();
+    out.insert(out.end(), {0, 0, 0, 0, 'I', 'D', 'A', 'T'});
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw render_error("cannot encode a picture as PNG: out of memory");
+    }
+    std::vector<uint8_t> previous(row_bytes, 0), current(row_bytes), filtered(row_bytes + 1);
+    auto pump = [&](int flush) {
+        do {
+            if (z.avail_out == 0) {  // all written: room for more
+                std::size_t used = out.size();
+                out.resize(used + std::max<std::size_t>(65536, row_bytes));
+                z.next_out = out.data() + used;
+                z.avail_out = static_cast<uInt>(out.size() - used);
+            }
+            deflate(&z, flush);
+        } while (z.avail_out == 0);
+    };
+    out.resize(out.size() + std::max<std::size_t>(65536, row_bytes));
+    z.next_out = out.data() + idat + 8;
+    z.avail_out = static_cast<uInt>(out.size() - (idat + 8));
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
             uint32_t p = row[x];
             uint32_t a = p >> 24;
-            uint8_t* out = &current[static_cast<std::size_t>(x) * 4];
+            uint8_t* o = &current[static_cast<std::size_t>(x) * channels];
             if (a == 255) {
-                out[0] = static_cast<uint8_t>(p >> 16);
-                out[1] = static_cast<uint8_t>(p >> 8);
-                out[2] = static_cast<uint8_t>(p);
+                o[0] = static_cast<uint8_t>(p >> 16);
+                o[1] = static_cast<uint8_t>(p >> 8);
+                o[2] = static_cast<uint8_t>(p);
             } else if (a == 0) {
-                out[0] = out[1] = out[2] = 0;
+                o[0] = o[1] = o[2] = 0;
             } else {
-                out[0] = static_cast<uint8_t>(((p >> 16 & 0xFF) * 255 + a / 2) / a);
-                out[1] = static_cast<uint8_t>(((p >> 8 & 0xFF) * 255 + a / 2) / a);
-                out[2] = static_cast<uint8_t>(((p & 0xFF) * 255 + a / 2) / a);
+                o[0] = static_cast<uint8_t>(((p >> 16 & 0xFF) * 255 + a / 2) / a);
+                o[1] = static_cast<uint8_t>(((p >> 8 & 0xFF) * 255 + a / 2) / a);
+                o[2] = static_cast<uint8_t>(((p & 0xFF) * 255 + a / 2) / a);
             }
-            out[3] = static_cast<uint8_t>(a);
+            if (channels == 4) o[3] = static_cast<uint8_t>(a);
         }
-        uint8_t* filtered = &raw[static_cast<std::size_t>(y) * (row_bytes + 1)];
         filtered[0] = 2;  // "Up": the difference to the row above
         for (std::size_t i = 0; i < row_bytes; ++i) filtered[i + 1] = static_cast<uint8_t>(current[i] - previous[i]);
         previous.swap(current);
+        z.next_in = filtered.data();
+        z.avail_in = static_cast<uInt>(filtered.size());
+        pump(Z_NO_FLUSH);
     }
-    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> packed(packed_size);
-    if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK) {
-        throw render_error("cannot encode a picture as PNG: out of memory");
-    }
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    out.reserve(packed_size + 64);
-    uint8_t header[13];
-    for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(static_cast<uint32_t>(width) >> (24 - 8 * i));
-    for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (24 - 8 * i));
-    header[8] = 8;   // bits per sample
-    header[9] = 6;   // RGBA
-    header[10] = 0;  // deflate
-    header[11] = 0;  // filters per row
-    header[12] = 0;  // not interlaced
-    put_chunk(out, "IHDR", header, sizeof header);
-    put_chunk(out, "IDAT", packed.data(), packed_size);
+    pump(Z_FINISH);
+    std::size_t end = out.size() - z.avail_out;
+    deflateEnd(&z);
+    out.resize(end);
+    const uint32_t length = static_cast<uint32_t>(end - (idat + 8));
+    for (int i = 0; i < 4; ++i) out[idat + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+    put_be32(out, static_cast<uint32_t>(crc32(0, out.data() + idat + 4, static_cast<uInt>(length + 4))));
     put_chunk(out, "IEND", nullptr, 0);
     return out;
 }

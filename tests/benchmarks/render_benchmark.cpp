@@ -137,6 +137,21 @@ void one_changed(benchmark::State& state, after_change then) {
     state.SetLabel(p.label());
 }
 
+// The two halves of the full panel: every gauge drawn, and the panel composed from their
+// pictures (the dark ground, each picture, each name).
+void gauges_only(benchmark::State& state) {
+    panel p;
+    for (auto _ : state) benchmark::DoNotOptimize(p.draw_all().size());
+    state.SetLabel(p.label());
+}
+
+void compose_only(benchmark::State& state) {
+    panel p;
+    std::vector<bench::picture> pictures = p.draw_all();
+    for (auto _ : state) benchmark::DoNotOptimize(p.compose(pictures).surface());
+    state.SetLabel(p.label());
+}
+
 // Each gauge drawn alone, and its PNG: what the preview sends for a gauge that changed.
 void each_gauge(benchmark::State& state, bool encode) {
     panel p;
@@ -153,6 +168,8 @@ void each_gauge(benchmark::State& state, bool encode) {
 
 BENCHMARK_CAPTURE(full_panel, draw, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(full_panel, draw_and_png, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(gauges_only)->Name("full_panel/gauges_only")->Unit(benchmark::kMicrosecond);
+BENCHMARK(compose_only)->Name("full_panel/compose_only")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(one_changed, draw, after_change::draw)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(one_changed, draw_and_png, after_change::draw_and_png)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(one_changed, draw_and_compose, after_change::draw_and_compose)->Unit(benchmark::kMicrosecond);
