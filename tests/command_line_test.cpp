@@ -231,6 +231,28 @@ TEST_F(CommandLine, WellFormedValuesAtTheirEdgesAreTaken) {
     }
 }
 
+// A lever whose value is infinite or not a number is not drawn, and the one warning line
+// says which of the two it is.
+TEST_F(CommandLine, TheRenderWarningNamesAnInfiniteValueSo) {
+    if (!fs::exists(resource_files::shipped_file("QK_Vardo_PwrQuadr"))) GTEST_SKIP() << "run make first";
+    struct warning_case {
+        const char* value;
+        const char* says;
+    };
+    for (warning_case w : {warning_case{"inf", "displacement 0, -inf is not finite"},
+                           warning_case{"-inf", "displacement 0, inf is not finite"},
+                           warning_case{"nan", "is not finite"}}) {
+        SCOPED_TRACE(w.value);
+        outcome result = bench({"render", "QK_Vardo_PwrQuadr", "--set", "128=" + std::string(w.value), "--gau",
+                                resource_files::shipped_dir().string(), "-o", path("levers.png")});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_NE(result.errors.find("bench: warning: QK_Vardo_PwrQuadr element #2 (slider 4352): "), std::string::npos)
+            << result.errors;
+        EXPECT_NE(result.errors.find(w.says), std::string::npos) << result.errors;
+        EXPECT_EQ(result.errors.find("not a number"), std::string::npos) << result.errors;
+    }
+}
+
 // The host's arithmetic is 32-bit: a drag to the lowest y there is sends the lever value
 // that 32-bit arithmetic gives for the point relative to the strip, 49 rows down the gauge.
 TEST_F(CommandLine, ADragToTheFarthestRowWrapsAsTheHostsArithmetic) {
