@@ -130,7 +130,7 @@ engine_targets engine_settles_at(const engine_inputs& in, double oil_temperature
     t.fuel_pressure = 2.5 + 4.5 * t.rpm / 2400;
     t.oil_pressure = 25 + 40 * std::min(t.rpm / 2400, 1.0) - 0.15 * std::max(0.0, oil_temperature_now - 70);
     t.oil_temperature = in.outside_temperature + 25 + 60 * power;
-    t.cylinder_head_temperature = in.outside_temperature + 60 + 220 * power * (1 + 0.5 * (0.85 - in.mixture));
+    t.cylinder_head_temperature = in.outside_temperature + 60 + 170 * power * (1 + 0.5 * (0.85 - in.mixture));
     return t;
 }
 
