@@ -151,7 +151,9 @@ private:
     void gauge(int slot, const std::string& key, std::string_view value) {
         for (const gauge_placement& g : window_->gauges) {
             if (g.slot == slot) {
-                fail(key + " appears twice in [Window" + std::to_string(window_->number) + "] (first at line " +
+                std::string number = std::to_string(window_->number);
+                if (number.size() < 2) number.insert(0, "0");
+                fail(key + " appears twice in [Window" + number + "] (first at line " +
                      std::to_string(g.line) + "): give each gauge its own number");
             }
         }
