@@ -151,8 +151,7 @@ private:
     void gauge(int slot, const std::string& key, std::string_view value) {
         for (const gauge_placement& g : window_->gauges) {
             if (g.slot == slot) {
-                std::string number = std::to_string(window_->number);
-                if (number.size() < 2) number.insert(0, "0");
+                std::string number = std::string(window_->number < 10 ? "0" : "") + std::to_string(window_->number);
                 fail(key + " appears twice in [Window" + number + "] (first at line " +
                      std::to_string(g.line) + "): give each gauge its own number");
             }
