@@ -332,8 +332,9 @@ TEST_F(PistonTwin, AnEngineWithItsMagnetosOffWindsDownTheOtherRunsOn) {
     double winding = store.number(token::ENGINE1_RPM);
     EXPECT_GT(winding, 0) << "it winds down, it does not stop at once";
     EXPECT_LT(winding, rpm2);
+    run_for(4);
+    EXPECT_EQ(store.number(token::ENGINE1_RPM), 0.0) << "stopped in six seconds";
     run_for(60);
-    EXPECT_EQ(store.number(token::ENGINE1_RPM), 0.0);
     EXPECT_EQ(store.number(token::ENGINE1_OIL_PRESSURE), 0.0);
     EXPECT_EQ(store.number(token::ENGINE1_FUEL_PRESSURE), 0.0);
     EXPECT_NEAR(store.number(token::ENGINE1_MANIFOLD_PRESSURE), piston_twin::CRUISE_OUTSIDE_PRESSURE * 70.726, 1e-9)

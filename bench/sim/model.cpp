@@ -19,7 +19,7 @@ std::string fixed(double v, int decimals) {
 }
 
 // Time constants in seconds, and the distance at which a reading arrives.
-constexpr double RPM_TAU = 1.2, RPM_WIND_DOWN_TAU = 2.5, RPM_SNAP = 0.05;
+constexpr double RPM_TAU = 1.2, RPM_WIND_DOWN_TAU = 2.5, RPM_SNAP = 0.05, RPM_STOPPING = 400;
 constexpr double MANIFOLD_TAU = 0.6, PRESSURE_SNAP = 0.01;
 constexpr double FUEL_TAU = 0.8, FUEL_SNAP = 0.005;
 constexpr double OIL_PRESSURE_TAU = 1.5;
@@ -298,7 +298,13 @@ void piston_twin::step_engine(int engine, double seconds) {
     auto follow = [&](uint32_t token, double to, double tau, double snap) {
         store_.set_number(token, lag(store_.number(token), to, tau, seconds, snap));
     };
-    follow(t.rpm, target.rpm, target.running ? RPM_TAU : RPM_WIND_DOWN_TAU, RPM_SNAP);
+    if (target.running) {
+        follow(t.rpm, target.rpm, RPM_TAU, RPM_SNAP);
+    } else {
+        // Without ignition the compression brakes it too: it winds down to a stop in seconds.
+        double rpm = lag(store_.number(t.rpm), -RPM_STOPPING, RPM_WIND_DOWN_TAU, seconds, RPM_SNAP);
+        store_.set_number(t.rpm, std::max(0.0, rpm));
+    }
     follow(t.manifold_pressure, target.manifold_pressure * PSF_PER_INHG, MANIFOLD_TAU, PRESSURE_SNAP);
     follow(t.fuel_pressure, target.fuel_pressure * 100, FUEL_TAU, FUEL_SNAP);
     follow(t.oil_pressure, target.oil_pressure * PSF_PER_PSI, OIL_PRESSURE_TAU, PRESSURE_SNAP);

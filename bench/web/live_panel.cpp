@@ -410,9 +410,10 @@ json live_panel::describe() const {
         missing.push_back({{"name", m.name}, {"window", m.window}, {"slot", m.slot}, {"line", m.line}, {"reason", m.reason}});
     }
     json variables = json::array();
-    for (uint32_t token : tokens_read_) {
+    for (uint32_t token : listed_tokens_locked()) {
         auto info = sim::find_variable(token);
         variables.push_back({{"token", token},
+                             {"read", std::ranges::binary_search(tokens_read_, token)},
                              {"meaning", info ? std::string(info->meaning) : "read by a gauge, not modelled"},
                              {"unit", info ? std::string(info->unit) : ""},
                              {"packed", info && info->read_as == sim::reading::packed_digits}});
@@ -427,9 +428,15 @@ json live_panel::describe() const {
             {"gauges", gauges}, {"missing", missing}, {"variables", variables}, {"model", model}, {"key_events", events}};
 }
 
+std::vector<uint32_t> live_panel::listed_tokens_locked() const {
+    std::set<uint32_t> tokens(tokens_read_.begin(), tokens_read_.end());
+    for (const sim::variable_info& v : sim::variables()) tokens.insert(v.token);
+    return {tokens.begin(), tokens.end()};
+}
+
 json live_panel::variables_locked() const {
     json out = json::array();
-    for (uint32_t token : tokens_read_) {
+    for (uint32_t token : listed_tokens_locked()) {
         auto info = sim::find_variable(token);
         bool packed = info && info->read_as == sim::reading::packed_digits;
         double v = host_.variables().number(token);

@@ -65,7 +65,8 @@ public:
     void start();
     void stop();
 
-    // The layout, the gauges with their areas, the variables and the model's quantities.
+    // The layout, the gauges with their areas, the variables (those the loaded gauges read
+    // marked so, and every one the model moves) and the model's quantities.
     nlohmann::json describe() const;
     // The state as of now once it is newer than `after`, or after `wait` at the latest;
     // events from number `events_after` on.
@@ -126,6 +127,8 @@ private:
     live_gauge& gauge_at(const nlohmann::json& request);
     nlohmann::json answer_locked() const;
     nlohmann::json variables_locked() const;
+    // What the loaded gauges read and what the model moves, in token order.
+    std::vector<uint32_t> listed_tokens_locked() const;
     void cycle_loop(std::stop_token stop);
 
     live_options options_;

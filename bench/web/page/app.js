@@ -21,6 +21,7 @@ const page = {
   variableRows: new Map(),
   modelRows: new Map(),
   mouseChain: Promise.resolve(),
+  controlsPending: 0,  // switches the user has set that the bench has not answered yet
   errorTimer: 0,
 };
 
@@ -157,7 +158,7 @@ function buildSide() {
   const variables = $('variables').tBodies[0];
   variables.textContent = '';
   page.variableRows.clear();
-  for (const v of page.panel.variables) {
+  for (const v of page.panel.variables.filter((x) => x.read)) {
     const tr = document.createElement('tr');
     tr.dataset.token = v.token;
     const input = valueInput((text) => setVariable(v, text, input));
@@ -230,11 +231,13 @@ function setModel(m, text, input) {
 // ---- State from the bench ----
 
 function apply(s) {
-  if (!s || typeof s.version !== 'number') return;
-  if (s.version > page.version) page.version = s.version;
+  if (!s || typeof s.version !== 'number' || s.version < page.version) return;  // an older answer overtaken
+  page.version = s.version;
   document.body.classList.toggle('night', s.night);
-  $('night').checked = s.night;
-  $('pause').checked = s.paused;
+  if (!page.controlsPending) {
+    $('night').checked = s.night;
+    $('pause').checked = s.paused;
+  }
   $('step').disabled = !s.paused;
   $('status').textContent = s.paused ? `paused at cycle ${s.cycle}` : `cycle ${s.cycle}, ${s.rate.toFixed(1)} a second`;
   s.pictures.forEach((version, id) => {
@@ -388,7 +391,14 @@ function attachMouse(canvas, gauge) {
 
 // ---- Switches ----
 
-function control(action) { return send('/api/control', {action}); }
+async function control(action) {
+  page.controlsPending += 1;
+  try {
+    return await send('/api/control', {action});
+  } finally {
+    page.controlsPending -= 1;
+  }
+}
 
 async function start() {
   $('night').addEventListener('change', (e) => control(e.target.checked ? 'night' : 'day'));
