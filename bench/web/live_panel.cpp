@@ -1,6 +1,7 @@
 #include "bench/web/live_panel.h"
 
 #include "bench/sim/tokens.h"
+#include "bench/web/wire_png.h"
 
 #include <cairo.h>
 
@@ -309,12 +310,21 @@ void live_panel::cycle_loop(std::stop_token stop) {
     }
 }
 
+void live_panel::apply_values(const std::vector<token_value>& values) {
+    std::lock_guard lock(mutex_);
+    for (const token_value& v : values) {
+        if (v.word) host_.variables().set_word(v.token, *v.word);
+        else host_.variables().set_number(v.token, v.number);
+    }
+}
+
 void live_panel::run_cycle() {
     std::lock_guard lock(mutex_);
     cycle_locked(true);
 }
 
 void live_panel::cycle_locked(bool advance_model) {
+    hear_key_events_locked();  // what a click sent since the last cycle shows in this one
     if (advance_model) {
         model_.step(1.0 / options_.cycles_per_second);
         ++cycle_;
@@ -345,7 +355,7 @@ void live_panel::redraw_locked(bool force) {
         auto drawn = std::make_unique<bench::picture>(g.module->drawer->draw(*g.instance, v));
         if (!force && g.picture && same_pixels(*g.picture, *drawn)) continue;
         g.picture = std::move(drawn);
-        g.png = std::make_shared<const std::vector<uint8_t>>(g.picture->png());
+        g.png = std::make_shared<const std::vector<uint8_t>>(wire_png(*g.picture));
         g.picture_version = ++picture_counter_;
     }
 }

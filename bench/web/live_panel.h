@@ -79,6 +79,8 @@ public:
     nlohmann::json set_variable(const nlohmann::json& request);
     nlohmann::json control(const nlohmann::json& request);
 
+    // Sets several token variables at once; the gauges show them from the next cycle on.
+    void apply_values(const std::vector<token_value>& values);
     // One cycle now, as the timer would run it (the model moves one cycle's time).
     void run_cycle();
     std::size_t gauge_count() const;

@@ -69,6 +69,7 @@ preview_server::preview_server(live_panel& panel, server_options options)
     server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
     server_->set_payload_max_length(MAX_REQUEST_BYTES);
     server_->set_keep_alive_timeout(2);
+    server_->set_tcp_nodelay(true);  // an answer goes out at once, not after a delayed acknowledgement
     server_->set_read_timeout(5, 0);
     server_->set_write_timeout(5, 0);
     routes();
