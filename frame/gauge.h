@@ -72,14 +72,14 @@ constexpr element_decl<Record> bundle(Record record, element_ref next) {
 
 // ---- Static image ----
 
-struct static_image_spec {
+struct static_image_fields {
     int32_t bitmap_id;
     pixel_point position = {};
     uint32_t image_flags = IMAGE_FLAGS_PLAIN;
     element_ref next = {};
 };
 
-constexpr static_image_decl static_image(static_image_decl& self, static_image_spec fields) {
+constexpr static_image_decl static_image(static_image_decl& self, static_image_fields fields) {
     return frame_detail::bundle(
         static_image_element{.header = frame_detail::common(self, ELEMENT_STATIC_IMAGE, fields.bitmap_id,
                                                             fields.position, {}, fields.next,
@@ -89,7 +89,7 @@ constexpr static_image_decl static_image(static_image_decl& self, static_image_s
 
 // ---- Needle ----
 
-struct needle_spec {
+struct needle_fields {
     int32_t bitmap_id;
     pixel_point position;  // the point on the face about which the needle turns
     pixel_point pivot;     // the point of the needle bitmap that lies there
@@ -101,7 +101,7 @@ struct needle_spec {
     element_ref next = {};
 };
 
-constexpr needle_decl needle(needle_decl& self, needle_spec fields) {
+constexpr needle_decl needle(needle_decl& self, needle_fields fields) {
     return frame_detail::bundle(
         needle_element{
             .header = frame_detail::common(self, ELEMENT_NEEDLE, fields.bitmap_id, fields.position,
@@ -129,7 +129,7 @@ struct font_name {
     }
 };
 
-struct string_spec {
+struct string_fields {
     pixel_point position;  // top-left corner of the text box
     int32_t box_width;
     int32_t box_height;
@@ -144,7 +144,7 @@ struct string_spec {
     element_ref next = {};
 };
 
-constexpr string_decl string_element_of(string_decl& self, string_spec fields) {
+constexpr string_decl string_element_of(string_decl& self, string_fields fields) {
     string_element record{
         .header = frame_detail::common(self, ELEMENT_STRING, -1, fields.position, {}, fields.next,
                                        fields.image_flags),
@@ -166,7 +166,7 @@ constexpr string_decl string_element_of(string_decl& self, string_spec fields) {
 
 // ---- Slider ----
 
-struct slider_spec {
+struct slider_fields {
     int32_t bitmap_id;
     pixel_point position;
     uint32_t image_flags = IMAGE_FLAGS_PLAIN;
@@ -179,7 +179,7 @@ struct slider_spec {
     element_ref next = {};
 };
 
-constexpr slider_decl slider(slider_decl& self, slider_spec fields) {
+constexpr slider_decl slider(slider_decl& self, slider_fields fields) {
     return frame_detail::bundle(
         slider_element{
             .header = frame_detail::common(self, ELEMENT_SLIDER, fields.bitmap_id, fields.position, {},
@@ -198,7 +198,7 @@ constexpr slider_decl slider(slider_decl& self, slider_spec fields) {
 
 inline constexpr uint32_t ICON_SWITCH_TYPE = 3;
 
-struct icon_spec {
+struct icon_fields {
     int32_t bitmap_id;  // the first frame; frame i has id bitmap_id + i
     pixel_point position;
     uint32_t image_flags = IMAGE_FLAGS_PLAIN;
@@ -208,7 +208,7 @@ struct icon_spec {
     element_ref next = {};
 };
 
-constexpr icon_decl icon(icon_decl& self, icon_spec fields) {
+constexpr icon_decl icon(icon_decl& self, icon_fields fields) {
     return frame_detail::bundle(
         icon_element{
             .header = frame_detail::common(self, ELEMENT_ICON, fields.bitmap_id, fields.position, {},
@@ -237,14 +237,14 @@ constexpr mouse_area mouse_tooltip(const char* text) {
             .argument = &empty_tooltip_args};
 }
 
-struct mouse_child_spec {
+struct mouse_child_fields {
     pixel_box box;
     mouse_cursor cursor;
     uint32_t flags;
     mouse_callback_fn callback;
 };
 
-constexpr mouse_area mouse_child(mouse_child_spec fields) {
+constexpr mouse_area mouse_child(mouse_child_fields fields) {
     return {.type = MOUSE_CHILD, .box = fields.box, .cursor = fields.cursor, .help_id = 0,
             .flags = fields.flags, .event_id = 0, .callback = fields.callback, .argument = nullptr};
 }
@@ -263,7 +263,7 @@ inline constexpr uint32_t GAUGE_SIZE_X_MM = 100;
 
 void HOST_CALL gauge_service(gauge_header* gauge, int32_t service_id, uint32_t extra);
 
-struct gauge_spec {
+struct gauge_fields {
     const char* name;  // equals the module's file name without extension
     element_ref first_element;  // the background static image
     mouse_area* mouse_areas;
@@ -271,7 +271,7 @@ struct gauge_spec {
     void (*first_draw_assignments)() = nullptr;
 };
 
-constexpr gauge_decl gauge(gauge_decl& self, gauge_spec fields) {
+constexpr gauge_decl gauge(gauge_decl& self, gauge_fields fields) {
     return {
         .record = {
             .version = GAUGE_HEADER_VERSION,

@@ -1,10 +1,13 @@
-// Native stand-ins for the Windows library calls. A bare name such as "GaugeSound"
-// means the shared library "GaugeSound.so", looked for in the directories of
-// GAUGE_LIBRARY_PATH first and then by the dynamic loader's ordinary search.
+// Native stand-ins for the Windows library calls. A bare name such as "GaugeSound" means
+// the shared library "GaugeSound.so": found among the loaded libraries by its file name,
+// as Windows finds a module by its base name, and loaded from the directories of
+// GAUGE_LIBRARY_PATH only. Without the dynamic loader's whole search a load that fails
+// costs a few file checks, so the modules can retry it at every pre-update.
 #include "frame/platform.h"
 
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,49 +25,69 @@ bool library_file_name(const char* name, char* out) {
     return std::snprintf(out, PATH_CAPACITY, "%s%s", name, suffix) < static_cast<int>(PATH_CAPACITY);
 }
 
-// Tries each directory of the search variable, then the bare file name.
-HMODULE open_library(const char* name, int mode) {
-    char file[PATH_CAPACITY];
-    if (!library_file_name(name, file)) return nullptr;
-    const char* dirs = std::strchr(file, '/') ? nullptr : std::getenv(NATIVE_LIBRARY_PATH_VARIABLE);
+// The first library loaded in the process for which `matches` holds, or null. Handles are
+// only compared, never followed: a released library's record may be gone.
+template <typename Match>
+link_map* find_loaded(Match matches) {
+    void* program = dlopen(nullptr, RTLD_NOW);
+    link_map* map = nullptr;
+    link_map* found = nullptr;
+    if (program && dlinfo(program, RTLD_DI_LINKMAP, &map) == 0) {
+        while (map && map->l_prev) map = map->l_prev;
+        for (; map && !found; map = map->l_next) {
+            if (matches(map)) found = map;
+        }
+    }
+    if (program) dlclose(program);
+    return found;
+}
+
+bool is_loaded(HMODULE module) {
+    return find_loaded([module](link_map* map) { return map == module; }) != nullptr;
+}
+
+link_map* loaded_by_file_name(const char* file) {
+    return find_loaded([file](link_map* map) {
+        const char* base = std::strrchr(map->l_name, '/');
+        return std::strcmp(base ? base + 1 : map->l_name, file) == 0;
+    });
+}
+
+// Tries each directory of the search variable that holds the file.
+HMODULE open_from_search_directories(const char* file) {
+    const char* dirs = std::getenv(NATIVE_LIBRARY_PATH_VARIABLE);
     while (dirs && *dirs) {
         const char* end = std::strchr(dirs, ':');
         std::size_t length = end ? static_cast<std::size_t>(end - dirs) : std::strlen(dirs);
         char path[PATH_CAPACITY];
         if (length > 0 &&
             std::snprintf(path, sizeof path, "%.*s/%s", static_cast<int>(length), dirs, file) <
-                static_cast<int>(sizeof path)) {
-            if (HMODULE module = dlopen(path, mode)) return module;
+                static_cast<int>(sizeof path) &&
+            access(path, F_OK) == 0) {
+            if (HMODULE module = dlopen(path, RTLD_NOW | RTLD_LOCAL)) return module;
         }
         dirs = end ? end + 1 : nullptr;
     }
-    return dlopen(file, mode);
-}
-
-// Windows answers a handle whose library is no longer loaded with an error; dlsym and
-// dlclose would read the freed record. The handle is only compared, never followed.
-bool is_loaded(HMODULE module) {
-    void* program = dlopen(nullptr, RTLD_NOW);
-    link_map* map = nullptr;
-    bool found = false;
-    if (program && dlinfo(program, RTLD_DI_LINKMAP, &map) == 0) {
-        while (map && map->l_prev) map = map->l_prev;
-        for (; map && !found; map = map->l_next) found = map == module;
-    }
-    if (program) dlclose(program);
-    return found;
+    return nullptr;
 }
 
 }  // namespace
 
-HMODULE LoadLibraryA(const char* name) { return open_library(name, RTLD_NOW | RTLD_LOCAL); }
+HMODULE LoadLibraryA(const char* name) {
+    char file[PATH_CAPACITY];
+    if (!library_file_name(name, file)) return nullptr;
+    if (std::strchr(file, '/')) return dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    // As on Windows, a library of that name already loaded is the one loaded again.
+    if (link_map* loaded = loaded_by_file_name(file)) return dlopen(loaded->l_name, RTLD_NOW | RTLD_LOCAL);
+    return open_from_search_directories(file);
+}
 
 HMODULE GetModuleHandleA(const char* name) {
     char file[PATH_CAPACITY];
     if (!library_file_name(name, file)) return nullptr;
-    // RTLD_NOLOAD finds a loaded library by its name but counts a reference: give it back.
+    if (!std::strchr(file, '/')) return loaded_by_file_name(file);
+    // RTLD_NOLOAD finds a loaded library by its path but counts a reference: give it back.
     HMODULE module = dlopen(file, RTLD_NOW | RTLD_NOLOAD);
-    if (!module) module = open_library(name, RTLD_NOW | RTLD_NOLOAD);
     if (module) dlclose(module);
     return module;
 }

@@ -14,6 +14,7 @@ struct sound_binding {
 };
 
 extern sound_binding sound;
+extern int32_t sound_references_held;  // loads of this module not yet given back
 extern int32_t first_draw_done;
 
 inline constexpr const char* SOUND_MODULE_NAME = "GaugeSound";

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -65,7 +66,7 @@ protected:
 
 // ---- Declaration ----
 
-TEST_F(PowerQuadrant, DeclarationReadsAsThePart) {
+TEST_F(PowerQuadrant, DeclarationAsPublished) {
     using namespace declaration_check;
     const gauge_header& header = g.gauge.gauge();
     EXPECT_STREQ(header.name, QUADRANT);
@@ -155,6 +156,36 @@ TEST_F(PowerQuadrant, AllButEngineOnesHLeverAreBright) {
     }
 }
 
+// Each of the sixteen callbacks, called alone, returns its own source record's value as the
+// host left it, bit for bit, and never the other axis's: the horizontal ones too, whose
+// source is none, so the host never refreshes their record. All but engine 1's H lever
+// turn their element bright.
+TEST_F(PowerQuadrant, EachCallbackReturnsItsOwnRecordUnchanged) {
+    const double values[] = {0.0, -0.0, 0.5, -3.25, 16402, 1e300, -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::quiet_NaN()};
+    auto bits = [](double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    start();
+    std::vector<element_header*> chain = bench::element_chain(g.gauge.gauge());
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        auto* slider = reinterpret_cast<slider_element*>(chain[i]);
+        for (bool horizontal : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "element #" << i + 1 << (horizontal ? ", x" : ", y"));
+            for (double v : values) {
+                slider->x_source.value.number = horizontal ? v : 777.0;
+                slider->y_source.value.number = horizontal ? 777.0 : v;
+                slider->header.image_flags = 0x4083;
+                double returned = (horizontal ? slider->x_update : slider->y_update)(slider);
+                EXPECT_EQ(bits(returned), bits(v)) << v;
+                EXPECT_EQ(slider->header.image_flags, i == H_LEVER1 ? 0x4083u : 0x4087u);
+            }
+        }
+    }
+}
+
 // ---- The strips ----
 
 TEST_F(PowerQuadrant, EveryRowOfEveryStripSendsItsLeverValue) {
@@ -174,7 +205,7 @@ TEST_F(PowerQuadrant, EveryRowOfEveryStripSendsItsLeverValue) {
     }
 }
 
-TEST_F(PowerQuadrant, TheValuesThePartNames) {
+TEST_F(PowerQuadrant, LeverValuesAtChosenRows) {
     start();
     const strip_row& throttle1 = STRIPS[0];
     const strip_row& propeller1 = STRIPS[2];
@@ -219,6 +250,31 @@ TEST_F(PowerQuadrant, ADragSendsOneEventPerPoint) {
     for (int32_t y : {0, 1, 117, 118, 171, -39, 51, -79, 1000000}) expected.push_back(sent(65820, 139 * (118 - y)));
     EXPECT_EQ(g.host.key_events(), expected);
     EXPECT_EQ(static_cast<int32_t>(g.host.key_events()[4].value), -7367);
+}
+
+// Far above or below a strip k × (H − y) leaves the 32-bit range: the value wraps as 32-bit
+// two's complement arithmetic does, it is not clamped.
+TEST_F(PowerQuadrant, FarFromItsStripTheLeverValueWraps) {
+    const int32_t far_rows[] = {30000000, 2000000000, -30000000, -2000000000};
+    auto by_the_rule = [](const strip_row& s, int32_t y) {
+        int64_t exact = int64_t{s.k} * (int64_t{s.base} - y);
+        EXPECT_NE(exact, static_cast<int32_t>(exact)) << "y = " << y << " does not leave the range";
+        return static_cast<uint32_t>(static_cast<uint64_t>(exact));  // the low 32 bits
+    };
+    start();
+    for (const strip_row& s : STRIPS) {
+        SCOPED_TRACE(s.lever);
+        g.host.clear_key_events();
+        std::vector<pixel_point> points = {in_strip(s, 0)};
+        std::vector<key_event> expected = {sent(s.event, s.top_value)};
+        for (int32_t y : far_rows) {
+            points.push_back(in_strip(s, y));
+            expected.push_back({s.event, by_the_rule(s, y)});
+        }
+        bench::mouse_report hit = g.gauge.drag(points);
+        EXPECT_EQ(hit.index, s.area);
+        EXPECT_EQ(g.host.key_events(), expected);
+    }
 }
 
 TEST_F(PowerQuadrant, ClicksOffTheStripsSendNothing) {

@@ -111,14 +111,19 @@ double angle_between(double a, double b) {
 }
 
 // The direction a drawn needle points, seen from its pivot: the alpha-weighted mean of
-// the pixels farther out than the hub.
-double drawn_bearing(const picture& p, pixel_point pivot, double hub_radius) {
+// the pixels farther out than the hub. A needle on an opaque ground of its own turns
+// that ground with it: its pixels are weighted by how far they stand from the ground.
+double drawn_bearing(const picture& p, pixel_point pivot, double hub_radius, std::optional<rgb> ground = {}) {
     double sx = 0, sy = 0;
     for (int y = 0; y < p.height(); ++y) {
         for (int x = 0; x < p.width(); ++x) {
             double dx = x - pivot.x, dy = y - pivot.y;
             if (std::hypot(dx, dy) < hub_radius) continue;
-            double a = p.pixel(x, y).a / 255.0;
+            picture::rgba px = p.pixel(x, y);
+            double a = px.a / 255.0;
+            if (ground) {
+                a *= std::max({std::abs(px.r - ground->r), std::abs(px.g - ground->g), std::abs(px.b - ground->b)}) / 255.0;
+            }
             sx += a * dx;
             sy += a * dy;
         }
@@ -260,8 +265,13 @@ TEST(NeedleRule, EveryRowOfEveryBuiltModule) {
             // A needle drawn with shading on one side only leans a little even unturned; the
             // lean is the art's, so it is measured pointing right and taken off.
             double lean = 0;
+            std::optional<rgb> ground;  // a needle bitmap without a transparent surround
+            if (const bench::rgb_image* own = shipped ? shipped->find(needle.header.bitmap_id) : nullptr;
+                own && own->width > 0 && own->height > 0 && own->at(0, 0) != rgb{}) {
+                ground = own->at(0, 0);
+            }
             if (shipped) {
-                lean = drawn_bearing(draw(*shipped, 0, 90.0), at, 8) - 90.0;
+                lean = drawn_bearing(draw(*shipped, 0, 90.0), at, 8, ground) - 90.0;
                 EXPECT_LT(std::fabs(lean), 1.5) << "the needle bitmap's line lies off its pivot's row";
             }
             for (uint32_t r = 0; r < needle.table_rows; ++r) {
@@ -274,7 +284,7 @@ TEST(NeedleRule, EveryRowOfEveryBuiltModule) {
                 double line = drawn_bearing(draw(lines, needle.table[r].value), at, 6);
                 EXPECT_LT(angle_between(line, expected), 0.5) << "drawn line points at " << line << ", row at " << expected;
                 if (shipped) {
-                    double own = drawn_bearing(draw(*shipped, needle.table[r].value), at, 8) - lean;
+                    double own = drawn_bearing(draw(*shipped, needle.table[r].value), at, 8, ground) - lean;
                     EXPECT_LT(angle_between(own, expected), 0.5)
                         << "its own needle points at " << own << " (lean " << lean << " taken off), row at " << expected;
                 }
@@ -431,10 +441,17 @@ TEST(RenderText, FacesStandInThroughInstalledTwins) {
 }
 
 // A character cell as high as the box: the digits fill most of it and stay inside it,
-// from the box's left edge, in the fore colour, in every face the gauges name.
+// from the box's left edge, in the fore colour, in every face the gauges name. The
+// seven-segment face, which has no leading, stands 64 % of the box high, centred; it is
+// tried at the 24 pixels the gauges give it, since at 12 its segments are under a pixel.
 TEST(RenderText, DigitsFillTheirCellFromTheLeftEdge) {
-    for (const char* face : {"Arial", "Times New Roman", "Quartz"}) {
-        for (int32_t height : {12, 34}) {
+    struct face_row {
+        const char* face;
+        int32_t heights[2];
+    };
+    for (face_row f : {face_row{"Arial", {12, 34}}, face_row{"Times New Roman", {12, 34}}, face_row{"Quartz", {24, 34}}}) {
+        const char* face = f.face;
+        for (int32_t height : f.heights) {
             SCOPED_TRACE(std::string(face) + " in " + std::to_string(height) + " pixels");
             text_layer t = text("8", bench::font_family_for(face), height);
             t.colour = {255, 128, 0};
@@ -444,6 +461,10 @@ TEST(RenderText, DigitsFillTheirCellFromTheLeftEdge) {
             EXPECT_GE(ink.top, t.box.y);
             EXPECT_LT(ink.bottom, t.box.y + height);
             EXPECT_GE(ink.bottom - ink.top + 1, height / 2) << "the digit is as tall as half its cell at least";
+            if (std::string(face) == "Quartz") {
+                EXPECT_NEAR(ink.bottom - ink.top + 1, 0.64 * height, 1.0) << "a text face's digit height";
+                EXPECT_NEAR(ink.top - t.box.y, t.box.y + height - 1 - ink.bottom, 1.0) << "centred in the box";
+            }
             EXPECT_GE(ink.left, t.box.x);
             EXPECT_LE(ink.left, t.box.x + height / 5 + 1) << "drawn from the box's left edge";
             picture::rgba darkest_ink{};

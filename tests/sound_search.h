@@ -46,6 +46,15 @@ inline long counter(const char* name) {
     return std::strtol(text, nullptr, 10);
 }
 inline void reset_counter(const char* name) { SetEnvironmentVariableA(name, nullptr); }
+// Gives back every reference the process holds until the library is unloaded; returns how
+// many there were, the library's reference count.
+inline int release_every_reference() {
+    int released = 0;
+    for (HMODULE module; released < 1000 && (module = GetModuleHandleA("GaugeSound")); ++released) {
+        FreeLibrary(module);
+    }
+    return released;
+}
 #else
 inline constexpr const char* FILE_NAME = "GaugeSound.so";
 
@@ -73,6 +82,14 @@ inline long counter(const char* name) {
     return text ? std::strtol(text, nullptr, 10) : 0;
 }
 inline void reset_counter(const char* name) { unsetenv(name); }
+inline int release_every_reference() {
+    int released = 0;
+    for (void* module; released < 1000 && (module = dlopen(FILE_NAME, RTLD_NOW | RTLD_NOLOAD)); ++released) {
+        dlclose(module);  // the reference RTLD_NOLOAD counted
+        dlclose(module);
+    }
+    return released;
+}
 #endif
 
 inline void reset_counters() {
@@ -92,8 +109,8 @@ inline void PrintTo(const counts& c, std::ostream* out) {
 }
 
 // Every test that touches the sound module starts with it neither findable nor loaded,
-// its counters at zero, and must leave it unloaded: a stray reference would make the
-// next test find it.
+// its counters at zero, and must leave it unloaded. Whatever it left, also when it failed
+// half-way, is given back afterwards, so that the next test does not fail for its reason.
 class SoundTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -107,7 +124,7 @@ protected:
     }
     void TearDown() override {
         make_unfindable();
-        EXPECT_FALSE(loaded()) << "the test left GaugeSound loaded";
+        EXPECT_EQ(release_every_reference(), 0) << "the test left GaugeSound loaded";
         reset_counters();
     }
 };

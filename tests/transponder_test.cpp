@@ -1,6 +1,7 @@
 // The transponder panel: its declaration as the bench reads it, the four digit
 // windows drawn from the packed code in token variable 38, and the eight step areas.
 #include "bench/core/instance.h"
+#include "click_check.h"
 #include "declaration_check.h"
 #include "test_environment.h"
 
@@ -42,7 +43,7 @@ protected:
 
 // ---- Declaration ----
 
-TEST_F(Transponder, DeclarationReadsAsThePart) {
+TEST_F(Transponder, DeclarationAsPublished) {
     using namespace declaration_check;
     const gauge_header& header = g.gauge.gauge();
     EXPECT_STREQ(header.name, TRANSPONDER);
@@ -161,23 +162,7 @@ TEST_F(Transponder, EachAreaSendsItsOneEventWithValueZero) {
         {5, 65652}, {6, 66456}, {7, 65654}, {8, 66458},
     };
     start();
-    std::span<mouse_area> list = bench::mouse_list(g.gauge.gauge());
-    for (const step_row& r : rows) {
-        const pixel_box& box = list[r.area].box;
-        const pixel_point corners[] = {
-            {box.x, box.y},
-            {box.x + box.width / 2, box.y + box.height / 2},
-            {box.x + box.width - 1, box.y + box.height - 1},
-        };
-        for (pixel_point p : corners) {
-            SCOPED_TRACE(testing::Message() << "event " << r.event << " at " << p.x << "," << p.y);
-            g.host.clear_key_events();
-            bench::mouse_report hit = g.gauge.click(p);
-            EXPECT_EQ(hit.index, r.area);
-            EXPECT_EQ(hit.calls, 1);
-            EXPECT_EQ(g.host.key_events(), (std::vector<key_event>{{r.event, 0}}));
-        }
-    }
+    for (const step_row& r : rows) click_check::expect_area_sends(g.gauge, g.host, r.area, r.event);
 }
 
 TEST_F(Transponder, HoldingTheButtonRepeatsTheStep) {

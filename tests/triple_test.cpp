@@ -67,7 +67,7 @@ protected:
 
 // ---- Declaration ----
 
-TEST_P(Triple, DeclarationReadsAsThePart) {
+TEST_P(Triple, DeclarationAsPublished) {
     using namespace declaration_check;
     const gauge_header& header = g.gauge.gauge();
     EXPECT_STREQ(header.name, m.name);
@@ -97,10 +97,12 @@ TEST_P(Triple, DeclarationReadsAsThePart) {
 
 TEST_P(Triple, TemperatureNeedle) {
     start();
-    // A value inside the limits may differ in its last bit on the win32 build: its x87
-    // arithmetic follows the precision the process has set (extended in the Wine program).
-    EXPECT_DOUBLE_EQ(shows(CHT, 900), 227.0);
-    EXPECT_DOUBLE_EQ(shows(CHT, 720), 127.0);
+    // Inside the limits, the conversion in double arithmetic to the last bit, in both builds.
+    for (double rankine : {900.0, 720.0, 1000.1, 527.4, 1211.3, 491.41}) {
+        SCOPED_TRACE(testing::Message() << rankine << " degrees Rankine");
+        EXPECT_EQ(shows(CHT, rankine), rankine / 1.8 - 273);
+    }
+    EXPECT_EQ(shows(CHT, 527.4), 20.0) << "where extended precision gives 19.99999999999998";
     EXPECT_EQ(shows(CHT, 1211.4), 400.0);
     EXPECT_EQ(shows(CHT, 1300), 400.0) << "449.2 after the conversion";
     EXPECT_EQ(shows(CHT, 491.4), 0.0);

@@ -79,9 +79,17 @@ bool write_all(int fd, const uint8_t* data, std::size_t length) {
     return true;
 }
 
-// A text line laid out with a character cell (ascent plus descent) as high as `cell`.
+// A seven-segment face has no leading: its digits fill its whole cell, where the digits
+// of a Windows text face stand in about 64 % of theirs. Such a face is drawn with its
+// digits that high, centred in the box, so its figures take the room a gauge gives them.
+constexpr double TEXT_FACE_DIGIT_SHARE = 0.64;
+constexpr double FULL_CELL_DIGITS = 0.9;  // digits this share of the cell or more: no leading
+
+// A text line laid out with a character cell (ascent plus descent) as high as the box,
+// or, for a face without leading, with its digits as high as a text face's.
 struct text_layout {
     PangoLayout* layout = nullptr;
+    double top = 0;  // where the layout's top stands below the box's top
     ~text_layout() {
         if (layout) g_object_unref(layout);
     }
@@ -107,6 +115,17 @@ void lay_out(text_layout& out, cairo_t* cr, const text_layer& t) {
                   double(PANGO_SCALE);
     pango_font_metrics_unref(metrics);
     double size = cell > 0 ? reference * t.box.height / cell : t.box.height;
+
+    pango_layout_set_font_description(out.layout, font);
+    pango_layout_set_text(out.layout, "8", -1);
+    PangoRectangle digit;
+    pango_layout_get_extents(out.layout, &digit, nullptr);
+    double digit_top = digit.y / double(PANGO_SCALE), digit_height = digit.height / double(PANGO_SCALE);
+    if (cell > 0 && digit_height >= FULL_CELL_DIGITS * cell) {
+        double scale = TEXT_FACE_DIGIT_SHARE * t.box.height / digit_height;
+        size = reference * scale;
+        out.top = (t.box.height - digit_height * scale) / 2 - digit_top * scale;
+    }
     pango_font_description_set_absolute_size(font, std::max(size, 1.0) * PANGO_SCALE);
     pango_layout_set_font_description(out.layout, font);
     pango_font_description_free(font);
@@ -125,7 +144,7 @@ void paint_text(cairo_t* cr, const text_layer& t) {
     lay_out(layout, cr, t);
     cairo_set_source_rgb(cr, t.colour.r / 255.0 * t.light, t.colour.g / 255.0 * t.light,
                          t.colour.b / 255.0 * t.light);
-    cairo_move_to(cr, t.box.x, t.box.y);  // the cell's top on the box's top, the text from its left edge
+    cairo_move_to(cr, t.box.x, t.box.y + layout.top);  // the text from the box's left edge
     pango_cairo_show_layout(cr, layout.layout);
     cairo_restore(cr);
 }

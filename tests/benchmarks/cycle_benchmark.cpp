@@ -45,6 +45,8 @@ BENCHMARK_CAPTURE(pre_update, sound_absent, false);
 BENCHMARK_CAPTURE(pre_update, sound_present, true);
 BENCHMARK_CAPTURE(cycle, magnetos, std::string("QK_Tarn_Magnetos2"), true);
 BENCHMARK_CAPTURE(cycle, transponder, std::string("QK_Quill_Transponder"), true);
+BENCHMARK_CAPTURE(cycle, autopilot, std::string("QK_Tarn_AP_Pnl"), true);
+BENCHMARK_CAPTURE(cycle, marker_lights, std::string("QK_Tarn_OMI"), true);
 BENCHMARK_CAPTURE(cycle, triple_right, std::string("QK_Vardo_TriploR"), true);
 BENCHMARK_CAPTURE(cycle, power_quadrant, std::string("QK_Vardo_PwrQuadr"), true);
 

@@ -153,32 +153,36 @@ void put32(std::ofstream& f, std::uint32_t v) {
     f.write(b, 4);
 }
 
-}  // namespace
-
-void write_bmp(const std::filesystem::path& path, const IndexedImage& image) {
+void put_file_and_info_header(std::ofstream& f, int width, int height, std::uint16_t bits,
+                              std::uint32_t colours, std::uint32_t row_bytes) {
     constexpr std::uint32_t kFileHeader = 14, kInfoHeader = 40;
-    const auto colours = static_cast<std::uint32_t>(image.palette.size());
-    const auto row_bytes = static_cast<std::uint32_t>((image.width + 3) & ~3);
-    const std::uint32_t pixel_bytes = row_bytes * static_cast<std::uint32_t>(image.height);
+    const std::uint32_t pixel_bytes = row_bytes * static_cast<std::uint32_t>(height);
     const std::uint32_t offset = kFileHeader + kInfoHeader + 4 * colours;
-
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) throw std::runtime_error("cannot write " + path.string());
     f.write("BM", 2);
     put32(f, offset + pixel_bytes);
     put32(f, 0);  // reserved
     put32(f, offset);
     put32(f, kInfoHeader);
-    put32(f, static_cast<std::uint32_t>(image.width));
-    put32(f, static_cast<std::uint32_t>(image.height));  // positive: bottom-up rows
-    put16(f, 1);                                           // planes
-    put16(f, 8);                                           // bits per pixel
-    put32(f, 0);                                           // BI_RGB, uncompressed
+    put32(f, static_cast<std::uint32_t>(width));
+    put32(f, static_cast<std::uint32_t>(height));  // positive: bottom-up rows
+    put16(f, 1);                                     // planes
+    put16(f, bits);                                  // bits per pixel
+    put32(f, 0);                                     // BI_RGB, uncompressed
     put32(f, pixel_bytes);
     put32(f, 2835);  // 72 dpi
     put32(f, 2835);
     put32(f, colours);
     put32(f, 0);  // all colours important
+}
+
+}  // namespace
+
+void write_bmp(const std::filesystem::path& path, const IndexedImage& image) {
+    const auto colours = static_cast<std::uint32_t>(image.palette.size());
+    const auto row_bytes = static_cast<std::uint32_t>((image.width + 3) & ~3);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f) throw std::runtime_error("cannot write " + path.string());
+    put_file_and_info_header(f, image.width, image.height, 8, colours, row_bytes);
     for (const PaletteEntry& e : image.palette) {
         const char quad[4] = {static_cast<char>(e.b), static_cast<char>(e.g),
                               static_cast<char>(e.r), 0};
@@ -206,6 +210,58 @@ SurfacePtr to_surface(const IndexedImage& image) {
             row[x] = clear ? 0u
                            : (0xFF000000u | (std::uint32_t{e.r} << 16) |
                               (std::uint32_t{e.g} << 8) | e.b);
+        }
+    }
+    cairo_surface_mark_dirty(s.get());
+    return s;
+}
+
+// ---- True colour ----
+
+TrueColourImage true_colour(const Canvas& canvas) {
+    const std::vector<Rgba> rgba = flatten(canvas);
+    TrueColourImage out{canvas.width(), canvas.height(), {}};
+    out.pixels.reserve(rgba.size());
+    for (const Rgba& p : rgba) out.pixels.push_back(p.a == 0 ? PaletteEntry{} : PaletteEntry{p.r, p.g, p.b});
+    return out;
+}
+
+TrueColourImage expand(const IndexedImage& image) {
+    TrueColourImage out{image.width, image.height, {}};
+    out.pixels.reserve(image.pixels.size());
+    for (std::uint8_t index : image.pixels) out.pixels.push_back(image.palette.at(index));
+    return out;
+}
+
+void write_bmp(const std::filesystem::path& path, const TrueColourImage& image) {
+    const auto row_bytes = static_cast<std::uint32_t>((image.width * 3 + 3) & ~3);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f) throw std::runtime_error("cannot write " + path.string());
+    put_file_and_info_header(f, image.width, image.height, 24, 0, row_bytes);
+    std::vector<char> row(row_bytes, 0);
+    for (int y = image.height - 1; y >= 0; --y) {
+        for (int x = 0; x < image.width; ++x) {
+            const PaletteEntry& e = image.pixels[static_cast<std::size_t>(y) * image.width + x];
+            row[3 * x] = static_cast<char>(e.b);  // blue, green, red
+            row[3 * x + 1] = static_cast<char>(e.g);
+            row[3 * x + 2] = static_cast<char>(e.r);
+        }
+        f.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+    if (!f) throw std::runtime_error("error while writing " + path.string());
+}
+
+SurfacePtr to_surface(const TrueColourImage& image) {
+    SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height));
+    unsigned char* data = cairo_image_surface_get_data(s.get());
+    const int stride = cairo_image_surface_get_stride(s.get());
+    for (int y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < image.width; ++x) {
+            const PaletteEntry& e = image.pixels[static_cast<std::size_t>(y) * image.width + x];
+            row[x] = e == PaletteEntry{} ? 0u
+                                         : (0xFF000000u | (std::uint32_t{e.r} << 16) |
+                                            (std::uint32_t{e.g} << 8) | e.b);
         }
     }
     cairo_surface_mark_dirty(s.get());

@@ -35,4 +35,23 @@ void write_bmp(const std::filesystem::path& path, const IndexedImage& image);
 // The image as the host would show it: (0,0,0) see-through, all else opaque.
 SurfacePtr to_surface(const IndexedImage& image);
 
+// A picture in true colour, as a 24-bit bitmap without a palette holds it.
+struct TrueColourImage {
+    int width = 0;
+    int height = 0;
+    std::vector<PaletteEntry> pixels;  // row-major, top row first
+};
+
+// A canvas in true colour: (nearly) fully transparent pixels become exact (0,0,0),
+// every other pixel is opaque and never (0,0,0), as quantize() holds them.
+TrueColourImage true_colour(const Canvas& canvas);
+
+// A palette image's colours, pixel for pixel.
+TrueColourImage expand(const IndexedImage& image);
+
+// Writes an uncompressed bottom-up 24 bpp BMP with a BITMAPINFOHEADER and no palette.
+void write_bmp(const std::filesystem::path& path, const TrueColourImage& image);
+
+SurfacePtr to_surface(const TrueColourImage& image);
+
 }  // namespace art

@@ -1,7 +1,7 @@
 // gauge_art OUTPUT_ROOT [PROOF_DIR]
-// Draws every gauge bitmap and writes OUTPUT_ROOT/<Gauge>/<id>.bmp. With a
-// second argument it also writes PNG composites of the elements placed on
-// their backgrounds, for looking the art over.
+// Draws every gauge bitmap and writes OUTPUT_ROOT/<Gauge>/<id>.bmp, 8-bit palette
+// or, where a module declares one, 24-bit. With a second argument it also writes
+// PNG composites of the elements placed on their backgrounds, for looking the art over.
 #include "pictures.h"
 #include "indexed.h"
 #include "toolkit.h"
@@ -22,6 +22,8 @@ namespace art {
 Picture new_picture(int id, int width, int height) {
     return {id, std::make_unique<Canvas>(width, height)};
 }
+
+Picture true_colour_copy(int id, int of) { return {id, nullptr, 24, of}; }
 
 namespace {
 
@@ -82,27 +84,60 @@ void write_proof(const fs::path& dir, const GaugeArt& gauge, const Proof& proof,
 }
 
 int run(const fs::path& root, const fs::path* proof_dir) {
-    const GaugeArt gauges[] = {magneto_art(), transponder_art(), triple_right_art(),
-                               triple_left_art(), power_quadrant_art()};
+    const GaugeArt gauges[] = {
+        magneto_art(),
+        transponder_art(),
+        adf_art(),
+        com_radio_art(),
+        nav_radio_art(),
+        triple_right_art(),
+        triple_left_art(),
+        power_quadrant_art(),
+        flap_gear_art(),
+        flap_indicator_art(),
+        parking_brake_art(),
+        stall_light_art(),
+        autopilot_art(),
+        marker_lights_art(),
+        rpm1_art(),
+        rpm2_art(),
+        manifold1_art(),
+        manifold2_art(),
+        oil_pressure_art(),
+        oil_temperature_art(),
+    };
     for (const GaugeArt& gauge : gauges) {
         const fs::path dir = root / gauge.module;
         fs::create_directories(dir);
         std::map<int, SurfacePtr> shown;
+        std::map<int, IndexedImage> written;  // the palette pictures, for copies of them
         for (const Picture& picture : gauge.pictures) {
-            const IndexedImage image = quantize(*picture.canvas);
-            write_bmp(dir / (std::to_string(picture.id) + ".bmp"), image);
-            shown.emplace(picture.id, to_surface(image));
+            const fs::path file = dir / (std::to_string(picture.id) + ".bmp");
+            if (picture.bits == 24) {
+                const TrueColourImage image = picture.copy_of ? expand(written.at(picture.copy_of))
+                                                              : true_colour(*picture.canvas);
+                write_bmp(file, image);
+                shown.emplace(picture.id, to_surface(image));
+            } else {
+                IndexedImage image = quantize(*picture.canvas);
+                write_bmp(file, image);
+                shown.emplace(picture.id, to_surface(image));
+                written.emplace(picture.id, std::move(image));
+            }
             if (proof_dir) {
-                Canvas big(image.width * kProofScale, image.height * kProofScale);
+                cairo_surface_t* drawn = shown.at(picture.id).get();
+                const int width = cairo_image_surface_get_width(drawn);
+                const int height = cairo_image_surface_get_height(drawn);
+                Canvas big(width * kProofScale, height * kProofScale);
                 cairo_set_source_rgb(big.cr(), 0.42, 0.45, 0.48);
                 cairo_paint(big.cr());
                 cairo_scale(big.cr(), kProofScale, kProofScale);
-                cairo_set_source_surface(big.cr(), shown.at(picture.id).get(), 0, 0);
+                cairo_set_source_surface(big.cr(), drawn, 0, 0);
                 cairo_pattern_set_filter(cairo_get_source(big.cr()), CAIRO_FILTER_NEAREST);
                 cairo_paint(big.cr());
-                const fs::path file =
+                const fs::path proof =
                     *proof_dir / (gauge.module + "_" + std::to_string(picture.id) + ".png");
-                cairo_surface_write_to_png(big.surface(), file.c_str());
+                cairo_surface_write_to_png(big.surface(), proof.c_str());
             }
         }
         if (proof_dir) {

@@ -13,6 +13,8 @@ namespace art {
 struct Picture {
     int id;                          // bitmap resource id, also the file name
     std::unique_ptr<Canvas> canvas;  // drawn at exactly the size the module declares
+    int bits = 8;                    // 8: palette; 24: true colour, no palette
+    int copy_of = 0;                 // not 0: pixel for pixel that earlier picture, no canvas
 };
 
 // A composite for checking the art: one element bitmap placed on the
@@ -46,11 +48,28 @@ struct GaugeArt {
 };
 
 Picture new_picture(int id, int width, int height);
+// A 24-bit picture that repeats an earlier picture of the same set pixel for pixel.
+Picture true_colour_copy(int id, int of);
 
 GaugeArt magneto_art();
 GaugeArt transponder_art();
+GaugeArt adf_art();
+GaugeArt com_radio_art();
+GaugeArt nav_radio_art();
 GaugeArt triple_right_art();
 GaugeArt triple_left_art();
 GaugeArt power_quadrant_art();
+GaugeArt flap_gear_art();
+GaugeArt flap_indicator_art();
+GaugeArt parking_brake_art();
+GaugeArt stall_light_art();
+GaugeArt autopilot_art();
+GaugeArt marker_lights_art();
+GaugeArt rpm1_art();
+GaugeArt rpm2_art();
+GaugeArt manifold1_art();
+GaugeArt manifold2_art();
+GaugeArt oil_pressure_art();
+GaugeArt oil_temperature_art();
 
 }  // namespace art

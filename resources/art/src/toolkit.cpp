@@ -272,53 +272,71 @@ Point Scale::at(double value, double offset) const {
     return {pivot_.x + r * std::cos(a), pivot_.y + r * std::sin(a)};
 }
 
-void Scale::line(cairo_t* cr, double from, double to, double offset, double width,
-                 Rgb c) const {
-    Saved s(cr);
-    constexpr int kSteps = 96;
-    for (int k = 0; k <= kSteps; ++k) {
-        const Point p = at(from + (to - from) * k / kSteps, offset);
-        if (k == 0) cairo_move_to(cr, p.x, p.y);
-        else cairo_line_to(cr, p.x, p.y);
-    }
-    cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    set_colour(cr, c);
-    cairo_stroke(cr);
+BearingMark table_mark(Point pivot, Point dial, double value) {
+    const double b = std::atan2(dial.x - pivot.x, -(dial.y - pivot.y)) * 180.0 / kPi;
+    return {value, b < 0 ? b + 360.0 : b};
 }
 
-void Scale::band(cairo_t* cr, double from, double to, double inner, double outer, Rgb c) const {
-    Saved s(cr);
-    constexpr int kSteps = 64;
-    for (int k = 0; k <= kSteps; ++k) {
-        const Point p = at(from + (to - from) * k / kSteps, outer);
-        if (k == 0) cairo_move_to(cr, p.x, p.y);
-        else cairo_line_to(cr, p.x, p.y);
-    }
-    for (int k = kSteps; k >= 0; --k) {
-        const Point p = at(from + (to - from) * k / kSteps, inner);
-        cairo_line_to(cr, p.x, p.y);
-    }
-    cairo_close_path(cr);
-    set_colour(cr, c);
-    cairo_fill(cr);
+Track circle_track(Point centre, double radius) {
+    return {.kind = Track::kCircle, .a = centre, .b = centre, .radius = radius};
 }
 
-void Scale::tick(cairo_t* cr, double value, double inner, double outer, double width,
-                 Rgb c) const {
-    Saved s(cr);
-    const Point a = at(value, inner), b = at(value, outer);
-    cairo_move_to(cr, a.x, a.y);
-    cairo_line_to(cr, b.x, b.y);
-    cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    set_colour(cr, c);
-    cairo_stroke(cr);
+Track line_track(Point a, Point b) { return {.kind = Track::kLine, .a = a, .b = b, .radius = 0}; }
+
+BearingScale::BearingScale(Point pivot, std::vector<BearingMark> marks, Track track)
+    : pivot_(pivot), marks_(std::move(marks)), track_(track) {
+    if (marks_.size() < 2) throw std::invalid_argument("a scale needs two marks or more");
+    for (std::size_t i = 1; i < marks_.size(); ++i) {
+        // Clockwise from each mark to the next, as the host turns a needle between rows.
+        const double span = std::fmod(marks_[i].bearing - marks_[i - 1].bearing + 720.0, 360.0);
+        marks_[i].bearing = marks_[i - 1].bearing + span;
+    }
 }
 
-void Scale::numeral(cairo_t* cr, double value, std::string_view s, double offset,
-                    const TextStyle& style) const {
-    text(cr, s, at(value, offset), style);
+double BearingScale::bearing(double value) const {
+    const bool rising = marks_.back().value > marks_.front().value;
+    std::size_t i = 0;
+    while (i + 2 < marks_.size() &&
+           (rising ? value > marks_[i + 1].value : value < marks_[i + 1].value)) {
+        ++i;
+    }
+    const BearingMark &m0 = marks_[i], &m1 = marks_[i + 1];
+    return m0.bearing + (value - m0.value) / (m1.value - m0.value) * (m1.bearing - m0.bearing);
+}
+
+Point BearingScale::at_bearing(double bearing_deg, double offset) const {
+    const double a = bearing_deg * kPi / 180.0;
+    const Point d{std::sin(a), -std::cos(a)};
+    if (track_.kind == Track::kCircle) {
+        // The far crossing of the ray with the circle: the pivot lies inside it.
+        const Point c = track_.a;
+        const double px = pivot_.x - c.x, py = pivot_.y - c.y;
+        const double half_b = d.x * px + d.y * py;
+        const double disc = half_b * half_b - (px * px + py * py - track_.radius * track_.radius);
+        const double s = -half_b + std::sqrt(std::max(disc, 0.0));
+        const Point p{pivot_.x + s * d.x, pivot_.y + s * d.y};
+        const double k = (track_.radius + offset) / track_.radius;
+        return {c.x + (p.x - c.x) * k, c.y + (p.y - c.y) * k};
+    }
+    const Point u{track_.b.x - track_.a.x, track_.b.y - track_.a.y};
+    const double det = d.y * u.x - d.x * u.y;
+    if (std::fabs(det) < 1e-12) throw std::invalid_argument("the ray runs along the track");
+    const double rx = track_.a.x - pivot_.x, ry = track_.a.y - pivot_.y;
+    const double s = (ry * u.x - rx * u.y) / det;
+    const Point p{pivot_.x + s * d.x, pivot_.y + s * d.y};
+    const double len = std::hypot(u.x, u.y);
+    Point n{-u.y / len, u.x / len};
+    if (n.x * (p.x - pivot_.x) + n.y * (p.y - pivot_.y) < 0) n = {-n.x, -n.y};
+    return {p.x + n.x * offset, p.y + n.y * offset};
+}
+
+Point BearingScale::at(double value, double offset) const {
+    return at_bearing(bearing(value), offset);
+}
+
+Point BearingScale::normal(double value) const {
+    const Point p = at(value, 0), q = at(value, 1);
+    return {q.x - p.x, q.y - p.y};
 }
 
 void needle(cairo_t* cr, int width, Point pivot, const NeedleStyle& st) {
@@ -390,6 +408,48 @@ void knurled_knob(cairo_t* cr, Point c, double r, int grooves) {
     cairo_set_source_rgba(cr, 1, 1, 1, 0.45);
     cairo_set_line_width(cr, 0.8);
     cairo_stroke(cr);
+}
+
+void display_window(cairo_t* cr, Rect r, double radius) {
+    Saved s(cr);
+    // The cut-out in the panel: shaded above and left, a lit lip below and right.
+    rounded_rect(cr, {r.x - 2, r.y - 2, r.w + 4, r.h + 4}, radius + 2);
+    cairo_pattern_t* cut = cairo_pattern_create_linear(r.x, r.y - 2, r.x + r.w * 0.25, r.y + r.h + 2);
+    cairo_pattern_add_color_stop_rgb(cut, 0, 0.07, 0.07, 0.08);
+    cairo_pattern_add_color_stop_rgb(cut, 0.7, 0.13, 0.13, 0.14);
+    cairo_pattern_add_color_stop_rgb(cut, 1, 0.44, 0.45, 0.47);
+    cairo_set_source(cr, cut);
+    cairo_fill(cr);
+    cairo_pattern_destroy(cut);
+    // Glass: near black, a little lighter toward the bottom.
+    rounded_rect(cr, r, radius);
+    cairo_pattern_t* glass = cairo_pattern_create_linear(0, r.y, 0, r.y + r.h);
+    cairo_pattern_add_color_stop_rgb(glass, 0, 0.035, 0.035, 0.04);
+    cairo_pattern_add_color_stop_rgb(glass, 1, 0.07, 0.07, 0.08);
+    cairo_set_source(cr, glass);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(glass);
+    cairo_clip(cr);
+    // Inner shadow along the top edge.
+    cairo_rectangle(cr, r.x, r.y, r.w, 3);
+    cairo_pattern_t* shade = cairo_pattern_create_linear(0, r.y, 0, r.y + 3);
+    cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, 0.8);
+    cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, 0.0);
+    cairo_set_source(cr, shade);
+    cairo_fill(cr);
+    cairo_pattern_destroy(shade);
+    // A soft slanted reflection over the upper left.
+    cairo_move_to(cr, r.x, r.y);
+    cairo_line_to(cr, r.x + r.w * 0.55, r.y);
+    cairo_line_to(cr, r.x + r.w * 0.35, r.y + r.h * 0.45);
+    cairo_line_to(cr, r.x, r.y + r.h * 0.45);
+    cairo_close_path(cr);
+    cairo_pattern_t* shine = cairo_pattern_create_linear(0, r.y, 0, r.y + r.h * 0.45);
+    cairo_pattern_add_color_stop_rgba(shine, 0, 1, 1, 1, 0.07);
+    cairo_pattern_add_color_stop_rgba(shine, 1, 1, 1, 1, 0.0);
+    cairo_set_source(cr, shine);
+    cairo_fill(cr);
+    cairo_pattern_destroy(shine);
 }
 
 void lever_stem(cairo_t* cr, double x, double top, double bottom, double width,

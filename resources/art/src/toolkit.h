@@ -76,11 +76,64 @@ struct DialMark {
     double x, y, value;
 };
 
+// Drawing along a scale: lines, bands, ticks and numerals placed through the scale's
+// `at(value, offset)`, the one thing each kind of scale defines for itself. Curves are
+// drawn as `LineSteps` or `BandSteps` straight pieces.
+template <typename Derived, int LineSteps, int BandSteps>
+class ScaleDrawing {
+public:
+    void line(cairo_t* cr, double from, double to, double offset, double width, Rgb c) const {
+        Saved s(cr);
+        for (int k = 0; k <= LineSteps; ++k) {
+            const Point p = self().at(from + (to - from) * k / LineSteps, offset);
+            if (k == 0) cairo_move_to(cr, p.x, p.y);
+            else cairo_line_to(cr, p.x, p.y);
+        }
+        stroke(cr, width, c);
+    }
+    void band(cairo_t* cr, double from, double to, double inner, double outer, Rgb c) const {
+        Saved s(cr);
+        for (int k = 0; k <= BandSteps; ++k) {
+            const Point p = self().at(from + (to - from) * k / BandSteps, outer);
+            if (k == 0) cairo_move_to(cr, p.x, p.y);
+            else cairo_line_to(cr, p.x, p.y);
+        }
+        for (int k = BandSteps; k >= 0; --k) {
+            const Point p = self().at(from + (to - from) * k / BandSteps, inner);
+            cairo_line_to(cr, p.x, p.y);
+        }
+        cairo_close_path(cr);
+        set_colour(cr, c);
+        cairo_fill(cr);
+    }
+    // A tick from `inner` to `outer` pixels out from the scale line.
+    void tick(cairo_t* cr, double value, double inner, double outer, double width, Rgb c) const {
+        Saved s(cr);
+        const Point a = self().at(value, inner), b = self().at(value, outer);
+        cairo_move_to(cr, a.x, a.y);
+        cairo_line_to(cr, b.x, b.y);
+        stroke(cr, width, c);
+    }
+    void numeral(cairo_t* cr, double value, std::string_view s, double offset,
+                 const TextStyle& style) const {
+        text(cr, s, self().at(value, offset), style);
+    }
+
+private:
+    const Derived& self() const { return static_cast<const Derived&>(*this); }
+    static void stroke(cairo_t* cr, double width, Rgb c) {
+        cairo_set_line_width(cr, width);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        set_colour(cr, c);
+        cairo_stroke(cr);
+    }
+};
+
 // A scale laid around a needle pivot through a row of fixed marks. Between
 // marks the bearing runs linearly with the value (as the host interpolates
 // needles) and the radius runs linearly with the bearing, so the scale passes
 // exactly through every mark however far each lies from the pivot.
-class Scale {
+class Scale : public ScaleDrawing<Scale, 96, 64> {
 public:
     Scale(Point pivot, std::vector<DialMark> marks);
 
@@ -89,13 +142,6 @@ public:
     // The point at a value, `offset` pixels out from the scale line.
     Point at(double value, double offset = 0) const;
 
-    void line(cairo_t* cr, double from, double to, double offset, double width, Rgb c) const;
-    void band(cairo_t* cr, double from, double to, double inner, double outer, Rgb c) const;
-    // A tick from `inner` to `outer` pixels out from the scale line.
-    void tick(cairo_t* cr, double value, double inner, double outer, double width, Rgb c) const;
-    void numeral(cairo_t* cr, double value, std::string_view s, double offset,
-                 const TextStyle& style) const;
-
 private:
     std::size_t segment(double value) const;
 
@@ -103,6 +149,50 @@ private:
     std::vector<DialMark> marks_;
     std::vector<double> angles_;   // unwrapped
     std::vector<double> radii_;
+};
+
+// A scale read the way the host reads a needle table. Each mark stands at a bearing seen
+// from the needle's pivot (degrees clockwise from straight up); from each mark to the next
+// the scale turns clockwise, linearly with the value, so a mark for any value lies where
+// the needle drawn for that value points. The scale line itself lies on a track: the
+// point at a bearing is where the ray from the pivot meets it, wherever the track runs.
+struct BearingMark {
+    double value, bearing;
+};
+// A table row's mark: the bearing of its dial point (a pixel, like the pivot) seen from
+// the pivot pixel.
+BearingMark table_mark(Point pivot_pixel, Point dial_pixel, double value);
+
+// Where the ray from the pivot at a bearing meets the track, `offset` pixels out from it
+// (away from the pivot's side for a line, away from the centre for a circle).
+struct Track {
+    enum Kind { kCircle, kLine } kind;
+    Point a;       // circle: its centre; line: a point on it
+    Point b;       // line: a second point
+    double radius;  // circle
+};
+Track circle_track(Point centre, double radius);
+Track line_track(Point a, Point b);
+
+class BearingScale : public ScaleDrawing<BearingScale, 128, 96> {
+public:
+    // `pivot` is the needle's centre of rotation (a pixel centre); marks in clockwise
+    // order, with values rising or falling along them. Beyond the end marks the scale
+    // runs on at the rate of the end segment.
+    BearingScale(Point pivot, std::vector<BearingMark> marks, Track track);
+
+    double bearing(double value) const;  // degrees, unwrapped: may pass 360
+    Point at(double value, double offset = 0) const;
+    // Where the track lies at a bearing, whatever value stands there.
+    Point at_bearing(double bearing, double offset = 0) const;
+    // The unit vector out from the track at a value's point.
+    Point normal(double value) const;
+
+
+private:
+    Point pivot_;
+    std::vector<BearingMark> marks_;  // bearings unwrapped, each clockwise of the one before
+    Track track_;
 };
 
 // Needle bitmaps: drawn pointing to +x with the pivot at `pivot` (which may
@@ -119,6 +209,11 @@ void needle(cairo_t* cr, int width, Point pivot, const NeedleStyle& style);
 
 // A knurled round knob seen from the front.
 void knurled_knob(cairo_t* cr, Point centre, double radius, int grooves);
+
+// A black display window sunk into the panel: a dark frame, near-black glass (never the
+// transparent key) and a faint reflection across its upper part. The host draws the
+// window's text over it.
+void display_window(cairo_t* cr, Rect r, double radius);
 
 // Lever parts for control quadrants.
 void lever_stem(cairo_t* cr, double x, double top, double bottom, double width,

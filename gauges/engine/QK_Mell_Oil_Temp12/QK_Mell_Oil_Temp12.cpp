@@ -1,0 +1,82 @@
+// Oil temperature indicator of engines 1 and 2. The layout is the pair's, in
+// ../oil/oil_gauge.inc; this file holds the temperature dial's bitmaps, tables and
+// expression.
+#include "gauges/engine/oil/oil_gauge.h"
+
+#include <iterator>
+
+// ---- Bitmaps ----
+enum : int32_t {
+    OIL_TEMPERATURE_FACE_BITMAP = 5120,
+    OIL_TEMPERATURE1_NEEDLE_BITMAP = 5376,  // the same needle twice
+    OIL_TEMPERATURE2_NEEDLE_BITMAP = 5632,
+};
+
+// ---- Host variables: oil temperature in degrees Rankine, shown in degrees Celsius ----
+enum : uint32_t {
+    OIL_TEMPERATURE1_VAR = 416,
+    OIL_TEMPERATURE2_VAR = 455,
+};
+
+double HOST_CALL oil_temperature1_value(needle_element* needle);
+double HOST_CALL oil_temperature2_value(needle_element* needle);
+
+// ---- Nonlinearity tables: (dial point, value); the host works out the angle ----
+// -50 stands at the -50 mark at the bottom of the needle's own side; the rows rise through
+// the 0 mark towards the middle, 50 a little above the centre line. The needles never pass
+// the point of their 80 row, although the dial is marked up to 150.
+
+// From the highest value down, as the left needle's scale is drawn.
+constinit nonlinearity_row oil_temperature1_table[] = {
+    {.point = {54, 48}, .value = 80, .degrees = 0},
+    {.point = {56, 52}, .value = 50, .degrees = 0},
+    {.point = {56, 70}, .value = 20, .degrees = 0},
+    {.point = {52, 81}, .value = 0, .degrees = 0},
+    {.point = {41, 94}, .value = -50, .degrees = 0},
+};
+
+// From the lowest value up, as the right needle's scale is drawn.
+constinit nonlinearity_row oil_temperature2_table[] = {
+    {.point = {78, 94}, .value = -50, .degrees = 0},
+    {.point = {67, 81}, .value = 0, .degrees = 0},
+    {.point = {63, 71}, .value = 20, .degrees = 0},
+    {.point = {63, 54}, .value = 50, .degrees = 0},
+    {.point = {64, 50}, .value = 80, .degrees = 0},
+};
+
+inline constexpr oil_instrument OIL_INSTRUMENT = {
+    .gauge_name = "QK_Mell_Oil_Temp12",
+    .face_bitmap = OIL_TEMPERATURE_FACE_BITMAP,
+    .left = {
+        .bitmap_id = OIL_TEMPERATURE1_NEEDLE_BITMAP,
+        .source_token = OIL_TEMPERATURE1_VAR,
+        .table = oil_temperature1_table,
+        .table_rows = std::size(oil_temperature1_table),
+        .update = oil_temperature1_value,
+    },
+    .right = {
+        .bitmap_id = OIL_TEMPERATURE2_NEEDLE_BITMAP,
+        .source_token = OIL_TEMPERATURE2_VAR,
+        .table = oil_temperature2_table,
+        .table_rows = std::size(oil_temperature2_table),
+        .update = oil_temperature2_value,
+    },
+    .right_position = {91, 62},
+};
+
+#include "gauges/engine/oil/oil_gauge.inc"
+
+// ---- Update callbacks: the same expression, each on its own needle ----
+namespace {
+
+// Degrees Rankine to degrees Celsius.
+double oil_temperature(needle_element* needle) {
+    set_bright(needle->header);
+    double celsius = needle->source.value.number / 1.8 - 273;
+    return limited(celsius, 80, -50);
+}
+
+}  // namespace
+
+double HOST_CALL oil_temperature1_value(needle_element* needle) { return oil_temperature(needle); }
+double HOST_CALL oil_temperature2_value(needle_element* needle) { return oil_temperature(needle); }

@@ -1,0 +1,156 @@
+// ADF control unit: the tuned frequency in kilohertz, one decimal, in the frequency window,
+// stepped by six areas around the tune knob. The frequency comes from two host variables:
+// the window's own source gives the three middle digits (token variable 16), and a record
+// the service handler looks up at every pre-update gives the thousands and tenths digits
+// (token variable 18). A click only asks the simulation to step the frequency.
+#include "frame/gauge.h"
+#include "frame/platform.h"
+#include "frame/print.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+// ---- Bitmaps ----
+enum : int32_t {
+    ADF_FACE_BITMAP = 256,
+};
+
+// ---- Host variables and key events ----
+enum : uint32_t {
+    ADF_MIDDLE_DIGITS_VAR = 16,  // BCD: hundreds in bits 8 to 11, tens 4 to 7, units 0 to 3
+    ADF_OUTER_DIGITS_VAR = 18,   // thousands in bits 8 to 11, tenths in bits 0 to 3
+};
+
+// Left to right along the knob; each up event and the down event below it differ by 18.
+enum : uint32_t {
+    ADF_TUNE_UP_LEFT = 65648,
+    ADF_TUNE_UP_MIDDLE = 65649,
+    ADF_TUNE_UP_RIGHT = 65650,
+    ADF_TUNE_DOWN_LEFT = 65666,
+    ADF_TUNE_DOWN_MIDDLE = 65667,
+    ADF_TUNE_DOWN_RIGHT = 65668,
+};
+
+inline constexpr uint32_t FREQUENCY_COLOR = 0xD6D6D6;  // light grey
+inline constexpr uint32_t WINDOW_COLOR = 0x000000;     // back and highlight
+
+// Refreshed by the service handler at every pre-update; read by adf_frequency_text.
+constinit module_var adf_outer_digits_var = {.token_id = ADF_OUTER_DIGITS_VAR};
+
+double HOST_CALL adf_frequency_text(string_element* string);
+
+// ---- Elements, in drawing order ----
+extern static_image_decl adf_face;
+extern string_decl adf_frequency;
+
+constinit static_image_decl adf_face = static_image(adf_face, {
+    .bitmap_id = ADF_FACE_BITMAP,
+    .position = {0, 0},
+    .image_flags = IMAGE_FLAGS_PLAIN,
+    .next = adf_frequency,
+});
+
+// The box reaches x = 332, past the right edge of the face; the text starts at its left
+// edge, inside the frequency window.
+constinit string_decl adf_frequency = string_element_of(adf_frequency, {
+    .position = {142, 67},
+    .box_width = 190,
+    .box_height = 35,
+    .image_flags = IMAGE_FLAGS_PLAIN,
+    .source_token = ADF_MIDDLE_DIGITS_VAR,
+    .fore_color = FREQUENCY_COLOR,
+    .back_color = WINDOW_COLOR,
+    .highlight_color = WINDOW_COLOR,
+    .font_face = "Arial",
+    .font_weight = 400,
+    .update = adf_frequency_text,
+});
+
+// ---- Mouse areas: three up along the knob's upper half, three down along its lower ----
+int HOST_CALL adf_tune_up_right(pixel_point*, uint32_t);
+int HOST_CALL adf_tune_up_middle(pixel_point*, uint32_t);
+int HOST_CALL adf_tune_down_middle(pixel_point*, uint32_t);
+int HOST_CALL adf_tune_down_left(pixel_point*, uint32_t);
+int HOST_CALL adf_tune_up_left(pixel_point*, uint32_t);
+int HOST_CALL adf_tune_down_right(pixel_point*, uint32_t);
+
+inline constexpr uint32_t STEP_CLICK = MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT;  // repeats while held
+
+constinit mouse_area adf_mouse_areas[] = {
+    mouse_parent(),
+    mouse_child({.box = {295, 78, 33, 35}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = adf_tune_up_right}),
+    mouse_child({.box = {267, 79, 27, 36}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = adf_tune_up_middle}),
+    mouse_child({.box = {237, 119, 26, 34}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = adf_tune_down_middle}),
+    mouse_child({.box = {197, 113, 31, 39}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = adf_tune_down_left}),
+    mouse_child({.box = {227, 79, 33, 38}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = adf_tune_up_left}),
+    mouse_child({.box = {291, 115, 36, 38}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = adf_tune_down_right}),
+    mouse_end_of_parent(),
+    mouse_end_of_list(),
+};
+
+// ---- The gauge: the template's service handler, plus one lookup at pre-update ----
+void adf_pre_update_lookups();
+
+constinit gauge_decl module_gauge = gauge(module_gauge, {
+    .name = "QK_Tarn_AdfPnl",
+    .first_element = adf_face,
+    .mouse_areas = adf_mouse_areas,
+    .pre_update_lookups = adf_pre_update_lookups,
+});
+
+// Runs whether or not the sound module was found.
+void adf_pre_update_lookups() { lookup_var(&adf_outer_digits_var); }
+
+// ---- Update callback ----
+namespace {
+
+inline constexpr char FREQUENCY_DIGITS[] = "%d%d%d%d.%d";
+
+// The longest text a format of digit groups makes: a nibble is at most 15, two digits.
+constexpr std::size_t longest_digit_text(const char* format) {
+    std::size_t length = 0;
+    for (const char* c = format; *c != '\0'; ++c) {
+        if (c[0] == '%' && c[1] == 'd') {
+            length += 2;
+            ++c;
+        } else {
+            ++length;
+        }
+    }
+    return length;
+}
+
+int nibble(uint32_t word, int shift) { return static_cast<int>((word >> shift) & 0xF); }
+
+}  // namespace
+
+// Thousands, hundreds, tens, units, a point and tenths, each nibble written as a decimal
+// number and the text read back as a number. A nibble above 9 is written as two digits and
+// moves the digits to its left one place up; a frequency below 1000 loses its leading zero.
+double HOST_CALL adf_frequency_text(string_element* string) {
+    uint32_t middle = string->sources[0].value.word;    // bits 12 and above are ignored
+    uint32_t outer = adf_outer_digits_var.value.word;   // as of the latest pre-update
+    char text[16];
+    static_assert(longest_digit_text(FREQUENCY_DIGITS) < sizeof text, "every nibble 15 still fits");
+    wsprintfA(text, FREQUENCY_DIGITS, nibble(outer, 8), nibble(middle, 8), nibble(middle, 4),
+              nibble(middle, 0), nibble(outer, 0));
+    float frequency = static_cast<float>(std::atof(text));
+    set_bright(string->header);
+    print_number(string->text, "%0.1f", static_cast<double>(frequency));
+    return 0.0;
+}
+
+// ---- Mouse callbacks: one key event each, value 0; the point and flags are not read ----
+namespace {
+int step_frequency(uint32_t event_id) {
+    trigger_key_event(event_id, 0);
+    return 0;
+}
+}  // namespace
+
+int HOST_CALL adf_tune_up_right(pixel_point*, uint32_t) { return step_frequency(ADF_TUNE_UP_RIGHT); }
+int HOST_CALL adf_tune_up_middle(pixel_point*, uint32_t) { return step_frequency(ADF_TUNE_UP_MIDDLE); }
+int HOST_CALL adf_tune_down_middle(pixel_point*, uint32_t) { return step_frequency(ADF_TUNE_DOWN_MIDDLE); }
+int HOST_CALL adf_tune_down_left(pixel_point*, uint32_t) { return step_frequency(ADF_TUNE_DOWN_LEFT); }
+int HOST_CALL adf_tune_up_left(pixel_point*, uint32_t) { return step_frequency(ADF_TUNE_UP_LEFT); }
+int HOST_CALL adf_tune_down_right(pixel_point*, uint32_t) { return step_frequency(ADF_TUNE_DOWN_RIGHT); }

@@ -1,0 +1,44 @@
+// What the engine speed and manifold pressure dials share: a dark grey full-circle face
+// in a grey bezel on black, 302 pixels square, and the long white needle with its grey
+// hub that turns about the point just below the dial's centre.
+#pragma once
+
+#include "canvas.h"
+#include "toolkit.h"
+
+#include <cstdint>
+
+namespace art::engine_dial {
+
+constexpr int kSize = 302;
+constexpr Point kCentre{151, 151};      // of the bitmap, the bezel and the face
+constexpr double kFaceRadius = 137;
+constexpr double kScaleRadius = 128;    // the outer end of the ticks, about kCentre
+
+// The needle's centre of rotation on the dial, as a pixel and as that pixel's centre.
+constexpr Point kPivotPixel{150, 152};
+constexpr Point kPivot{150.5, 152.5};
+
+constexpr int kNeedleW = 135, kNeedleH = 20;
+constexpr Point kNeedlePivotPixel{13, 10};
+
+// The bezel and the face, with the face's crinkle finish seeded by `seed`.
+void face(Canvas& c, std::uint32_t seed);
+
+// The long needle: a grey hub with a short counterweight and a white blade to the right
+// edge, symmetric about the pivot's row.
+void long_needle(Canvas& c);
+
+// A grey domed hub, lit from the upper left.
+void hub(cairo_t* cr, Point at, double radius, Rgb colour);
+
+// The boss under the needle's hub.
+void boss(cairo_t* cr, Point at, double radius);
+
+namespace style {
+inline const TextStyle kNumeral{.size = 23, .bold = true};
+inline const TextStyle kLegend{.size = 15, .bold = true, .letter_spacing = 2.0};
+inline const TextStyle kSmallLegend{.size = 10.5, .bold = true, .letter_spacing = 1.2};
+}  // namespace style
+
+}  // namespace art::engine_dial

@@ -1,0 +1,80 @@
+// The radio gauges write packed digits as decimal text and read it back with the
+// runtime's atof (msvcrt.dll's in the win32 build). Every text they can build must give
+// the nearest double in both builds, or the two builds would show different numbers.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace {
+
+using atof_fn = double (*)(const char*);
+
+// The atof the gauges call: in the win32 build msvcrt.dll's own, as the simulator's process has it.
+atof_fn runtime_atof() {
+#if defined(_WIN32)
+    return reinterpret_cast<atof_fn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), "atof")));
+#else
+    return [](const char* text) { return std::atof(text); };
+#endif
+}
+
+// Each nibble written as a decimal number, 0 to 15, as the gauges write them.
+struct digit_text {
+    const char* gauge;
+    const char* format;  // the nibbles in the order the format takes them
+    int nibbles;
+};
+const digit_text TEXTS[] = {
+    {"transponder", "%u%u%u%u", 4},
+    {"ADF", "%u%u%u%u.%u", 5},
+    {"COM and NAV", "1%u%u.%u%u", 4},
+};
+
+// A text of whole digits and at most four after the point is a ratio of two doubles held
+// exactly, so one division gives the nearest double, as a correct conversion must.
+double nearest(const std::string& text) {
+    double whole = 0;
+    double scale = 1;
+    bool after_point = false;
+    for (char c : text) {
+        if (c == '.') {
+            after_point = true;
+            continue;
+        }
+        whole = whole * 10 + (c - '0');
+        if (after_point) scale *= 10;
+    }
+    return whole / scale;
+}
+
+TEST(DigitText, EveryTextAGaugeBuildsReadsAsTheNearestDouble) {
+    atof_fn convert = runtime_atof();
+    ASSERT_NE(convert, nullptr);
+    for (const digit_text& t : TEXTS) {
+        SCOPED_TRACE(t.gauge);
+        int failures = 0;
+        for (uint32_t word = 0; word < (1u << (4 * t.nibbles)); ++word) {
+            unsigned n[5] = {};
+            for (int i = 0; i < t.nibbles; ++i) n[i] = (word >> (4 * (t.nibbles - 1 - i))) & 0xF;
+            char text[16];
+            std::snprintf(text, sizeof text, t.format, n[0], n[1], n[2], n[3], n[4]);
+            double expected = nearest(text);
+            double got = convert(text);
+            if (got != expected && ++failures <= 10) {
+                ADD_FAILURE() << text << " reads as " << std::hexfloat << got << ", the nearest double is "
+                              << expected;
+            }
+        }
+        EXPECT_EQ(failures, 0);
+    }
+}
+
+}  // namespace
