@@ -220,6 +220,22 @@ TEST_F(LivePanel, RefusesWhatItCannotTakeWithItsStatus) {
     EXPECT_THROW(panel->picture_png(7), request_error);
 }
 
+TEST(PreviewServer, APortTakenIsAnErrorNotShared) {
+    std::ostringstream warnings;
+    bench::web::live_panel panel({.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
+                                  .values_file = {}, .layout = layout("[Window00]\nsize_mm=10,10\n"), .cycles_per_second = 18},
+                                 warnings);
+    bench::web::preview_server first(panel, {.listen = "127.0.0.1", .port = 0});
+    first.bind();
+    bench::web::preview_server second(panel, {.listen = "127.0.0.1", .port = first.port()});
+    try {
+        second.bind();
+        ADD_FAILURE() << "two servers on port " << first.port();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("the port is taken"), std::string::npos) << e.what();
+    }
+}
+
 TEST(PreviewServer, LoopbackAddresses) {
     for (const char* a : {"127.0.0.1", "127.1.2.3", "localhost", "::1", "[::1]", "LOCALHOST"}) EXPECT_TRUE(bench::web::is_loopback(a)) << a;
     for (const char* a : {"0.0.0.0", "10.0.0.1", "128.0.0.1", "example.com", "", "::"}) EXPECT_FALSE(bench::web::is_loopback(a)) << a;

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -69,7 +70,12 @@ preview_server::preview_server(live_panel& panel, server_options options)
     server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
     server_->set_payload_max_length(MAX_REQUEST_BYTES);
     server_->set_keep_alive_timeout(2);
-    server_->set_tcp_nodelay(true);  // an answer goes out at once, not after a delayed acknowledgement
+    server_->set_tcp_nodelay(true);
+    // A port another server holds is an error, not shared with it: no SO_REUSEPORT.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });  // an answer goes out at once, not after a delayed acknowledgement
     server_->set_read_timeout(5, 0);
     server_->set_write_timeout(5, 0);
     routes();
