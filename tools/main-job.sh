@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: the bench describes each built module beside it in dist/gauges, draws
 # each in its default state (resources/panel/cruise.txt) beside it, and draws them all
-# on one panel, dist/panel.png.
+# on one panel as the default layout places them (resources/panel/default.cfg),
+# dist/panel.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_ROOT:-build}
@@ -16,4 +17,4 @@ for module in "$dist"/gauges/*.gau; do
 done
 "$bench" panel --dir "$build/native/gauges" --gau "$dist/gauges" --values resources/panel/cruise.txt \
   --each "$dist/gauges" -o "$dist/panel.png" > /dev/null
-echo "  $dist/panel.png  (every gauge above in its default state, a piston twin in cruise)"
+echo "  $dist/panel.png  (every gauge above in its default state, a piston twin in cruise, on its instrument panel)"

@@ -1,6 +1,7 @@
 // The bench's command line: describe a gauge module, run it through cycles and mouse
 // actions and print what it shows and sends, or draw it.
 #include "bench/cli/describe.h"
+#include "bench/cli/serve.h"
 #include "bench/core/instance.h"
 #include "bench/draw/panel.h"
 #include "bench/draw/render.h"
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,16 +28,24 @@ constexpr const char* USAGE = R"(usage:
   bench info <gauge> [--dir DIR]
   bench run <gauge> [--dir DIR] [--gau DIR] [--sound DIR] [--values FILE] [step ...]
   bench render <gauge> [--dir DIR] [--gau DIR] [--values FILE] [step ...] [--night] -o FILE.png
-  bench panel [--dir DIR] [--gau DIR] [--values FILE] [--set TOKEN=VALUE ...] [--night]
-              [--each DIR] -o FILE.png
+  bench panel [--panel FILE] [--dir DIR] [--gau DIR] [--values FILE] [--set TOKEN=VALUE ...]
+              [--night] [--each DIR] -o FILE.png
+  bench serve [--panel FILE] [--window N] [--dir DIR] [--gau DIR] [--values FILE]
+              [--port N] [--listen ADDR]
 
 info   prints the gauge's declaration as the bench reads it from the loaded module.
 run    starts the gauge as the simulator does (pre-initialise, one update cycle), takes
        the steps in order, runs one last cycle and prints the element values and the key
        events sent. Every mouse step is followed by one cycle.
 render runs the gauge as run does and draws it, from the bitmaps of its .gau, to FILE.png.
-panel  draws every gauge that has a .gau in the --gau directory on one panel, each after
-       two cycles with the same variables; --each DIR also writes DIR/<Gauge>.png.
+panel  draws the gauges of a panel configuration (--panel FILE; default: every gauge laid
+       out like a piston twin's panel) where it places them, each after two cycles with the
+       same variables; a gauge the bench does not have is left out with one line on stderr;
+       --each DIR also writes DIR/<Gauge>.png.
+serve  shows the panel live in the browser, at http://127.0.0.1:8018/ unless --port N or
+       --listen ADDR say otherwise, over a systems model of a piston twin: --panel FILE
+       as for panel, --window N only its [WindowNN], --values FILE the state it starts in
+       and resets to (default: resources/panel/cruise.txt). Ctrl-C stops it.
 steps:
   --set TOKEN=VALUE   set a token variable before the next cycle: a decimal number (or
                       nan, inf, -inf) sets its floating-point view, 0x... its 32-bit word
@@ -170,6 +181,7 @@ struct options {
     bool night = false;
     std::filesystem::path output = {};
     std::filesystem::path each = {};
+    std::filesystem::path panel = {};
 };
 
 // A directory an option names must be one.
@@ -194,7 +206,7 @@ options parse(int argc, char** argv) {
     options o;
     o.command = args[0];
     if (o.command != "info" && o.command != "run" && o.command != "render" && o.command != "panel") {
-        fail("unknown command '" + o.command + "': use info, run, render or panel");
+        fail("unknown command '" + o.command + "': use info, run, render, panel or serve");
     }
     std::size_t first_option = 1;
     if (o.command != "panel") {
@@ -230,6 +242,8 @@ options parse(int argc, char** argv) {
             o.output = value();
         } else if (flag == "--each") {
             o.each = value();
+        } else if (flag == "--panel" && o.command == "panel") {
+            o.panel = value();
         } else if (flag == "--sound") {
             std::filesystem::path dir = existing_directory(flag, value());
             std::error_code error;
@@ -326,36 +340,60 @@ int panel(const options& o) {
     if (!o.each.empty() && !std::filesystem::is_directory(o.each, error)) {
         fail("--each " + o.each.string() + " is not a directory: name an existing one");
     }
-    std::vector<std::string> gauges;
-    for (const auto& entry : std::filesystem::directory_iterator(o.gau_dir, error)) {
-        if (entry.path().extension() == ".gau") gauges.push_back(entry.path().stem().string());
-    }
-    if (error) fail("cannot list " + o.gau_dir.string() + ": " + error.message() + "; run make, or name it with --gau DIR");
-    if (gauges.empty()) fail("no .gau files in " + o.gau_dir.string() + ": run make, or name the directory with --gau DIR");
-    std::sort(gauges.begin(), gauges.end());
+    bench::panel_config layout = bench::read_panel_config(o.panel.empty() ? bench::default_panel_file() : o.panel);
 
+    // Each gauge the layout names is drawn once; one it names that the bench lacks is left out.
     bench::panel_system host;
-    std::vector<bench::picture> pictures;
-    for (const std::string& name : gauges) {
-        bench::bitmap_set bitmaps = bench::bitmap_set::from_module_file(gau_file(o, name));
-        auto module = bench::loaded_module::load(o.dir, name, host);
-        bench::gauge_instance gauge(*module, host);
-        run_steps(host, gauge, o.steps);
-        bench::renderer renderer(bitmaps, std::cerr);
-        pictures.push_back(renderer.draw(gauge, view_of(o)));
-        gauge.kill();
+    std::map<std::string, bench::picture> pictures;
+    std::set<std::string> missing;
+    for (const bench::panel_window& window : layout.windows) {
+        for (const bench::gauge_placement& p : window.gauges) {
+            std::string name = p.file + "!" + p.gauge;
+            if (pictures.contains(p.file) || missing.contains(name)) continue;
+            std::string reason;
+            std::error_code ignored;
+            if (!bench::plain_module_name(p.file)) reason = "'" + p.file + "' is not a module file name";
+            else if (p.gauge != p.file) reason = "the module " + p.file + " holds the gauge " + p.file + " only";
+            else if (!std::filesystem::is_regular_file(o.gau_dir / (p.file + ".gau"), ignored)) reason = "no " + p.file + ".gau in " + o.gau_dir.string();
+            else if (!std::filesystem::is_regular_file(o.dir / bench::module_file_name(p.file), ignored)) reason = "no " + bench::module_file_name(p.file) + " in " + o.dir.string();
+            if (!reason.empty()) {
+                std::cerr << "bench: " << name << " (" << layout.where << ":" << p.line << ") is missing and left out: " << reason << "\n";
+                missing.insert(name);
+                continue;
+            }
+            bench::bitmap_set bitmaps = bench::bitmap_set::from_module_file(gau_file(o, p.file));
+            auto module = bench::loaded_module::load(o.dir, p.file, host);
+            bench::gauge_instance gauge(*module, host);
+            run_steps(host, gauge, o.steps);
+            bench::renderer renderer(bitmaps, std::cerr);
+            pictures.emplace(p.file, renderer.draw(gauge, view_of(o)));
+            gauge.kill();
+        }
     }
-    std::vector<bench::panel_item> items;
-    for (std::size_t i = 0; i < gauges.size(); ++i) items.push_back({gauges[i], &pictures[i]});
-    bench::picture whole = bench::compose_panel(items, view_of(o));
+    if (pictures.empty()) fail("no gauge of " + layout.where + " could be drawn: run make, or name the directories with --dir and --gau");
     // Written only once every gauge has been drawn: a gauge that fails leaves no pictures.
     if (!o.each.empty()) {
-        for (std::size_t i = 0; i < gauges.size(); ++i) bench::check_picture_path(o.each / (gauges[i] + ".png"));
-        for (std::size_t i = 0; i < gauges.size(); ++i) pictures[i].write_png(o.each / (gauges[i] + ".png"));
+        for (const auto& [name, picture] : pictures) bench::check_picture_path(o.each / (name + ".png"));
+        for (const auto& [name, picture] : pictures) picture.write_png(o.each / (name + ".png"));
     }
+    std::vector<bench::window_picture> windows;
+    for (const bench::panel_window& window : layout.windows) {
+        bench::window_picture w{.title = window.title};
+        std::vector<pixel_box> boxes;
+        for (const bench::gauge_placement& p : window.gauges) {
+            auto found = pictures.find(p.file);
+            if (found == pictures.end() || p.gauge != p.file) continue;
+            pixel_box box = bench::placed_box(p, {found->second.width(), found->second.height()});
+            w.gauges.push_back({&found->second, box});
+            boxes.push_back(box);
+        }
+        w.size = bench::window_extent(window, boxes);
+        windows.push_back(std::move(w));
+    }
+    bench::picture whole = bench::compose_windows(windows, view_of(o));
     whole.write_png(o.output);
-    std::cout << "wrote " << o.output.string() << " (" << gauges.size() << " gauges, " << whole.width() << " x "
-              << whole.height() << ")\n";
+    std::cout << "wrote " << o.output.string() << " (" << pictures.size() << " gauges, " << missing.size() << " missing, "
+              << whole.width() << " x " << whole.height() << ")\n";
     return 0;
 }
 
@@ -397,6 +435,9 @@ int run(const options& o) {
 
 int main(int argc, char** argv) {
     try {
+        if (argc > 1 && std::string(argv[1]) == "serve") {
+            return bench::serve_command({argv + 2, argv + argc}, default_gauge_dir(), default_resource_dir());
+        }
         return run(parse(argc, argv));
     } catch (const usage_error& e) {
         std::cerr << "bench: " << e.message << "\n";

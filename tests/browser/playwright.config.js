@@ -1,0 +1,43 @@
+// End-to-end tests of `bench serve` in a real browser: Debian's Chromium, headless,
+// driven by Playwright (its own browsers are not downloaded). The bench serves the
+// default panel on a loopback port of its own for the run.
+const path = require('path');
+const { defineConfig } = require('@playwright/test');
+
+const root = path.resolve(__dirname, '../..');
+const build = path.resolve(root, process.env.BUILD_ROOT || 'build');
+const dist = path.resolve(root, process.env.DIST_ROOT || 'dist');
+// Chosen once, in the runner; its workers inherit it.
+process.env.PREVIEW_PORT ||= String(20000 + (process.pid % 20000));
+const port = Number(process.env.PREVIEW_PORT);
+const bench = path.join(build, 'native', 'bench', 'bench');
+
+module.exports = defineConfig({
+  testDir: '.',
+  testMatch: '*.spec.js',
+  timeout: 30000,
+  workers: 1,  // one server and one panel: the tests take turns
+  retries: 0,
+  reporter: [['list'], ['junit', { outputFile: path.join(build, 'test-results', 'browser.xml') }]],
+  outputDir: path.join(build, 'browser-test-output'),
+  use: {
+    baseURL: `http://127.0.0.1:${port}`,
+    browserName: 'chromium',
+    headless: true,
+    viewport: { width: 1400, height: 850 },
+    launchOptions: {
+      executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+      // Nothing but the page: this machine has no other network to talk to.
+      args: ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+             '--no-first-run', '--disable-quic', '--disable-gpu'],
+    },
+  },
+  webServer: {
+    command: `"${bench}" serve --port ${port} --dir "${path.join(build, 'native', 'gauges')}" --gau "${path.join(dist, 'gauges')}"`,
+    url: `http://127.0.0.1:${port}/api/panel`,
+    reuseExistingServer: false,
+    timeout: 30000,
+    stdout: 'ignore',
+    stderr: 'ignore',
+  },
+});

@@ -1,0 +1,246 @@
+// The live panel behind the preview, without a browser: the pictures it sends are the
+// pixels the renderer draws; a gauge the bench lacks is listed as missing; only gauges
+// whose picture changed are drawn again; mouse actions, typed values and switches reach
+// the gauges and the model; and requests it cannot take are refused with their status.
+// Native only: the preview is.
+#if !defined(_WIN32)
+
+#include "bench/web/live_panel.h"
+#include "bench/web/server.h"
+#include "bench/web/wire_png.h"
+#include "resource_files.h"
+#include "test_environment.h"
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using nlohmann::json;
+using bench::web::request_error;
+
+struct decoded {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+decoded decode(const std::vector<uint8_t>& png) {
+    decoded d;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &d.width, &d.height, &channels, 4);
+    if (pixels) d.rgba.assign(pixels, pixels + 4 * d.width * d.height);
+    stbi_image_free(pixels);
+    return d;
+}
+
+bench::panel_config layout(const std::string& text) { return bench::parse_panel_config(text, "test.cfg"); }
+
+// A token variable's entry in an answer of the live panel.
+json variable_in(const json& answer, uint32_t token) {
+    for (const json& v : answer["variables"]) {
+        if (v["token"] == token) return v;
+    }
+    return nullptr;
+}
+
+struct LivePanel : testing::Test {
+    void SetUp() override {
+        if (!std::filesystem::exists(resource_files::shipped_file("QK_Quill_Transponder"))) {
+            GTEST_SKIP() << "no built .gau files in " << resource_files::shipped_dir() << ": run make first";
+        }
+    }
+    std::unique_ptr<bench::web::live_panel> open(const std::string& config) {
+        return std::make_unique<bench::web::live_panel>(
+            bench::web::live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
+                                     .values_file = SOURCE_DIR "/resources/panel/cruise.txt", .layout = layout(config),
+                                     .cycles_per_second = 18},
+            warnings);
+    }
+    std::ostringstream warnings;
+};
+
+const char* TWO_GAUGES =
+    "[Window00]\nsize_mm=900,400\n"
+    "gauge00=QK_Quill_Transponder!QK_Quill_Transponder, 0, 0\n"
+    "gauge01=QK_Tarn_Magnetos2!QK_Tarn_Magnetos2, 0, 200, 177\n"
+    "gauge02=QK_Nowhere!QK_Nowhere, 500, 0\n"
+    "gauge03=../up/QK_Tarn_Magnetos2!QK_Tarn_Magnetos2, 500, 100\n"
+    "gauge04=QK_Tarn_Magnetos2!Another, 500, 200\n";
+
+TEST(WirePicture, TheSamePixelsAsTheRenderersPng) {
+    bench::picture p(37, 5);
+    cairo_t* cr = cairo_create(p.surface());
+    cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, 37, 0);
+    cairo_pattern_add_color_stop_rgba(ramp, 0, 1, 0.2, 0, 0);    // transparent
+    cairo_pattern_add_color_stop_rgba(ramp, 0.5, 0.1, 0.9, 0.4, 0.5);  // half covered
+    cairo_pattern_add_color_stop_rgba(ramp, 1, 0, 0.3, 1, 1);    // opaque
+    cairo_set_source(cr, ramp);
+    cairo_paint(cr);
+    cairo_pattern_destroy(ramp);
+    cairo_destroy(cr);
+    decoded wire = decode(bench::web::wire_png(p)), file = decode(p.png());
+    ASSERT_EQ(wire.width, 37);
+    ASSERT_EQ(wire.height, 5);
+    EXPECT_EQ(wire.rgba, file.rgba);
+}
+
+TEST_F(LivePanel, LoadsWhatItHasListsWhatItLacks) {
+    auto panel = open(TWO_GAUGES);
+    json d = panel->describe();
+    ASSERT_EQ(d["gauges"].size(), 2u);
+    EXPECT_EQ(d["gauges"][0]["name"], "QK_Quill_Transponder");
+    EXPECT_EQ(d["gauges"][1]["box"], (json{{"x", 0}, {"y", 200}, {"width", 177}, {"height", 72}})) << "143 x 177/354, rounded";
+    ASSERT_EQ(d["missing"].size(), 3u);
+    EXPECT_NE(d["missing"][0]["reason"].get<std::string>().find("no QK_Nowhere.gau"), std::string::npos);
+    EXPECT_NE(d["missing"][1]["reason"].get<std::string>().find("not a module file name"), std::string::npos);
+    EXPECT_NE(d["missing"][2]["reason"].get<std::string>().find("holds the gauge QK_Tarn_Magnetos2, not Another"), std::string::npos);
+    std::string lines = warnings.str();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3) << lines;
+    // The variables the two read, as their declarations and lookups give them.
+    std::set<uint32_t> read;
+    for (const json& v : d["variables"]) {
+        if (v["read"]) read.insert(v["token"].get<uint32_t>());
+    }
+    EXPECT_EQ(read, (std::set<uint32_t>{38}));
+    EXPECT_EQ(d["gauges"][1]["tooltip"], "Magnetos");
+    EXPECT_EQ(d["gauges"][0]["areas"][0], (json{{"index", 1}, {"x", 358}, {"y", 77}, {"width", 23}, {"height", 45},
+                                                 {"cursor", "up"}, {"click", true}, {"repeat", true}, {"drag", false}}));
+}
+
+TEST_F(LivePanel, SendsThePicturesOfBenchRenderAndRedrawsOnlyWhatChanged) {
+    auto panel = open(TWO_GAUGES);
+    decoded shown = decode(*panel->picture_png(0));
+    EXPECT_EQ(shown.width, 498);
+    EXPECT_EQ(shown.height, 140);
+    // The magneto panel shows BOTH from its first pre-draw on, so from the second cycle.
+    panel->run_cycle();
+    json before = panel->state(0, 0, std::chrono::milliseconds(0));
+    for (int i = 0; i < 5; ++i) panel->run_cycle();
+    json after = panel->state(0, 0, std::chrono::milliseconds(0));
+    EXPECT_EQ(after["pictures"], before["pictures"]) << "nothing changed, nothing drawn again";
+    json clicked = panel->mouse({{"gauge", 0}, {"action", "down"}, {"area", 1}});  // tens digit up
+    EXPECT_EQ(clicked["area"], 1);
+    EXPECT_EQ(clicked["events_sent"], 1);
+    EXPECT_GT(clicked["pictures"][0], before["pictures"][0]);
+    EXPECT_EQ(clicked["pictures"][1], before["pictures"][1]) << "the magneto panel did not change";
+    EXPECT_NE(decode(*panel->picture_png(0)).rgba, shown.rgba);
+    json events = panel->state(0, 0, std::chrono::milliseconds(0))["events"];
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["name"], "transponder tens digit up");
+    EXPECT_EQ(variable_in(clicked, 38)["text"], "0x1210");
+}
+
+TEST_F(LivePanel, MouseSwitchesAndValuesReachTheGaugesAndTheModel) {
+    auto panel = open(TWO_GAUGES);
+    auto value = [&](uint32_t token) {
+        return variable_in(panel->state(0, 0, std::chrono::milliseconds(0)), token)["value"].get<double>();
+    };
+    // Switch 1 OFF: the model's engine 1 winds down; BOTH again: it runs up.
+    panel->mouse({{"gauge", 1}, {"action", "down"}, {"x", 20}, {"y", 70}});
+    panel->mouse({{"gauge", 1}, {"action", "up"}});
+    for (int i = 0; i < 18 * 10; ++i) panel->run_cycle();
+    EXPECT_EQ(value(390), 0);
+    EXPECT_EQ(value(429), 2280);
+    // Pause: no cycles from the timer; a step runs one; typed values show at once.
+    panel->control({{"action", "pause"}});
+    uint64_t cycle = panel->state(0, 0, std::chrono::milliseconds(0))["cycle"];
+    panel->control({{"action", "step"}});
+    EXPECT_EQ(panel->state(0, 0, std::chrono::milliseconds(0))["cycle"], cycle + 1);
+    json typed = panel->set_variable({{"token", 38}, {"word", "0x7777"}});
+    EXPECT_EQ(variable_in(typed, 38)["word"], 0x7777);
+    panel->set_variable({{"name", "airspeed"}, {"value", 50}});
+    panel->control({{"action", "step"}});
+    EXPECT_EQ(value(67), 1) << "below the stall warning speed";
+    // Night: every gauge drawn again, darker.
+    json day = panel->state(0, 0, std::chrono::milliseconds(0));
+    json night = panel->control({{"action", "night"}});
+    EXPECT_TRUE(night["night"]);
+    EXPECT_GT(night["pictures"][1], day["pictures"][1]);
+    // Reset: the modules start afresh, the model and the values are cruise again.
+    panel->control({{"action", "reset"}});
+    EXPECT_EQ(variable_in(panel->state(0, 0, std::chrono::milliseconds(0)), 38)["word"], 0x1200);
+    EXPECT_EQ(value(390), 2280) << "engine 1 runs again";
+    EXPECT_EQ(panel->state(0, 0, std::chrono::milliseconds(0))["model"][0]["value"], 150) << "cruise airspeed";
+}
+
+TEST_F(LivePanel, RefusesWhatItCannotTakeWithItsStatus) {
+    auto panel = open(TWO_GAUGES);
+    struct row {
+        const char* what;
+        json request;
+        int status;
+        const char* kind;  // mouse, variable or control
+    };
+    const row rows[] = {
+        {"no gauge", {{"action", "down"}, {"x", 1}, {"y", 1}}, 400, "mouse"},
+        {"a gauge not on the panel", {{"gauge", 2}, {"action", "down"}, {"x", 1}, {"y", 1}}, 404, "mouse"},
+        {"a negative gauge", {{"gauge", -1}, {"action", "down"}, {"x", 1}, {"y", 1}}, 404, "mouse"},
+        {"a gauge that is not a number", {{"gauge", "0"}, {"action", "down"}, {"x", 1}, {"y", 1}}, 400, "mouse"},
+        {"an area that is not a child area", {{"gauge", 0}, {"action", "down"}, {"area", 0}}, 404, "mouse"},
+        {"an area past the list", {{"gauge", 0}, {"action", "down"}, {"area", 500}}, 404, "mouse"},
+        {"a point outside the gauge", {{"gauge", 0}, {"action", "down"}, {"x", 498}, {"y", 0}}, 400, "mouse"},
+        {"a fractional point", {{"gauge", 0}, {"action", "down"}, {"x", 1.5}, {"y", 0}}, 400, "mouse"},
+        {"a repeat with no button down", {{"gauge", 0}, {"action", "repeat"}, {"x", 1}, {"y", 1}}, 409, "mouse"},
+        {"an unknown action", {{"gauge", 0}, {"action", "wiggle"}}, 400, "mouse"},
+        {"a token no gauge reads", {{"token", 4}, {"value", 1}}, 404, "variable"},
+        {"a value that is not a number", {{"token", 38}, {"value", "1200"}}, 400, "variable"},
+        {"a word of nine digits", {{"token", 38}, {"word", "0x123456789"}}, 400, "variable"},
+        {"a negative word", {{"token", 38}, {"word", -1}}, 400, "variable"},
+        {"a model quantity it does not have", {{"name", "altitude"}, {"value", 1}}, 404, "variable"},
+        {"a model quantity set by the model", {{"name", "gear"}, {"value", 1}}, 400, "variable"},
+        {"no action", json::object(), 400, "control"},
+        {"an unknown action", {{"action", "fly"}}, 400, "control"},
+        {"not an object", json::array({1, 2}), 400, "control"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        try {
+            std::string kind = r.kind;
+            if (kind == "mouse") panel->mouse(r.request);
+            else if (kind == "variable") panel->set_variable(r.request);
+            else panel->control(r.request);
+            ADD_FAILURE() << "taken";
+        } catch (const request_error& e) {
+            EXPECT_EQ(e.status, r.status) << e.what();
+        }
+    }
+    // Points of a drag may leave the gauge, not the screen's reach.
+    panel->mouse({{"gauge", 0}, {"action", "down"}, {"area", 1}});
+    EXPECT_THROW(panel->mouse({{"gauge", 0}, {"action", "move"}, {"points", json::array({json::array({1, 2e9})})}}), request_error);
+    EXPECT_THROW(panel->mouse({{"gauge", 0}, {"action", "move"}, {"points", json::array({1, 2})}}), request_error);
+    EXPECT_THROW(panel->picture_png(7), request_error);
+}
+
+TEST(PreviewServer, APortTakenIsAnErrorNotShared) {
+    std::ostringstream warnings;
+    bench::web::live_panel panel({.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
+                                  .values_file = {}, .layout = layout("[Window00]\nsize_mm=10,10\n"), .cycles_per_second = 18},
+                                 warnings);
+    bench::web::preview_server first(panel, {.listen = "127.0.0.1", .port = 0});
+    first.bind();
+    bench::web::preview_server second(panel, {.listen = "127.0.0.1", .port = first.port()});
+    try {
+        second.bind();
+        ADD_FAILURE() << "two servers on port " << first.port();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("the port is taken"), std::string::npos) << e.what();
+    }
+}
+
+TEST(PreviewServer, LoopbackAddresses) {
+    for (const char* a : {"127.0.0.1", "127.1.2.3", "localhost", "::1", "[::1]", "LOCALHOST"}) EXPECT_TRUE(bench::web::is_loopback(a)) << a;
+    for (const char* a : {"0.0.0.0", "10.0.0.1", "128.0.0.1", "example.com", "", "::"}) EXPECT_FALSE(bench::web::is_loopback(a)) << a;
+}
+
+}  // namespace
+
+#endif
