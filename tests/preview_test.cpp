@@ -7,7 +7,6 @@
 
 #include "bench/web/live_panel.h"
 #include "bench/web/server.h"
-#include "bench/web/wire_png.h"
 #include "resource_files.h"
 #include "test_environment.h"
 
@@ -76,7 +75,7 @@ const char* TWO_GAUGES =
     "gauge03=../up/QK_Tarn_Magnetos2!QK_Tarn_Magnetos2, 500, 100\n"
     "gauge04=QK_Tarn_Magnetos2!Another, 500, 200\n";
 
-TEST(WirePicture, TheSamePixelsAsTheRenderersPng) {
+TEST(WirePicture, StoredAndDeflatedPngHoldTheSamePixels) {
     bench::picture p(37, 5);
     cairo_t* cr = cairo_create(p.surface());
     cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, 37, 0);
@@ -87,7 +86,7 @@ TEST(WirePicture, TheSamePixelsAsTheRenderersPng) {
     cairo_paint(cr);
     cairo_pattern_destroy(ramp);
     cairo_destroy(cr);
-    decoded wire = decode(bench::web::wire_png(p)), file = decode(p.png());
+    decoded wire = decode(p.png(bench::picture::compression::stored)), file = decode(p.png());
     ASSERT_EQ(wire.width, 37);
     ASSERT_EQ(wire.height, 5);
     EXPECT_EQ(wire.rgba, file.rgba);

@@ -161,9 +161,9 @@ void put_chunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* dat
 
 // An 8-bit PNG of a cairo ARGB32 surface, its alpha undone as cairo's own writer undoes
 // it: RGB where every pixel is opaque, else RGBA. Each row is filtered by its difference to
-// the row above and deflated as it is made, at zlib's fastest level: several times faster
-// to write than the default, and about as small for pictures of flat panels and bitmaps.
-std::vector<uint8_t> encode_png(const unsigned char* data, int width, int height, int stride) {
+// the row above and deflated as it is made, at `level` (zlib's fastest is several times
+// faster to write than the default, and about as small for pictures of flat panels).
+std::vector<uint8_t> encode_png(const unsigned char* data, int width, int height, int stride, int level) {
     bool opaque = true;
     for (int y = 0; y < height && opaque; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
@@ -186,7 +186,7 @@ std::vector<uint8_t> encode_png(const unsigned char* data, int width, int height
     const std::size_t idat = out.size();
     out.insert(out.end(), {0, 0, 0, 0, 'I', 'D', 'A', 'T'});
     z_stream z{};
-    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(&z, level, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
         throw render_error("cannot encode a picture as PNG: out of memory");
     }
     std::vector<uint8_t> previous(row_bytes, 0), current(row_bytes), filtered(row_bytes + 1);
@@ -566,10 +566,11 @@ void check_picture_path(const std::filesystem::path& file) {
     }
 }
 
-std::vector<uint8_t> picture::png() const {
+std::vector<uint8_t> picture::png(compression how) const {
     cairo_surface_flush(surface_.get());
     return encode_png(cairo_image_surface_get_data(surface_.get()), std::max(width_, 1), std::max(height_, 1),
-                      cairo_image_surface_get_stride(surface_.get()));
+                      cairo_image_surface_get_stride(surface_.get()),
+                      how == compression::stored ? Z_NO_COMPRESSION : Z_BEST_SPEED);
 }
 
 void picture::write_png(const std::filesystem::path& file) const {

@@ -116,8 +116,11 @@ public:
     };
     rgba pixel(int32_t x, int32_t y) const;  // alpha undone; all 0 outside the picture
     cairo_surface_t* surface() const { return surface_.get(); }
-    // The picture as a PNG file's bytes. Throws render_error.
-    std::vector<uint8_t> png() const;
+    // The picture as a PNG file's bytes: deflated at zlib's fastest level, or stored as
+    // they are, for a link with bandwidth to spare (loopback) where time is what counts.
+    // Throws render_error.
+    enum class compression { fast, stored };
+    std::vector<uint8_t> png(compression how = compression::fast) const;
     // Written to a temporary file beside `file`, then renamed over it. Throws render_error.
     void write_png(const std::filesystem::path& file) const;
 

@@ -1,7 +1,6 @@
 #include "bench/web/live_panel.h"
 
 #include "bench/sim/tokens.h"
-#include "bench/web/wire_png.h"
 
 #include <cairo.h>
 
@@ -355,7 +354,9 @@ void live_panel::redraw_locked(bool force) {
         auto drawn = std::make_unique<bench::picture>(g.module->drawer->draw(*g.instance, v));
         if (!force && g.picture && same_pixels(*g.picture, *drawn)) continue;
         g.picture = std::move(drawn);
-        g.png = std::make_shared<const std::vector<uint8_t>>(wire_png(*g.picture));
+        // Stored, not deflated: a panel's pictures are encoded every cycle, and loopback carries
+        // the bytes in a fraction of a millisecond.
+        g.png = std::make_shared<const std::vector<uint8_t>>(g.picture->png(bench::picture::compression::stored));
         g.picture_version = ++picture_counter_;
     }
 }
