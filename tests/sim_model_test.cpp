@@ -423,6 +423,9 @@ TEST_F(PistonTwin, CruiseValuesAreWhereTheModelSettles) {
     variable_store file = store;
     run_for(900);
     for (const auto& [id, value] : file.all()) {
+        // The marker lights follow the model's approach, not its cruise: cruise.txt lights
+        // the outer marker for the panel's picture.
+        if (id == token::MARKER_BEACON) continue;
         auto info = bench::sim::find_variable(id);
         ASSERT_TRUE(info) << "cruise.txt sets token " << id << ", which no gauge reads";
         if (info->read_as == bench::sim::reading::packed_digits) {
