@@ -113,7 +113,7 @@ TEST_F(CommandLine, EachMalformedInvocationGetsOneLineAndStatusTwo) {
     };
     const bad_case cases[] = {
         // Commands, gauges, arguments.
-        {{"frob"}, "unknown command 'frob': use info, run, render or panel"},
+        {{"frob"}, "unknown command 'frob': use info, run, render, panel or serve"},
         {{"info"}, "info needs a gauge name"},
         {{"info", MAGNETOS, "extra"}, "unexpected argument 'extra'"},
         {{"info", MAGNETOS, "--bogus"}, "unknown option '--bogus'"},

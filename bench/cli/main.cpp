@@ -346,6 +346,7 @@ int panel(const options& o) {
     bench::panel_system host;
     std::map<std::string, bench::picture> pictures;
     std::set<std::string> missing;
+    std::vector<std::string> left_out;  // one line each, unless nothing at all can be drawn
     for (const bench::panel_window& window : layout.windows) {
         for (const bench::gauge_placement& p : window.gauges) {
             std::string name = p.file + "!" + p.gauge;
@@ -357,7 +358,8 @@ int panel(const options& o) {
             else if (!std::filesystem::is_regular_file(o.gau_dir / (p.file + ".gau"), ignored)) reason = "no " + p.file + ".gau in " + o.gau_dir.string();
             else if (!std::filesystem::is_regular_file(o.dir / bench::module_file_name(p.file), ignored)) reason = "no " + bench::module_file_name(p.file) + " in " + o.dir.string();
             if (!reason.empty()) {
-                std::cerr << "bench: " << name << " (" << layout.where << ":" << p.line << ") is missing and left out: " << reason << "\n";
+                left_out.push_back("bench: " + name + " (" + layout.where + ":" + std::to_string(p.line) +
+                                   ") is missing and left out: " + reason);
                 missing.insert(name);
                 continue;
             }
@@ -370,7 +372,14 @@ int panel(const options& o) {
             gauge.kill();
         }
     }
-    if (pictures.empty()) fail("no gauge of " + layout.where + " could be drawn: run make, or name the directories with --dir and --gau");
+    if (pictures.empty()) {
+        std::error_code ignored;
+        bool no_gau = std::none_of(std::filesystem::directory_iterator(o.gau_dir, ignored), {},
+                                   [](const auto& entry) { return entry.path().extension() == ".gau"; });
+        fail("no gauge of " + layout.where + " could be drawn" + (no_gau ? ": no .gau files in " + o.gau_dir.string() : "") +
+             "; run make, or name the directories with --dir and --gau");
+    }
+    for (const std::string& line : left_out) std::cerr << line << "\n";
     // Written only once every gauge has been drawn: a gauge that fails leaves no pictures.
     if (!o.each.empty()) {
         for (const auto& [name, picture] : pictures) bench::check_picture_path(o.each / (name + ".png"));
