@@ -14,7 +14,7 @@ const bench = path.join(build, 'native', 'bench', 'bench');
 
 module.exports = defineConfig({
   testDir: '.',
-  testMatch: '*.spec.js',
+  testMatch: '*.test.js',
   timeout: 30000,
   workers: 1,  // one server and one panel: the tests take turns
   retries: 0,
