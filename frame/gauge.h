@@ -293,3 +293,10 @@ void trigger_key_event(uint32_t event_id, uint32_t value);
 void lookup_var(module_var* record);
 
 inline void set_bright(element_header& header) { header.image_flags |= IMAGE_BRIGHT; }
+
+// What most mouse callbacks do: send their one key event with the value 0 and return the
+// 0 the host expects of a mouse callback.
+inline int send_key_event(uint32_t event_id) {
+    trigger_key_event(event_id, 0);
+    return 0;
+}

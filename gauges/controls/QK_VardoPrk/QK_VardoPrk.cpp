@@ -66,7 +66,4 @@ double HOST_CALL parking_brake_frame(icon_element* icon) {
 }
 
 // ---- Mouse callback: the event goes out whichever way the handle stands ----
-int HOST_CALL parking_brake_click(pixel_point*, uint32_t) {
-    trigger_key_event(PARKING_BRAKE_TOGGLE, 0);
-    return 0;
-}
+int HOST_CALL parking_brake_click(pixel_point*, uint32_t) { return send_key_event(PARKING_BRAKE_TOGGLE); }

@@ -107,17 +107,8 @@ double HOST_CALL gear_lever_frame(icon_element* icon) {
 }
 
 // ---- Mouse callbacks: each sends its one event; the lever moves when the host says so ----
-int HOST_CALL flap_lever_down_click(pixel_point*, uint32_t) {
-    trigger_key_event(FLAP_LEVER_DOWN, 0);
-    return 0;
-}
+int HOST_CALL flap_lever_down_click(pixel_point*, uint32_t) { return send_key_event(FLAP_LEVER_DOWN); }
 
-int HOST_CALL flap_lever_up_click(pixel_point*, uint32_t) {
-    trigger_key_event(FLAP_LEVER_UP, 0);
-    return 0;
-}
+int HOST_CALL flap_lever_up_click(pixel_point*, uint32_t) { return send_key_event(FLAP_LEVER_UP); }
 
-int HOST_CALL gear_lever_click(pixel_point*, uint32_t) {
-    trigger_key_event(GEAR_LEVER_TOGGLE, 0);
-    return 0;
-}
+int HOST_CALL gear_lever_click(pixel_point*, uint32_t) { return send_key_event(GEAR_LEVER_TOGGLE); }

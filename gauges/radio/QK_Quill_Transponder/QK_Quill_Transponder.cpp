@@ -187,18 +187,11 @@ double HOST_CALL transponder_units_text(string_element* string) {
 }
 
 // ---- Mouse callbacks: one key event each, value 0; the point and flags are not read ----
-namespace {
-int step_digit(uint32_t event_id) {
-    trigger_key_event(event_id, 0);
-    return 0;
-}
-}  // namespace
-
-int HOST_CALL transponder_tens_up(pixel_point*, uint32_t) { return step_digit(TRANSPONDER_TENS_UP); }
-int HOST_CALL transponder_tens_down(pixel_point*, uint32_t) { return step_digit(TRANSPONDER_TENS_DOWN); }
-int HOST_CALL transponder_thousands_up(pixel_point*, uint32_t) { return step_digit(TRANSPONDER_THOUSANDS_UP); }
-int HOST_CALL transponder_thousands_down(pixel_point*, uint32_t) { return step_digit(TRANSPONDER_THOUSANDS_DOWN); }
-int HOST_CALL transponder_hundreds_up(pixel_point*, uint32_t) { return step_digit(TRANSPONDER_HUNDREDS_UP); }
-int HOST_CALL transponder_hundreds_down(pixel_point*, uint32_t) { return step_digit(TRANSPONDER_HUNDREDS_DOWN); }
-int HOST_CALL transponder_units_up(pixel_point*, uint32_t) { return step_digit(TRANSPONDER_UNITS_UP); }
-int HOST_CALL transponder_units_down(pixel_point*, uint32_t) { return step_digit(TRANSPONDER_UNITS_DOWN); }
+int HOST_CALL transponder_tens_up(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_TENS_UP); }
+int HOST_CALL transponder_tens_down(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_TENS_DOWN); }
+int HOST_CALL transponder_thousands_up(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_THOUSANDS_UP); }
+int HOST_CALL transponder_thousands_down(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_THOUSANDS_DOWN); }
+int HOST_CALL transponder_hundreds_up(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_HUNDREDS_UP); }
+int HOST_CALL transponder_hundreds_down(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_HUNDREDS_DOWN); }
+int HOST_CALL transponder_units_up(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_UNITS_UP); }
+int HOST_CALL transponder_units_down(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_UNITS_DOWN); }

@@ -274,22 +274,15 @@ double HOST_CALL ap_hdg_text(string_element* string) {
 }
 
 // ---- Mouse callbacks: one key event each, value 0; the point and flags are not read ----
-namespace {
-int send(uint32_t event_id) {
-    trigger_key_event(event_id, 0);
-    return 0;
-}
-}  // namespace
-
-int HOST_CALL ap_master_button(pixel_point*, uint32_t) { return send(AP_MASTER_BUTTON_EVENT); }
-int HOST_CALL ap_alt_button(pixel_point*, uint32_t) { return send(AP_ALT_BUTTON_EVENT); }
-int HOST_CALL ap_nav_button(pixel_point*, uint32_t) { return send(AP_NAV_BUTTON_EVENT); }
-int HOST_CALL ap_app_button(pixel_point*, uint32_t) { return send(AP_APP_BUTTON_EVENT); }
-int HOST_CALL ap_alt_set_up(pixel_point*, uint32_t) { return send(AP_ALT_SET_UP_EVENT); }
-int HOST_CALL ap_hdg_up(pixel_point*, uint32_t) { return send(AP_HDG_UP_EVENT); }
-int HOST_CALL ap_hdg_down(pixel_point*, uint32_t) { return send(AP_HDG_DOWN_EVENT); }
-int HOST_CALL ap_hdg_hold_knob(pixel_point*, uint32_t) { return send(AP_HDG_HOLD_KNOB_EVENT); }
-int HOST_CALL ap_alt_set_down(pixel_point*, uint32_t) { return send(AP_ALT_SET_DOWN_EVENT); }
-int HOST_CALL ap_wheel_down(pixel_point*, uint32_t) { return send(AP_WHEEL_DOWN_EVENT); }
-int HOST_CALL ap_wheel_up(pixel_point*, uint32_t) { return send(AP_WHEEL_UP_EVENT); }
-int HOST_CALL ap_vs_hold_knob(pixel_point*, uint32_t) { return send(AP_VS_HOLD_KNOB_EVENT); }
+int HOST_CALL ap_master_button(pixel_point*, uint32_t) { return send_key_event(AP_MASTER_BUTTON_EVENT); }
+int HOST_CALL ap_alt_button(pixel_point*, uint32_t) { return send_key_event(AP_ALT_BUTTON_EVENT); }
+int HOST_CALL ap_nav_button(pixel_point*, uint32_t) { return send_key_event(AP_NAV_BUTTON_EVENT); }
+int HOST_CALL ap_app_button(pixel_point*, uint32_t) { return send_key_event(AP_APP_BUTTON_EVENT); }
+int HOST_CALL ap_alt_set_up(pixel_point*, uint32_t) { return send_key_event(AP_ALT_SET_UP_EVENT); }
+int HOST_CALL ap_hdg_up(pixel_point*, uint32_t) { return send_key_event(AP_HDG_UP_EVENT); }
+int HOST_CALL ap_hdg_down(pixel_point*, uint32_t) { return send_key_event(AP_HDG_DOWN_EVENT); }
+int HOST_CALL ap_hdg_hold_knob(pixel_point*, uint32_t) { return send_key_event(AP_HDG_HOLD_KNOB_EVENT); }
+int HOST_CALL ap_alt_set_down(pixel_point*, uint32_t) { return send_key_event(AP_ALT_SET_DOWN_EVENT); }
+int HOST_CALL ap_wheel_down(pixel_point*, uint32_t) { return send_key_event(AP_WHEEL_DOWN_EVENT); }
+int HOST_CALL ap_wheel_up(pixel_point*, uint32_t) { return send_key_event(AP_WHEEL_UP_EVENT); }
+int HOST_CALL ap_vs_hold_knob(pixel_point*, uint32_t) { return send_key_event(AP_VS_HOLD_KNOB_EVENT); }

@@ -141,16 +141,9 @@ double HOST_CALL adf_frequency_text(string_element* string) {
 }
 
 // ---- Mouse callbacks: one key event each, value 0; the point and flags are not read ----
-namespace {
-int step_frequency(uint32_t event_id) {
-    trigger_key_event(event_id, 0);
-    return 0;
-}
-}  // namespace
-
-int HOST_CALL adf_tune_up_right(pixel_point*, uint32_t) { return step_frequency(ADF_TUNE_UP_RIGHT); }
-int HOST_CALL adf_tune_up_middle(pixel_point*, uint32_t) { return step_frequency(ADF_TUNE_UP_MIDDLE); }
-int HOST_CALL adf_tune_down_middle(pixel_point*, uint32_t) { return step_frequency(ADF_TUNE_DOWN_MIDDLE); }
-int HOST_CALL adf_tune_down_left(pixel_point*, uint32_t) { return step_frequency(ADF_TUNE_DOWN_LEFT); }
-int HOST_CALL adf_tune_up_left(pixel_point*, uint32_t) { return step_frequency(ADF_TUNE_UP_LEFT); }
-int HOST_CALL adf_tune_down_right(pixel_point*, uint32_t) { return step_frequency(ADF_TUNE_DOWN_RIGHT); }
+int HOST_CALL adf_tune_up_right(pixel_point*, uint32_t) { return send_key_event(ADF_TUNE_UP_RIGHT); }
+int HOST_CALL adf_tune_up_middle(pixel_point*, uint32_t) { return send_key_event(ADF_TUNE_UP_MIDDLE); }
+int HOST_CALL adf_tune_down_middle(pixel_point*, uint32_t) { return send_key_event(ADF_TUNE_DOWN_MIDDLE); }
+int HOST_CALL adf_tune_down_left(pixel_point*, uint32_t) { return send_key_event(ADF_TUNE_DOWN_LEFT); }
+int HOST_CALL adf_tune_up_left(pixel_point*, uint32_t) { return send_key_event(ADF_TUNE_UP_LEFT); }
+int HOST_CALL adf_tune_down_right(pixel_point*, uint32_t) { return send_key_event(ADF_TUNE_DOWN_RIGHT); }
