@@ -8,6 +8,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -24,6 +25,10 @@ Picture new_picture(int id, int width, int height) {
 }
 
 Picture true_colour_copy(int id, int of) { return {id, nullptr, 24, of}; }
+
+Picture named_picture(const std::string& file, int width, int height, int bits) {
+    return {0, std::make_unique<Canvas>(width, height), bits, 0, file};
+}
 
 namespace {
 
@@ -112,33 +117,37 @@ int run(const fs::path& root, const fs::path* proof_dir) {
         std::map<int, SurfacePtr> shown;
         std::map<int, IndexedImage> written;  // the palette pictures, for copies of them
         for (const Picture& picture : gauge.pictures) {
-            const fs::path file = dir / (std::to_string(picture.id) + ".bmp");
+            const bool named = !picture.file.empty();
+            const fs::path file = dir / (named ? picture.file : std::to_string(picture.id) + ".bmp");
+            SurfacePtr drawn;
             if (picture.bits == 24) {
                 const TrueColourImage image = picture.copy_of ? expand(written.at(picture.copy_of))
                                                               : true_colour(*picture.canvas);
                 write_bmp(file, image);
-                shown.emplace(picture.id, to_surface(image));
+                drawn = to_surface(image);
             } else {
                 IndexedImage image = quantize(*picture.canvas);
                 write_bmp(file, image);
-                shown.emplace(picture.id, to_surface(image));
-                written.emplace(picture.id, std::move(image));
+                drawn = to_surface(image);
+                if (!named) written.emplace(picture.id, std::move(image));
             }
             if (proof_dir) {
-                cairo_surface_t* drawn = shown.at(picture.id).get();
-                const int width = cairo_image_surface_get_width(drawn);
-                const int height = cairo_image_surface_get_height(drawn);
+                const int width = cairo_image_surface_get_width(drawn.get());
+                const int height = cairo_image_surface_get_height(drawn.get());
                 Canvas big(width * kProofScale, height * kProofScale);
                 cairo_set_source_rgb(big.cr(), 0.42, 0.45, 0.48);
                 cairo_paint(big.cr());
                 cairo_scale(big.cr(), kProofScale, kProofScale);
-                cairo_set_source_surface(big.cr(), drawn, 0, 0);
+                cairo_set_source_surface(big.cr(), drawn.get(), 0, 0);
                 cairo_pattern_set_filter(cairo_get_source(big.cr()), CAIRO_FILTER_NEAREST);
                 cairo_paint(big.cr());
-                const fs::path proof =
-                    *proof_dir / (gauge.module + "_" + std::to_string(picture.id) + ".png");
+                std::string stem = gauge.module + "_" + (named ? fs::path(picture.file).stem().string()
+                                                                : std::to_string(picture.id));
+                std::replace(stem.begin(), stem.end(), '/', '_');
+                const fs::path proof = *proof_dir / (stem + ".png");
                 cairo_surface_write_to_png(big.surface(), proof.c_str());
             }
+            if (!named) shown.emplace(picture.id, std::move(drawn));
         }
         if (proof_dir) {
             for (const Proof& proof : gauge.proofs) write_proof(*proof_dir, gauge, proof, shown);

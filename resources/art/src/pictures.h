@@ -15,6 +15,7 @@ struct Picture {
     std::unique_ptr<Canvas> canvas;  // drawn at exactly the size the module declares
     int bits = 8;                    // 8: palette; 24: true colour, no palette
     int copy_of = 0;                 // not 0: pixel for pixel that earlier picture, no canvas
+    std::string file = {};           // not empty: the file's name instead of <id>.bmp (panel backgrounds)
 };
 
 // A composite for checking the art: one element bitmap placed on the
@@ -42,12 +43,14 @@ struct Proof {
 };
 
 struct GaugeArt {
-    std::string module;  // the folder under resources/
+    std::string module;  // the folder under resources/ (a gauge's, or a panel folder's path)
     std::vector<Picture> pictures;
     std::vector<Proof> proofs;
 };
 
 Picture new_picture(int id, int width, int height);
+// A picture written under its own file name: a panel window's background.
+Picture named_picture(const std::string& file, int width, int height, int bits);
 // A 24-bit picture that repeats an earlier picture of the same set pixel for pixel.
 Picture true_colour_copy(int id, int of);
 
