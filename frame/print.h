@@ -1,6 +1,7 @@
-// Numbers as the simulator's runtime prints them. Every gauge text goes through here:
-// the win32 build calls the Windows C runtime's own sprintf (msvcrt.dll), the native build
-// gives the same text for every double.
+// Numbers as the simulator's runtime prints and reads them. Every gauge text goes through
+// here: the win32 build calls the Windows C runtime's own sprintf and atof (msvcrt.dll), the
+// native build gives the same text for every double and the same number for every text the
+// gauges read. The decimal point is '.' in both, whatever locale the host process has set.
 #pragma once
 
 // Writes `value` into `text` with `format` and returns the number of characters written,
@@ -11,3 +12,10 @@
 // `text` must hold the longest result and its NUL: 330 bytes hold every double at the
 // precisions and widths the gauges use, 411 and the format's own text every accepted format.
 int print_number(char* text, const char* format, double value);
+
+// The number at the start of `text`, as the runtime's atof reads it with '.' for the decimal
+// point: digits with at most one '.', as the gauges write them from packed digits. Reading
+// stops at the first other character; a text without digits reads 0. At most the first
+// READ_CAPACITY - 1 characters are read.
+inline constexpr int READ_CAPACITY = 32;
+double read_number(const char* text);

@@ -7,7 +7,6 @@
 #include "frame/print.h"
 
 #include <cmath>
-#include <cstdlib>
 
 // ---- Bitmaps ----
 enum : int32_t {
@@ -157,7 +156,7 @@ void write_digit(string_element* string, double modulus, double divisor) {
     char text[16];
     wsprintfA(text, "%d%d%d%d", static_cast<int>((code >> 12) & 0xF), static_cast<int>((code >> 8) & 0xF),
               static_cast<int>((code >> 4) & 0xF), static_cast<int>(code & 0xF));
-    float number = static_cast<float>(std::atof(text));
+    float number = static_cast<float>(read_number(text));
     set_bright(string->header);
     float place = static_cast<float>(std::fmod(static_cast<double>(number), modulus) / divisor);
     print_number(string->text, "%0.0f", static_cast<double>(std::trunc(place)));

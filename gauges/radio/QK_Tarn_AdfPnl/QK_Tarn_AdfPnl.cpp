@@ -8,7 +8,6 @@
 #include "frame/print.h"
 
 #include <cstddef>
-#include <cstdlib>
 
 // ---- Bitmaps ----
 enum : int32_t {
@@ -134,7 +133,7 @@ double HOST_CALL adf_frequency_text(string_element* string) {
     static_assert(longest_digit_text(FREQUENCY_DIGITS) < sizeof text, "every nibble 15 still fits");
     wsprintfA(text, FREQUENCY_DIGITS, nibble(outer, 8), nibble(middle, 8), nibble(middle, 4),
               nibble(middle, 0), nibble(outer, 0));
-    float frequency = static_cast<float>(std::atof(text));
+    float frequency = static_cast<float>(read_number(text));
     set_bright(string->header);
     print_number(string->text, "%0.1f", static_cast<double>(frequency));
     return 0.0;
