@@ -4,6 +4,9 @@
 // gauges read. The decimal point is '.' in both, whatever locale the host process has set.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 // Writes `value` into `text` with `format` and returns the number of characters written,
 // the NUL not counted. The format holds exactly one "%f" conversion with its flags
 // ('0', '-', '+', ' ', '#'), width and precision of at most two digits each ("%0.1f",
@@ -19,3 +22,23 @@ int print_number(char* text, const char* format, double value);
 // READ_CAPACITY - 1 characters are read.
 inline constexpr int READ_CAPACITY = 32;
 double read_number(const char* text);
+
+// ---- Packed digits, written as text to be read back ----
+
+// The four bits of `word` from bit `shift` up: one packed digit, 0 to 15.
+constexpr int packed_digit(uint32_t word, int shift) { return static_cast<int>((word >> shift) & 0xF); }
+
+// The longest text a format of "%d" digit groups writes: a packed digit is at most 15, two
+// characters.
+constexpr std::size_t longest_digit_text(const char* format) {
+    std::size_t length = 0;
+    for (const char* c = format; *c != '\0'; ++c) {
+        if (c[0] == '%' && c[1] == 'd') {
+            length += 2;
+            ++c;
+        } else {
+            ++length;
+        }
+    }
+    return length;
+}
