@@ -16,6 +16,7 @@
 #include <float.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -141,22 +142,30 @@ uint16_t new_threads_control_word() {
     return word;
 }
 
-// Every shipped module loaded for its lifetime, as the simulator loads a panel's gauges.
+// Every shipped module loaded for its lifetime, as the simulator loads a panel's gauges:
+// from copies of this object's own, so each is loaded afresh and its start-up runs here
+// whatever other tests hold.
 struct loaded_modules {
     loaded_modules() {
+        static int made = 0;
+        folder = std::filesystem::temp_directory_path() /
+                 ("gauge-x87-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++made));
+        std::filesystem::create_directories(folder);
         for (const std::string& gauge : resource_files::shipped_gauges()) {
-            const std::string file = resource_files::shipped_file(gauge).string();
-            fresh = fresh && GetModuleHandleA(file.c_str()) == nullptr;
-            modules.push_back(LoadLibraryA(file.c_str()));
+            const std::filesystem::path copy = folder / (gauge + ".gau");
+            std::filesystem::copy_file(resource_files::shipped_file(gauge), copy);
+            modules.push_back(LoadLibraryA(copy.string().c_str()));
         }
     }
     ~loaded_modules() {
         for (HMODULE m : modules) if (m) FreeLibrary(m);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
     }
     loaded_modules(const loaded_modules&) = delete;
     loaded_modules& operator=(const loaded_modules&) = delete;
+    std::filesystem::path folder;
     std::vector<HMODULE> modules;
-    bool fresh = true;  // none was in the process before
 };
 
 // The host's panel thread may run at 24 bits when it loads the gauges: loading keeps it.
@@ -165,18 +174,15 @@ TEST(X87Precision, LoadingTheModulesKeepsTheLoadingThreadsControlWord) {
     const uint16_t lowered = static_cast<uint16_t>(saved & ~PRECISION_BITS);
     set_control_word(lowered);
     uint16_t after = 0;
-    bool fresh = false;
     std::size_t count = 0;
     {
         loaded_modules loaded;
         after = control_word();
-        fresh = loaded.fresh;
         count = loaded.modules.size();
         EXPECT_EQ(std::count(loaded.modules.begin(), loaded.modules.end(), nullptr), 0) << "a module did not load";
     }
     set_control_word(saved);
     ASSERT_GT(count, 0u) << "no .gau in " << resource_files::shipped_dir();
-    ASSERT_TRUE(fresh) << "a module was loaded already: its start-up did not run here";
     EXPECT_EQ(after, lowered) << std::hex << "0x" << after;
 }
 
