@@ -113,14 +113,14 @@ TEST_F(CommandLine, EachMalformedInvocationGetsOneLineAndStatusTwo) {
     };
     const bad_case cases[] = {
         // Commands, gauges, arguments.
-        {{"frob"}, "unknown command 'frob': use info, run, render, panel or serve"},
+        {{"frob"}, "unknown command 'frob': use info, run, render, panel, layout or serve"},
         {{"info"}, "info needs a gauge name"},
         {{"info", MAGNETOS, "extra"}, "unexpected argument 'extra'"},
         {{"info", MAGNETOS, "--bogus"}, "unknown option '--bogus'"},
         {{"info", "QK_No_Such_Gauge"}, "unknown gauge QK_No_Such_Gauge"},
         {{"info", "../gauges/QK_Tarn_Magnetos2"}, "is not a gauge name"},
         {{"run", MAGNETOS, "--night"}, "--night is an option of render and panel, not of run"},
-        {{"info", MAGNETOS, "--values", path("values.txt")}, "--values is an option of run, render and panel"},
+        {{"info", MAGNETOS, "--values", path("values.txt")}, "--values is an option of run, render, panel and serve, not of info"},
         // Variables.
         {{"run", MAGNETOS, "--set"}, "--set needs a value"},
         {{"run", MAGNETOS, "--set", "38"}, "malformed variable '38': expected TOKEN=VALUE"},

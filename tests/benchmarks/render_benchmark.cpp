@@ -5,6 +5,7 @@
 // 240 pictures a second on one core, an incremental redraw at least five times cheaper.
 // The gauges stand in the cruise state of resources/panel/cruise.txt.
 #include "bench/core/instance.h"
+#include "bench/core/values_file.h"
 #include "bench/draw/panel.h"
 #include "bench/draw/render.h"
 #include "frame/platform.h"
@@ -28,19 +29,11 @@ std::filesystem::path resource_dir() {
     return dir && *dir ? std::filesystem::path(dir) : std::filesystem::path(DEFAULT_RESOURCE_DIR);
 }
 
-// TOKEN=VALUE lines; # starts a comment.
+// The cruise state, through the one reader of values files.
 void set_cruise(bench::variable_store& store) {
-    std::ifstream in(std::filesystem::path(SOURCE_DIR) / "resources/panel/cruise.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        line = line.substr(0, line.find('#'));
-        auto equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        uint32_t token = static_cast<uint32_t>(std::stoul(line.substr(0, equals)));
-        std::string value = line.substr(equals + 1);
-        value.erase(0, value.find_first_not_of(" \t"));
-        if (value.starts_with("0x")) store.set_word(token, static_cast<uint32_t>(std::stoul(value, nullptr, 16)));
-        else store.set_number(token, std::stod(value));
+    for (const bench::token_value& v : bench::read_values_file(std::filesystem::path(SOURCE_DIR) / "resources/panel/cruise.txt")) {
+        if (v.word) store.set_word(v.token, *v.word);
+        else store.set_number(v.token, v.number);
     }
 }
 
