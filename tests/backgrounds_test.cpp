@@ -152,7 +152,7 @@ TEST_F(Backgrounds, FoundAsWindowsFindsThem) {
         std::optional<bench::background_bitmap> shown = cache.for_window(window(r.keys), "my.cfg", r.screen, warnings);
         if (r.file) {
             ASSERT_TRUE(shown);
-            EXPECT_EQ(fs::relative(shown->file, dir), fs::path(r.file));
+            EXPECT_TRUE(fs::equivalent(shown->file, dir / r.file)) << shown->file;  // spelled as written where the system ignores case
         } else {
             EXPECT_FALSE(shown);
         }

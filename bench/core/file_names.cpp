@@ -23,7 +23,11 @@ found_file find_in_folder(const std::filesystem::path& folder, std::string_view 
     }
     bool leaves = name.empty() || name.front() == '\\' || name.front() == '/' || name.find(':') != std::string_view::npos;
     for (const std::string& p : parts) leaves = leaves || p.empty() || p == "." || p == "..";
-    if (leaves) return {.problem = "'" + std::string(name) + "' is not a name within the panel's folder"};
+    if (leaves) {
+        std::string problem = "'";  // appended piece by piece: GCC 12 at -O3 misreads "'" + name as an overlap
+        problem.append(name).append("' is not a name within the panel's folder");
+        return {.problem = problem};
+    }
     std::filesystem::path at = folder;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         bool last = i + 1 == parts.size();
