@@ -330,6 +330,16 @@ TEST(PanelConfig, StatedLimitsRefuseThePanelInOneLine) {
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
         EXPECT_LT(error.size(), 200u);
     }
+    // So many odd lines that listing them all would drown the few that matter: a stated number
+    // are listed, and one line more says how many were not.
+    std::string odd = "[Window00]\n";
+    for (std::size_t i = 0; i < bench::MAX_CONFIG_WARNINGS + 50; ++i) odd += "just words\n";
+    panel_config drowned = parse_panel_config(odd + "gauge00=A!A, 1, 2\n", "my.cfg");
+    ASSERT_EQ(drowned.warnings.size(), bench::MAX_CONFIG_WARNINGS + 1);
+    EXPECT_EQ(drowned.warnings.back().text(),
+              "my.cfg:" + std::to_string(bench::MAX_CONFIG_WARNINGS + 52) + ": 50 more odd lines are not listed (at most " +
+                  std::to_string(bench::MAX_CONFIG_WARNINGS) + " are): mend those above first");
+    EXPECT_EQ(drowned.windows[0].gauges.size(), 1u);
     // A long malformed line is quoted short, in one line.
     panel_config c = parse_panel_config("[Window00]\ngauge00=A!A, 1, " + std::string(3'000'000, 'x') + "\r\n", "my.cfg");
     ASSERT_EQ(c.warnings.size(), 1u);

@@ -6,6 +6,7 @@
 #include "bench/cli/serve.h"
 #include "bench/core/instance.h"
 #include "bench/core/panel_writer.h"
+#include "bench/core/text_file.h"
 #include "bench/core/values_file.h"
 #include "bench/draw/gauge_loader.h"
 #include "bench/draw/panel.h"
@@ -516,8 +517,8 @@ int panel(const options& o) {
     }
     bench::picture whole = bench::compose_screen(o.screen, windows, view_of(o));
     whole.write_png(o.output);
-    std::cout << "wrote " << o.output.string() << " (" << scene.gauges.size() << " gauges, " << scene.missing.size()
-              << " missing, " << whole.width() << " x " << whole.height() << ")\n";
+    std::cout << "wrote " << o.output.string() << " (" << bench::count_of(scene.gauges.size(), "gauge") << ", "
+              << scene.missing.size() << " missing, " << whole.width() << " x " << whole.height() << ")\n";
     return 0;
 }
 

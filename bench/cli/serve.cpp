@@ -1,5 +1,6 @@
 #include "bench/cli/serve.h"
 
+#include "bench/core/text_file.h"
 #include "bench/web/server.h"
 
 #include <atomic>
@@ -37,7 +38,7 @@ int serve(serve_settings settings) {
     http.bind();
     panel.start();
     std::string host = server.listen.find(':') != std::string::npos ? "[" + server.listen + "]" : server.listen;
-    std::cout << "bench: serving " << settings.panel_file.string() << " (" << panel.gauge_count() << " gauges, "
+    std::cout << "bench: serving " << settings.panel_file.string() << " (" << count_of(panel.gauge_count(), "gauge") << ", "
               << panel.missing_count() << " missing) at http://" << host << ":" << http.port() << "/ ; Ctrl-C stops it"
               << std::endl;
     if (!web::is_loopback(server.listen)) {

@@ -80,6 +80,10 @@ public:
         }
         for (auto& [number, vc] : vcockpits_) config.vcockpits.push_back(std::move(vc));
         std::ranges::stable_sort(warnings_, {}, &config_warning::line);
+        if (unlisted_) {
+            warnings_.push_back({where_, line_, std::to_string(unlisted_) + " more odd lines are not listed (at most " +
+                                                    std::to_string(MAX_CONFIG_WARNINGS) + " are): mend those above first"});
+        }
         config.warnings = std::move(warnings_);
         return config;
     }
@@ -90,7 +94,10 @@ private:
     [[noreturn]] void fail(const std::string& message) const {
         throw panel_config_error(where_ + ":" + std::to_string(line_) + ": " + message);
     }
-    void warn(int line, const std::string& message) { warnings_.push_back({where_, line, message}); }
+    void warn(int line, const std::string& message) {
+        if (warnings_.size() < MAX_CONFIG_WARNINGS) warnings_.push_back({where_, line, message});
+        else ++unlisted_;
+    }
     void warn(const std::string& message) { warn(line_, message); }
 
     void take(std::string_view raw) {
@@ -366,6 +373,7 @@ private:
     std::map<int, title> titles_;
     std::vector<config_warning> warnings_;
     std::size_t gauges_read_ = 0;
+    std::size_t unlisted_ = 0;
 };
 
 }  // namespace

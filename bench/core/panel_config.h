@@ -29,6 +29,7 @@ inline constexpr std::size_t MAX_CONFIG_BYTES = 4 << 20;
 inline constexpr int64_t MAX_CONFIG_NUMBER = 1'000'000;  // any number of a configuration, either side of 0
 inline constexpr std::size_t MAX_CONFIG_GAUGES = 1000;  // gauge lines in one configuration
 inline constexpr std::size_t MAX_CONFIG_WINDOWS = 1000;
+inline constexpr std::size_t MAX_CONFIG_WARNINGS = 200;  // listed; past them one more says how many were not
 
 struct panel_config_error : std::runtime_error {
     using std::runtime_error::runtime_error;

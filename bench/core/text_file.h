@@ -30,6 +30,9 @@ std::size_t skip_byte_order_mark(std::string_view& text);
 // control characters shown as '?', so that the message stays one line.
 std::string excerpt(std::string_view text, std::size_t most = 80);
 
+// "1 gauge", "20 gauges".
+std::string count_of(std::size_t n, const std::string& thing);
+
 // "4 MiB", "64 KiB", "1000 bytes".
 std::string size_text(std::size_t bytes);
 
