@@ -3,6 +3,7 @@
 // screens 1024 wide or more where it is there, 8-bit and 24-bit bitmaps alike, pure
 // black where the outside view shows; whatever cannot be had is a warning, never an error.
 #include "bench/draw/backgrounds.h"
+#include "scratch_files.h"
 
 #if !defined(_WIN32)
 #include "bench/draw/panel.h"
@@ -15,12 +16,6 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <unistd.h>
-#else
-#include <process.h>
-#define getpid _getpid
-#endif
 
 namespace {
 
@@ -98,15 +93,12 @@ protected:
         fs::create_directories(dir / "Art");
     }
     void TearDown() override { fs::remove_all(dir); }
-    void write(const fs::path& name, const std::string& bytes) {
-        std::ofstream out(dir / name, std::ios::binary);
-        out << bytes;
-    }
+    void write(const fs::path& name, const std::string& bytes) { scratch_files::write(dir / name, bytes); }
     bench::panel_window window(const std::string& keys) {
         bench::panel_config c = bench::parse_panel_config("[Window00]\n" + keys, "my.cfg");
         return c.windows.at(0);
     }
-    fs::path dir = fs::temp_directory_path() / ("backgrounds-" + std::to_string(getpid()));
+    fs::path dir = scratch_files::path("backgrounds");
 };
 
 TEST_F(Backgrounds, BothDepthsReadAlikePureBlackKept) {

@@ -310,7 +310,8 @@ TEST_F(CommandLine, LayoutRewritesOnlyTheLinesItIsToldTo) {
 }
 
 // bench panel draws the simulator's screen: the twin panel's gauges where the layout puts
-// them, each missing one with its reason and each odd line warned of once, never an error.
+// them, each missing one with its reason and each odd line warned of once, never an error;
+// a window of any size within the limits, or a gauge far off it, still gives the screen.
 TEST_F(CommandLine, PanelDrawsTheScreenWithWarningsNotErrors) {
     const std::string gau = resource_files::shipped_dir().string();
     if (!fs::exists(resource_files::shipped_file(MAGNETOS))) GTEST_SKIP() << "run make first";
@@ -334,7 +335,7 @@ TEST_F(CommandLine, PanelDrawsTheScreenWithWarningsNotErrors) {
                                "no Generic_Steam.gau in " + gau), std::string::npos) << twin.errors;
 
     write_file(scratch / "odd.cfg",
-               "[Window00]\r\nsize_mm=800,600\r\ngauge00=QK_VardoPrk!QK_VardoPrk, 10, 10, 300,,\r\n"
+               "[Window00]\r\nsize_mm=32767,32767\r\ngauge00=QK_VardoPrk!QK_VardoPrk, 10, 10, 3000,,\r\n"
                "gauge01=QK_VardoPrk!QK_VardoPrk, -1000000, -1000000\r\ngauge_02=QK_VardoPrk, 1, 2\r\n"
                "gauge03=QK_VardoPrk, 1x0, 2\r\n[Window00001]\r\n");
     outcome odd = bench({"panel", "--dir", test_env::gauge_dir().string(), "--gau", gau, "--panel", path("odd.cfg"),
@@ -342,7 +343,7 @@ TEST_F(CommandLine, PanelDrawsTheScreenWithWarningsNotErrors) {
     EXPECT_EQ(odd.status, 0) << odd.errors;
     EXPECT_EQ(png_size(scratch / "odd.png"), (std::pair{640, 480}));
     const std::string warned[] = {
-        path("odd.cfg") + ":4: gauge01 lies outside its window (800 x 600 units): it is not seen",
+        path("odd.cfg") + ":4: gauge01 lies outside its window (32767 x 32767 units): it is not seen",
         path("odd.cfg") + ":5: gauge_02 is not read as a gauge",
         path("odd.cfg") + ":6: gauge03 'QK_VardoPrk, 1x0, 2' is left out: X '1x0' is not a whole number",
         path("odd.cfg") + ":6: gauge03: there is no gauge02 before it",

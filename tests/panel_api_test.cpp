@@ -9,6 +9,7 @@
 #include "bench/draw/backgrounds.h"
 #include "bench/web/live_panel.h"
 #include "resource_files.h"
+#include "scratch_files.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 #include <iterator>
 #include <sstream>
 
-#include <unistd.h>
 
 namespace {
 
@@ -44,10 +44,7 @@ image decode(const std::vector<uint8_t>& png) {
     return d;
 }
 
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using scratch_files::read;
 
 const json* find_by(const json& list, const char* field, const json& value) {
     for (const json& item : list) {
@@ -84,14 +81,14 @@ protected:
     }
     // The line of the file as it is on disk now.
     std::string line_on_disk(int line) {
-        std::istringstream in(read_file(file));
+        std::istringstream in(read(file));
         std::string text;
         for (int i = 0; i < line; ++i) std::getline(in, text);
         if (!text.empty() && text.back() == '\r') text.pop_back();
         return text;
     }
 
-    fs::path dir = fs::temp_directory_path() / ("panel-api-" + std::to_string(::getpid()));
+    fs::path dir = scratch_files::path("panel-api");
     fs::path file = dir / "twin" / "panel.cfg";
     std::ostringstream warnings;
 };
@@ -242,7 +239,7 @@ TEST_F(PanelApi, EditsApplyToTheLivePanelAtOnce) {
 }
 
 TEST_F(PanelApi, SavesOnlyItsOwnFileAndOnlyTheLinesChanged) {
-    const std::string original = read_file(file);
+    const std::string original = read(file);
     {
         auto read_only = open(false);
         read_only->edit_layout({{"action", "move"}, {"window", 0}, {"key", "gauge00"}, {"x", 30}, {"y", 64}});
@@ -252,7 +249,7 @@ TEST_F(PanelApi, SavesOnlyItsOwnFileAndOnlyTheLinesChanged) {
         } catch (const request_error& e) {
             EXPECT_EQ(e.status, 403);
         }
-        EXPECT_EQ(read_file(file), original);
+        EXPECT_EQ(read(file), original);
     }
     auto panel = open();
     json untouched = panel->save_layout(json::object());
@@ -267,14 +264,14 @@ TEST_F(PanelApi, SavesOnlyItsOwnFileAndOnlyTheLinesChanged) {
     EXPECT_EQ(saved["changes"][0]["after"], "gauge00=QK_Tarn_OMI!QK_Tarn_OMI,  30,  66, 160");
     int line = saved["changes"][0]["line"];
     EXPECT_EQ(line_on_disk(line), saved["changes"][0]["after"]);
-    EXPECT_EQ(read_file(file.string() + ".bak"), original);
-    std::string written = read_file(file);
+    EXPECT_EQ(read(file.string() + ".bak"), original);
+    std::string written = read(file);
     EXPECT_EQ(written.size(), original.size());
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), std::count(original.begin(), original.end(), '\n'));
     EXPECT_EQ(panel->save_layout(json::object())["written"], false) << "the written text is the new base";
     // Changed on disk since: refused, nothing written.
     std::ofstream(file, std::ios::app) << "; a line added elsewhere\r\n";
-    std::string theirs = read_file(file);
+    std::string theirs = read(file);
     panel->edit_layout({{"action", "move"}, {"window", 0}, {"key", "gauge00"}, {"x", 31}, {"y", 66}});
     try {
         panel->save_layout(json::object());
@@ -282,7 +279,7 @@ TEST_F(PanelApi, SavesOnlyItsOwnFileAndOnlyTheLinesChanged) {
     } catch (const request_error& e) {
         EXPECT_EQ(e.status, 409);
     }
-    EXPECT_EQ(read_file(file), theirs);
+    EXPECT_EQ(read(file), theirs);
 }
 
 TEST_F(PanelApi, MalformedLayoutRequestsAreRefusedWithTheirStatus) {
@@ -324,7 +321,7 @@ TEST_F(PanelApi, MalformedLayoutRequestsAreRefusedWithTheirStatus) {
     json after = panel->describe();
     EXPECT_EQ(after["layout_version"], before["layout_version"]) << "nothing changed";
     EXPECT_EQ(after["gauges"], before["gauges"]);
-    EXPECT_EQ(read_file(file), read_file(fs::path(SOURCE_DIR) / "resources/panel/twin/panel.cfg"));
+    EXPECT_EQ(read(file), read(fs::path(SOURCE_DIR) / "resources/panel/twin/panel.cfg"));
 }
 
 // A window as large as its gauges reach grows with an edit: past the layout's limit the

@@ -4,6 +4,7 @@
 // rest of the panel stands; only a file that cannot be used at all, or a stated limit
 // passed, refuses the panel. Then the configurations the bench ships.
 #include "bench/core/panel_config.h"
+#include "scratch_files.h"
 
 #include <gtest/gtest.h>
 
@@ -434,16 +435,9 @@ TEST(PanelConfig, TheTwinPanelFolderReadsAsWritten) {
     EXPECT_NE(c.text.find("\r\n"), std::string::npos);
 }
 
-std::filesystem::path scratch_file(const std::string& name) {
-    return std::filesystem::temp_directory_path() / ("panel-config-" + std::to_string(::getpid()) + "-" + name);
-}
-
 TEST(PanelConfig, AFileThatCannotBeUsedSaysSoInOneLine) {
-    std::filesystem::path big = scratch_file("big.cfg");
-    {
-        std::ofstream out(big, std::ios::binary);
-        out << "[Window00]\n" << std::string(bench::MAX_CONFIG_BYTES, ';');
-    }
+    std::filesystem::path big = scratch_files::path("panel-config-big.cfg");
+    scratch_files::write(big, "[Window00]\n" + std::string(bench::MAX_CONFIG_BYTES, ';'));
     std::filesystem::path dir = std::filesystem::temp_directory_path();
     struct row {
         std::string file;

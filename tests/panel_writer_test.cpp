@@ -4,6 +4,7 @@
 // comment and extra fields; saving is atomic, keeps a .bak of the original and refuses a
 // file that changed on disk since it was read.
 #include "bench/core/panel_writer.h"
+#include "scratch_files.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,6 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <unistd.h>
-#else
-#include <process.h>
-#define getpid _getpid
-#endif
 
 namespace {
 
@@ -50,15 +45,8 @@ std::vector<std::size_t> changed_lines(const std::string& before, const std::str
     return changed;
 }
 
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using scratch_files::read;
+using scratch_files::write;
 
 // A configuration as a panel builder might have written it, from a seed: comments of both
 // kinds, blank lines, sections and keys of the simulator's own, odd spacing and case,
@@ -104,7 +92,7 @@ TEST(PanelWriter, WithoutEditsTheSameBytes) {
     std::vector<std::string> texts;
 #if !defined(_WIN32)
     for (const char* name : {"default.cfg", "sample.cfg", "twin/panel.cfg"}) {
-        texts.push_back(read_file(fs::path(SOURCE_DIR) / "resources/panel" / name));
+        texts.push_back(read(fs::path(SOURCE_DIR) / "resources/panel" / name));
         ASSERT_FALSE(texts.back().empty()) << name;
     }
 #endif
@@ -256,7 +244,7 @@ protected:
     void SetUp() override {
         fs::remove_all(dir);
         fs::create_directories(dir);
-        write_file(file, original);
+        write(file, original);
     }
     void TearDown() override { fs::remove_all(dir); }
     std::vector<std::string> names() const {
@@ -265,7 +253,7 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    fs::path dir = fs::temp_directory_path() / ("panel-save-" + std::to_string(getpid()));
+    fs::path dir = scratch_files::path("panel-save");
     fs::path file = dir / "panel.cfg";
     std::string original = "[Window00]\r\ngauge00=A!A, 1, 2\r\n";
 };
@@ -274,14 +262,14 @@ TEST_F(PanelSave, AtomicWithABackupOfTheOriginal) {
     panel_document d(bench::read_panel_config(file));
     d.move(0, "gauge00", {.x = 5, .y = 6});
     d.save(file);
-    EXPECT_EQ(read_file(file), "[Window00]\r\ngauge00=A!A, 5, 6\r\n");
-    EXPECT_EQ(read_file(dir / "panel.cfg.bak"), original);
+    EXPECT_EQ(read(file), "[Window00]\r\ngauge00=A!A, 5, 6\r\n");
+    EXPECT_EQ(read(dir / "panel.cfg.bak"), original);
     EXPECT_EQ(names(), (std::vector<std::string>{"panel.cfg", "panel.cfg.bak"})) << "no temporary file left";
     // A second save in the same session keeps the backup of the original.
     d.move(0, "gauge00", {.x = 7, .y = 8});
     d.save(file);
-    EXPECT_EQ(read_file(file), "[Window00]\r\ngauge00=A!A, 7, 8\r\n");
-    EXPECT_EQ(read_file(dir / "panel.cfg.bak"), original);
+    EXPECT_EQ(read(file), "[Window00]\r\ngauge00=A!A, 7, 8\r\n");
+    EXPECT_EQ(read(dir / "panel.cfg.bak"), original);
     EXPECT_TRUE(d.changes().empty()) << "the written text is the new base";
 }
 
@@ -289,9 +277,9 @@ TEST_F(PanelSave, RefusedWhenTheFileChangedOnDisk) {
     panel_document d(bench::read_panel_config(file));
     d.move(0, "gauge00", {.x = 5, .y = 6});
     const std::string theirs = "[Window00]\r\ngauge00=A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n";
-    write_file(file, theirs);
+    write(file, theirs);
     EXPECT_THROW(d.save(file), bench::panel_changed_error);
-    EXPECT_EQ(read_file(file), theirs) << "nothing written";
+    EXPECT_EQ(read(file), theirs) << "nothing written";
     EXPECT_EQ(names(), std::vector<std::string>{"panel.cfg"}) << "no backup, no temporary file";
     fs::remove(file);
     EXPECT_THROW(d.save(file), bench::panel_changed_error) << "nor when it is gone";
@@ -301,7 +289,7 @@ TEST_F(PanelSave, RefusedWhenTheFileChangedOnDisk) {
 TEST_F(PanelSave, WrittenAtomicallyElsewhere) {
     bench::write_file_atomically(dir / "out.cfg", "one");
     bench::write_file_atomically(dir / "out.cfg", "two");
-    EXPECT_EQ(read_file(dir / "out.cfg"), "two");
+    EXPECT_EQ(read(dir / "out.cfg"), "two");
     EXPECT_THROW(bench::write_file_atomically(dir / "missing" / "out.cfg", "x"), bench::panel_write_error);
     EXPECT_EQ(names(), (std::vector<std::string>{"out.cfg", "panel.cfg"}));
 #if !defined(_WIN32)

@@ -1,18 +1,11 @@
 #include "bench/core/file_names.h"
 
+#include "bench/core/text_file.h"
+
 #include <algorithm>
 #include <vector>
 
 namespace bench {
-namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return out;
-}
-
-}  // namespace
 
 found_file find_in_folder(const std::filesystem::path& folder, std::string_view name) {
     std::vector<std::string> parts;
@@ -39,10 +32,10 @@ found_file find_in_folder(const std::filesystem::path& folder, std::string_view 
             continue;
         }
         std::optional<std::filesystem::path> match;
-        std::string wanted = lower(parts[i]);
+        std::string wanted = lower_ascii(parts[i]);
         try {
             for (const auto& entry : std::filesystem::directory_iterator(at, error)) {
-                if (lower(entry.path().filename().string()) != wanted) continue;
+                if (lower_ascii(entry.path().filename().string()) != wanted) continue;
                 std::error_code e;
                 if (last ? entry.is_regular_file(e) : entry.is_directory(e)) {
                     match = entry.path();

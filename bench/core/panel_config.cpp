@@ -10,24 +10,10 @@
 namespace bench {
 namespace {
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 text_span trimmed(std::string_view line, text_span s) {
-    while (s.begin < s.end && blank(line[s.begin])) ++s.begin;
-    while (s.end > s.begin && blank(line[s.end - 1])) --s.end;
+    while (s.begin < s.end && is_blank(line[s.begin])) ++s.begin;
+    while (s.end > s.begin && is_blank(line[s.end - 1])) --s.end;
     return s;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return out;
 }
 
 std::string_view view(std::string_view line, text_span s) { return line.substr(s.begin, s.size()); }
@@ -42,7 +28,7 @@ std::vector<std::string_view> split_fields(std::string_view value) {
     std::vector<std::string_view> out;
     for (std::size_t start = 0;;) {
         std::size_t comma = value.find(',', start);
-        out.push_back(trim(value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
+        out.push_back(trim_blanks(value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
         if (comma == std::string_view::npos) return out;
         start = comma + 1;
     }
@@ -101,7 +87,7 @@ private:
     void warn(const std::string& message) { warn(line_, message); }
 
     void take(std::string_view raw) {
-        std::string_view line = trim(raw);
+        std::string_view line = trim_blanks(raw);
         if (line.empty() || line.starts_with(";") || line.starts_with("//")) return;
         if (line.front() == '[') {
             auto close = line.find(']');
@@ -109,7 +95,7 @@ private:
                 warn("malformed section header " + excerpt(line) + ": expected [NAME]; the line is passed over");
                 return;
             }
-            section(trim(line.substr(1, close - 1)));
+            section(trim_blanks(line.substr(1, close - 1)));
             return;
         }
         auto equals = line.find('=');
@@ -117,18 +103,18 @@ private:
             warn("neither KEY=VALUE nor [SECTION]: " + excerpt(line) + " is passed over");
             return;
         }
-        std::string_view key = trim(line.substr(0, equals));
+        std::string_view key = trim_blanks(line.substr(0, equals));
         if (key.empty()) {
             warn("no key before '=' in " + excerpt(line) + ": the line is passed over");
             return;
         }
-        entry(key, trim(line.substr(equals + 1)), raw);
+        entry(key, trim_blanks(line.substr(equals + 1)), raw);
     }
 
     void section(std::string_view name) {
         finish_section();
         keys_.clear();
-        std::string id = lower(name);
+        std::string id = lower_ascii(name);
         if (auto first = sections_.find(id); first != sections_.end()) {
             warn("[" + std::string(name) + "] appears again (first at line " + std::to_string(first->second) +
                  "): only the first is read, this one is passed over");
@@ -184,7 +170,7 @@ private:
 
     void entry(std::string_view key, std::string_view value, std::string_view raw) {
         if (kind_ == section_kind::none || kind_ == section_kind::other || kind_ == section_kind::passed_over) return;
-        std::string id = lower(key);
+        std::string id = lower_ascii(key);
         if (auto first = keys_.find(id); first != keys_.end()) {
             warn(std::string(key) + " appears again in this section (first at line " + std::to_string(first->second) +
                  "): the first is used, this line is passed over");
@@ -215,7 +201,7 @@ private:
 
     // A whole number; none where the text is not one. Past the limit: an error.
     std::optional<int64_t> whole(std::string_view text, const std::string& what) {
-        text = trim(text);
+        text = trim_blanks(text);
         std::string_view digits = text.starts_with('+') || text.starts_with('-') ? text.substr(1) : text;
         if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
         std::string_view significant = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
@@ -226,7 +212,7 @@ private:
     }
 
     std::optional<double> decimal(std::string_view text, const std::string& what) {
-        text = trim(text);
+        text = trim_blanks(text);
         std::string_view body = text.starts_with('+') ? text.substr(1) : text;
         if (body.empty() || !std::ranges::all_of(body, [](char c) {
                 return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+';
@@ -251,7 +237,7 @@ private:
     void window_key(const std::string& id, std::string_view key, std::string_view full) {
         panel_window& w = *window_;
         // A comment may follow every value but a title.
-        std::string_view value = trim(full.substr(0, comment_start(full)));
+        std::string_view value = trim_blanks(full.substr(0, comment_start(full)));
         std::string k(key);
         auto passed_over = [&](const std::string& expected) {
             warn(k + " " + excerpt(full) + " cannot be read: expected " + expected + "; the line is passed over");
@@ -326,14 +312,14 @@ private:
         for (text_span s : parts->text) f.push_back(view(raw, s));
         std::string name = f.empty() ? "" : std::string(f[0]);
         auto leave_out = [&](const std::string& why) {
-            warn(k + " " + excerpt(trim(value)) + " is left out: " + why +
+            warn(k + " " + excerpt(trim_blanks(value)) + " is left out: " + why +
                  " (expected FILE!GAUGE, X, Y[, WIDTH[, HEIGHT]])");
             unreadable.push_back({k, slot, line_, text, name, why});
         };
         gauge_placement g{.key = k, .slot = slot, .line = line_, .line_text = text};
         auto bang = name.find('!');
-        g.file = std::string(trim(std::string_view(name).substr(0, bang)));
-        if (bang != std::string::npos) g.gauge = std::string(trim(std::string_view(name).substr(bang + 1)));
+        g.file = std::string(trim_blanks(std::string_view(name).substr(0, bang)));
+        if (bang != std::string::npos) g.gauge = std::string(trim_blanks(std::string_view(name).substr(bang + 1)));
         if (g.file.empty()) return leave_out("no module file name before the first comma");
         if (bang != std::string::npos && (g.gauge.empty() || g.gauge.find('!') != std::string::npos)) {
             return leave_out("no gauge name after the '!'");

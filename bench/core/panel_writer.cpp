@@ -35,12 +35,6 @@ std::vector<line_range> lines_of(std::string_view text) {
     return lines;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return out;
-}
-
 void check_numbers(const gauge_numbers& n) {
     auto check = [](int64_t v, const char* what, int64_t low) {
         if (v < low || v > MAX_CONFIG_NUMBER) {
@@ -137,12 +131,12 @@ panel_document::panel_document(panel_config config) : base_(config), config_(std
 const gauge_placement& panel_document::readable(int window, std::string_view key) const {
     const panel_window* w = config_.window(window);
     if (!w) throw panel_edit_error(panel_edit_error::not_found, "the panel has no [" + numbered_key("Window", window) + "]");
-    std::string id = lower(key);
+    std::string id = lower_ascii(key);
     for (const gauge_placement& g : w->gauges) {
-        if (lower(g.key) == id) return g;
+        if (lower_ascii(g.key) == id) return g;
     }
     for (const unreadable_gauge& g : w->unreadable) {
-        if (lower(g.key) == id) {
+        if (lower_ascii(g.key) == id) {
             throw panel_edit_error(panel_edit_error::malformed, g.key + " at line " + std::to_string(g.line) +
                                                                     " cannot be read (" + g.reason + "): mend the line by hand first");
         }
@@ -171,10 +165,10 @@ void panel_document::move(int window, std::string_view key, const gauge_numbers&
 void panel_document::remove(int window, std::string_view key) {
     const panel_window* w = config_.window(window);
     if (!w) throw panel_edit_error(panel_edit_error::not_found, "the panel has no [" + numbered_key("Window", window) + "]");
-    std::string id = lower(key);
+    std::string id = lower_ascii(key);
     int line = 0;
-    for (const gauge_placement& g : w->gauges) line = lower(g.key) == id ? g.line : line;
-    for (const unreadable_gauge& g : w->unreadable) line = lower(g.key) == id ? g.line : line;
+    for (const gauge_placement& g : w->gauges) line = lower_ascii(g.key) == id ? g.line : line;
+    for (const unreadable_gauge& g : w->unreadable) line = lower_ascii(g.key) == id ? g.line : line;
     if (!line) {
         throw panel_edit_error(panel_edit_error::not_found,
                                "[" + numbered_key("Window", window) + "] has no " + excerpt(key, 40) + " gauge line");
@@ -261,8 +255,8 @@ std::vector<line_change> panel_document::changes() const {
     auto lines_of_gauges = [](const panel_config& c) {
         std::map<std::pair<int, std::string>, seen> out;
         for (const panel_window& w : c.windows) {
-            for (const gauge_placement& g : w.gauges) out[{w.number, lower(g.key)}] = {g.line, g.key, g.line_text};
-            for (const unreadable_gauge& g : w.unreadable) out[{w.number, lower(g.key)}] = {g.line, g.key, g.line_text};
+            for (const gauge_placement& g : w.gauges) out[{w.number, lower_ascii(g.key)}] = {g.line, g.key, g.line_text};
+            for (const unreadable_gauge& g : w.unreadable) out[{w.number, lower_ascii(g.key)}] = {g.line, g.key, g.line_text};
         }
         return out;
     };

@@ -30,6 +30,12 @@ std::size_t skip_byte_order_mark(std::string_view& text);
 // control characters shown as '?', so that the message stays one line.
 std::string excerpt(std::string_view text, std::size_t most = 80);
 
+// Blanks as a user's text file holds them: space, tab, CR, vertical tab, form feed.
+bool is_blank(char c);
+std::string_view trim_blanks(std::string_view text);
+// ASCII letters in lower case, as Windows compares names; other bytes as they are.
+std::string lower_ascii(std::string_view text);
+
 // "1 gauge", "20 gauges".
 std::string count_of(std::size_t n, const std::string& thing);
 

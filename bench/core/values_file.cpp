@@ -10,16 +10,7 @@
 namespace bench {
 namespace {
 
-std::string_view trim(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool has_blank(std::string_view s) {
-    return std::ranges::any_of(s, [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; });
-}
+bool has_blank(std::string_view s) { return std::ranges::any_of(s, is_blank); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -29,7 +20,7 @@ bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' 
 token_value parse_token_value(std::string_view raw) {
     auto equals = raw.find('=');
     if (equals == std::string_view::npos) throw values_error("malformed variable " + excerpt(raw) + ": expected TOKEN=VALUE");
-    std::string_view token = trim(raw.substr(0, equals)), value = trim(raw.substr(equals + 1));
+    std::string_view token = trim_blanks(raw.substr(0, equals)), value = trim_blanks(raw.substr(equals + 1));
     if (has_blank(token)) throw values_error("malformed token id " + excerpt(token) + ": a blank inside it");
     if (token.starts_with("-")) throw values_error("malformed token id " + excerpt(token) + ": ids are not negative");
     if (token.empty() || !std::ranges::all_of(token, is_digit)) {
@@ -76,7 +67,7 @@ std::vector<token_value> parse_values(std::string_view text, const std::string& 
         std::string_view line = text.substr(start, end - start);
         start = end + 1;
         ++number;
-        line = trim(line.substr(0, line.find('#')));
+        line = trim_blanks(line.substr(0, line.find('#')));
         if (line.empty()) continue;
         try {
             values.push_back(parse_token_value(line));

@@ -1,6 +1,7 @@
 #include "bench/draw/gauge_loader.h"
 
 #include "bench/core/file_names.h"
+#include "bench/core/text_file.h"
 
 #include <algorithm>
 #include <set>
@@ -8,12 +9,6 @@
 
 namespace bench {
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return out;
-}
 
 bool meets(const pixel_box& box, extent area) {
     return int64_t{box.x} + box.width > 0 && int64_t{box.y} + box.height > 0 && box.x < area.width && box.y < area.height;
@@ -30,7 +25,7 @@ gauge_loader::~gauge_loader() { unload(); }
 void gauge_loader::unload() { modules_.clear(); }
 
 gauge_loader::slot& gauge_loader::load(const std::string& file) {
-    std::string id = lower(file);
+    std::string id = lower_ascii(file);
     if (auto cached = modules_.find(id); cached != modules_.end()) return cached->second;
     slot s;
     try {
@@ -59,7 +54,7 @@ gauge_loader::found gauge_loader::find(const gauge_placement& p) {
     if (!s.module) return {.reason = s.reason};
     std::string declared = s.module->gauge_name();
     if (p.gauge.empty() || p.gauge == declared) return {.module = s.module.get()};
-    if (lower(p.gauge) == lower(declared)) {
+    if (lower_ascii(p.gauge) == lower_ascii(declared)) {
         return {.module = s.module.get(),
                 .note = p.key + " names the gauge " + p.gauge + ", which " + s.module->file + ".gau declares as " + declared +
                         ": matched without regard to case"};
@@ -72,7 +67,7 @@ std::vector<gauge_module*> gauge_loader::available() {
     std::error_code error;
     try {
         for (const auto& entry : std::filesystem::directory_iterator(gau_dir_, error)) {
-            if (lower(entry.path().extension().string()) == ".gau") stems.insert(entry.path().stem().string());
+            if (lower_ascii(entry.path().extension().string()) == ".gau") stems.insert(entry.path().stem().string());
         }
     } catch (const std::filesystem::filesystem_error&) {
         stems.clear();

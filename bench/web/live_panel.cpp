@@ -60,12 +60,6 @@ std::string word_text(uint32_t w) {
     return text;
 }
 
-std::string lower_text(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return out;
-}
-
 // Text of a configuration for JSON: UTF-8 as it stands, else read as Latin-1 (files written
 // in Windows' own code page), so that no title or line is lost to a replacement mark.
 std::string display_text(const std::string& text) {
@@ -737,7 +731,7 @@ void live_panel::relayout_locked() {
     for (const placed_gauge& p : scene.gauges) {
         std::size_t i = 0;
         while (i < old.size() && (kept[i] || old[i].window != p.window || old[i].module != p.module ||
-                                  lower_text(old[i].placement.key) != lower_text(p.placement.key))) {
+                                  lower_ascii(old[i].placement.key) != lower_ascii(p.placement.key))) {
             ++i;
         }
         if (i < old.size()) {
