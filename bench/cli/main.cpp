@@ -166,11 +166,10 @@ bench::panel_config read_panel(const fs::path& file) {
 
 // ---- The commands and their options ----
 
-enum command : unsigned { INFO = 1, RUN = 2, RENDER = 4, PANEL = 8, LAYOUT = 16, SERVE = 32 };
-constexpr const char* COMMAND_NAMES[] = {"info", "run", "render", "panel", "layout", "serve"};
+struct command_spec;
 
 struct options {
-    command what = INFO;
+    const command_spec* what = nullptr;
     std::string name;  // the gauge of info, run and render; the file of layout
     fs::path dir = default_gauge_dir();
     fs::path gau_dir = default_resource_dir();
@@ -193,26 +192,25 @@ struct options {
 struct option_spec {
     const char* flag;
     const char* value;  // its value's name in the usage; none for a switch
-    unsigned commands;
     const char* help;
     void (*take)(options&, const std::string& flag, const std::string& value);
 };
 
 const option_spec OPTIONS[] = {
-    {"--dir", "DIR", INFO | RUN | RENDER | PANEL | SERVE,
+    {"--dir", "DIR",
      "where the gauge modules are (default: the build's gauges directory, or $GAUGE_DIR)",
      [](options& o, const std::string& f, const std::string& v) { o.dir = existing_directory(f, v); }},
-    {"--gau", "DIR", RUN | RENDER | PANEL | SERVE,
+    {"--gau", "DIR",
      "where the built .gau files are, whose bitmaps are drawn and whose background gives the gauge's size "
      "(default: $GAUGE_RESOURCE_DIR, or dist/gauges beside the build tree)",
      [](options& o, const std::string& f, const std::string& v) { o.gau_dir = existing_directory(f, v); }},
-    {"--panel", "FILE", PANEL | SERVE,
+    {"--panel", "FILE",
      "a panel configuration (default: every gauge laid out like a piston twin's panel, resources/panel/default.cfg)",
      [](options& o, const std::string&, const std::string& v) {
          o.panel = v;
          o.layout = read_panel(v);
      }},
-    {"--values", "FILE", RUN | RENDER | PANEL | SERVE,
+    {"--values", "FILE",
      "token values to set first, one TOKEN=VALUE a line, # starts a comment (render, panel and serve start from "
      "resources/panel/cruise.txt, a piston twin in cruise, unless this names another file; run from all 0)",
      [](options& o, const std::string&, const std::string& v) {
@@ -221,7 +219,7 @@ const option_spec OPTIONS[] = {
          o.values_given = true;
          o.values_file = v;
      }},
-    {"--sound", "DIR", RUN | RENDER | PANEL | SERVE, "a directory holding the GaugeSound stand-in the gauges may bind",
+    {"--sound", "DIR", "a directory holding the GaugeSound stand-in the gauges may bind",
      [](options&, const std::string& f, const std::string& v) {
          fs::path dir = existing_directory(f, v);
          std::error_code error;
@@ -230,7 +228,7 @@ const option_spec OPTIONS[] = {
          }
          setenv("GAUGE_LIBRARY_PATH", dir.c_str(), 1);
      }},
-    {"--set", "TOKEN=VALUE", RUN | RENDER | PANEL,
+    {"--set", "TOKEN=VALUE",
      "set a token variable before the next cycle: a decimal number (or nan, inf, -inf) sets its floating-point view, "
      "0x... its 32-bit word",
      [](options& o, const std::string&, const std::string& v) {
@@ -240,20 +238,20 @@ const option_spec OPTIONS[] = {
              fail(e.what());
          }
      }},
-    {"--cycle", nullptr, RUN | RENDER, "one more update cycle",
+    {"--cycle", nullptr, "one more update cycle",
      [](options& o, const std::string&, const std::string&) { o.steps.push_back({.what = step::cycle}); }},
-    {"--click", "X,Y", RUN | RENDER, "a left-button click at gauge pixel X,Y",
+    {"--click", "X,Y", "a left-button click at gauge pixel X,Y",
      [](options& o, const std::string&, const std::string& v) {
          o.steps.push_back({.what = step::click, .points = {parse_point(v)}});
      }},
-    {"--hold", "X,Y,N", RUN | RENDER, "the left button held at X,Y: the click, then N repeats",
+    {"--hold", "X,Y,N", "the left button held at X,Y: the click, then N repeats",
      [](options& o, const std::string&, const std::string& v) {
          auto last = v.rfind(',');
          if (last == std::string::npos) fail("malformed hold '" + v.substr(0, 80) + "': expected X,Y,N");
          int64_t repeats = parse_integer(v.substr(last + 1), "repeat count", 0, 10000);
          o.steps.push_back({.what = step::hold, .points = {parse_point(v.substr(0, last))}, .repeats = static_cast<int>(repeats)});
      }},
-    {"--drag", "X,Y:X,Y...", RUN | RENDER, "the left button pressed at the first point and moved through the rest",
+    {"--drag", "X,Y:X,Y...", "the left button pressed at the first point and moved through the rest",
      [](options& o, const std::string&, const std::string& v) {
          step s{.what = step::drag};
          for (std::size_t start = 0; start <= v.size();) {
@@ -264,115 +262,142 @@ const option_spec OPTIONS[] = {
          }
          o.steps.push_back(s);
      }},
-    {"--screen", "WxH", PANEL | SERVE,
+    {"--screen", "WxH",
      "the simulator's screen the windows are laid out on, 1 to 8192 pixels a side (default: 1024x768)",
      [](options& o, const std::string&, const std::string& v) {
          auto s = bench::parse_screen(v);
          if (!s) fail("malformed screen '" + v.substr(0, 80) + "': expected WIDTHxHEIGHT, 1 to 8192 pixels a side (1024x768)");
          o.screen = *s;
      }},
-    {"--all-windows", nullptr, PANEL, "draw the windows that start hidden (visible=0) too",
+    {"--all-windows", nullptr, "draw the windows that start hidden (visible=0) too",
      [](options& o, const std::string&, const std::string&) { o.all_windows = true; }},
-    {"--night", nullptr, RENDER | PANEL, "the night view: only luminous elements stay lit",
+    {"--night", nullptr, "the night view: only luminous elements stay lit",
      [](options& o, const std::string&, const std::string&) { o.night = true; }},
-    {"--each", "DIR", PANEL, "also write DIR/<Gauge>.png for every gauge drawn",
+    {"--each", "DIR", "also write DIR/<Gauge>.png for every gauge drawn",
      [](options& o, const std::string& f, const std::string& v) {
          std::error_code error;
          if (!fs::is_directory(v, error)) fail(f + " " + v + " is not a directory: name an existing one");
          o.each = v;
      }},
-    {"--move", "N:gaugeMM=X,Y[,W[,H]]", LAYOUT, "give the gauge line gaugeMM of [WindowNN] new numbers",
+    {"--move", "N:gaugeMM=X,Y[,W[,H]]", "give the gauge line gaugeMM of [WindowNN] new numbers",
      [](options& o, const std::string& f, const std::string& v) { o.edits.push_back(parse_edit(f, v)); }},
-    {"--remove", "N:gaugeMM", LAYOUT, "remove the gauge line gaugeMM of [WindowNN]",
+    {"--remove", "N:gaugeMM", "remove the gauge line gaugeMM of [WindowNN]",
      [](options& o, const std::string& f, const std::string& v) { o.edits.push_back(parse_edit(f, v)); }},
-    {"--add", "N:FILE!GAUGE,X,Y[,W[,H]]", LAYOUT, "add a gauge to [WindowNN], as its next gaugeNN",
+    {"--add", "N:FILE!GAUGE,X,Y[,W[,H]]", "add a gauge to [WindowNN], as its next gaugeNN",
      [](options& o, const std::string& f, const std::string& v) { o.edits.push_back(parse_edit(f, v)); }},
-    {"--window", "N", SERVE, "serve only [WindowNN]",
+    {"--window", "N", "serve only [WindowNN]",
      [](options& o, const std::string&, const std::string& v) {
          o.window = static_cast<int>(parse_integer(v, "window number", 0, 9999));
      }},
-    {"--port", "N", SERVE, "the port to serve on (default: 8018; 0: any free port)",
+    {"--port", "N", "the port to serve on (default: 8018; 0: any free port)",
      [](options& o, const std::string&, const std::string& v) {
          o.server.port = static_cast<int>(parse_integer(v, "port", 0, 65535));
      }},
-    {"--listen", "ADDR", SERVE, "the address to serve on (default: 127.0.0.1, this machine only)",
+    {"--listen", "ADDR", "the address to serve on (default: 127.0.0.1, this machine only)",
      [](options& o, const std::string&, const std::string& v) { o.server.listen = v; }},
-    {"--read-only", nullptr, SERVE, "refuse to save the layout (the default panel is never saved)",
+    {"--read-only", nullptr, "refuse to save the layout (the default panel is never saved)",
      [](options& o, const std::string&, const std::string&) { o.read_only = true; }},
-    {"-o", "FILE", RENDER | PANEL | LAYOUT, "the picture to write (render, panel: FILE.png); the configuration to write (layout)",
+    {"-o", "FILE", "the picture to write (render, panel: FILE.png); the configuration to write (layout)",
      [](options& o, const std::string&, const std::string& v) { o.output = v; }},
 };
 
-std::string commands_text(unsigned commands) {
-    std::vector<std::string> names;
-    for (unsigned i = 0; i < std::size(COMMAND_NAMES); ++i) {
-        if (commands & (1u << i)) names.push_back(COMMAND_NAMES[i]);
-    }
+int info(const options& o);
+int run(const options& o);
+int render(const options& o);
+int panel(const options& o);
+int layout(const options& o);
+int serve(const options& o);
+
+// Each command: what it takes besides its options, the options it takes (from the table
+// above), what it starts from where they are not given, and what it does.
+struct command_spec {
+    const char* name;
+    const char* positional;  // "<gauge>", "FILE", or "" for none
+    std::vector<std::string_view> flags;
+    bool draws = false;             // needs -o FILE.png
+    bool cruise_by_default = false;  // starts from resources/panel/cruise.txt without --values
+    bool panel_by_default = false;   // shows resources/panel/default.cfg without --panel
+    int (*run)(const options&) = nullptr;
+    const char* help = "";
+};
+
+const command_spec COMMANDS[] = {
+    {"info", "<gauge>", {"--dir"}, false, false, false, info,
+     "prints the gauge's declaration as the bench reads it from the loaded module."},
+    {"run", "<gauge>", {"--dir", "--gau", "--values", "--sound", "--set", "--cycle", "--click", "--hold", "--drag"}, false,
+     false, false, run,
+     "starts the gauge as the simulator does (pre-initialise, one update cycle), takes the steps in order, runs one last "
+     "cycle and prints the element values and the key events sent. Every mouse step is followed by one cycle."},
+    {"render", "<gauge>", {"--dir", "--gau", "--values", "--sound", "--set", "--cycle", "--click", "--hold", "--drag", "--night", "-o"},
+     true, true, false, render, "runs the gauge as run does and draws it, from the bitmaps of its .gau, to FILE.png."},
+    {"panel", "", {"--dir", "--gau", "--panel", "--values", "--sound", "--set", "--screen", "--all-windows", "--night", "--each", "-o"},
+     true, true, true, panel,
+     "draws the simulator's screen (--screen, 1024x768 unless given) with the windows of a panel configuration where the "
+     "simulator lays them out, each over its background bitmap, every gauge the bench has after two cycles with the same "
+     "variables; a gauge it lacks is left out and each odd line of the file is warned of, once each, on stderr. Hidden "
+     "windows are left out unless --all-windows."},
+    {"layout", "FILE", {"--move", "--remove", "--add", "-o"}, false, false, false, layout,
+     "rewrites the gauge lines of a panel configuration that the edits change, and only those: with -o FILE it writes "
+     "FILE (with no edits, byte for byte the input), else the configuration in place, keeping FILE.bak of it. One line "
+     "per change on stdout."},
+    {"serve", "", {"--dir", "--gau", "--panel", "--values", "--sound", "--screen", "--window", "--port", "--listen", "--read-only"},
+     false, true, true, serve,
+     "shows the panel live in the browser, at http://127.0.0.1:8018/ unless --port N or --listen ADDR say otherwise, over "
+     "a systems model of a piston twin, where its layout can be edited and saved (to the --panel file only). Ctrl-C stops it."},
+};
+
+bool takes(const command_spec& c, std::string_view flag) { return std::ranges::find(c.flags, flag) != c.flags.end(); }
+
+std::string joined(const std::vector<std::string>& names, const std::string& last) {
     std::string out;
-    for (std::size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    for (std::size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "" : i + 1 == names.size() ? " " + last + " " : ", ") + names[i];
     return out;
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// Items wrapped at 92 columns, each line after the first indented by `indent`.
+std::string wrapped(const std::string& head, const std::vector<std::string>& items, std::size_t indent) {
+    std::string line = head + std::string(head.size() < indent ? indent - head.size() : 1, ' ');
+    std::size_t width = line.size();
+    bool first = true;
+    for (const std::string& item : items) {
+        if (!first && width + 1 + item.size() > 92) {
+            line += "\n" + std::string(indent, ' ');
+            width = indent;
+            first = true;
+        }
+        if (!first) {
+            line += ' ';
+            ++width;
+        }
+        line += item;
+        width += item.size();
+        first = false;
+    }
+    return line + "\n";
 }
 
 std::string usage() {
     std::string out = "usage:\n";
-    const std::pair<command, const char*> synopses[] = {
-        {INFO, "<gauge>"}, {RUN, "<gauge>"}, {RENDER, "<gauge>"}, {PANEL, ""}, {LAYOUT, "FILE"}, {SERVE, ""}};
-    for (auto [c, positional] : synopses) {
-        std::string line = std::string("  bench ") + COMMAND_NAMES[std::countr_zero(static_cast<unsigned>(c))] +
-                           (*positional ? " " : "") + positional;
-        std::size_t width = line.size();
-        for (const option_spec& s : OPTIONS) {
-            if (!(s.commands & c)) continue;
-            std::string item = std::string(" [") + s.flag + (s.value ? std::string(" ") + s.value : "") + "]";
-            if (width + item.size() > 92) {
-                line += "\n             ";
-                width = 13;
-            }
-            line += item;
-            width += item.size();
+    for (const command_spec& c : COMMANDS) {
+        std::vector<std::string> items;
+        for (std::string_view flag : c.flags) {
+            const option_spec& s = *std::ranges::find(OPTIONS, flag, &option_spec::flag);
+            items.push_back(std::string("[") + s.flag + (s.value ? std::string(" ") + s.value : "") + "]");
         }
-        out += line + "\n";
+        out += wrapped(std::string("  bench ") + c.name + (*c.positional ? " " : "") + c.positional, items, 13);
     }
-    out += R"(
-info   prints the gauge's declaration as the bench reads it from the loaded module.
-run    starts the gauge as the simulator does (pre-initialise, one update cycle), takes
-       the steps in order, runs one last cycle and prints the element values and the key
-       events sent. Every mouse step is followed by one cycle.
-render runs the gauge as run does and draws it, from the bitmaps of its .gau, to FILE.png.
-panel  draws the simulator's screen (--screen, 1024x768 unless given) with the windows of a
-       panel configuration where the simulator lays them out, each over its background
-       bitmap, every gauge the bench has after two cycles with the same variables; a gauge
-       it lacks is left out and each odd line of the file is warned of, once each, on
-       stderr. Hidden windows are left out unless --all-windows.
-layout rewrites the gauge lines of a panel configuration that the edits change, and only
-       those: with -o FILE it writes FILE (with no edits, byte for byte the input), else the
-       configuration in place, keeping FILE.bak of it. One line per change on stdout.
-serve  shows the panel live in the browser, at http://127.0.0.1:8018/ unless --port N or
-       --listen ADDR say otherwise, over a systems model of a piston twin, where its layout
-       can be edited and saved (to the --panel file only). Ctrl-C stops it.
-
-options:
-)";
+    out += "\n";
+    for (const command_spec& c : COMMANDS) out += wrapped(c.name, words_of(c.help), 7);
+    out += "\noptions:\n";
     for (const option_spec& s : OPTIONS) {
-        std::string head = std::string("  ") + s.flag + (s.value ? std::string(" ") + s.value : "");
-        std::string line = head + std::string(head.size() < 28 ? 28 - head.size() : 1, ' ');
-        std::size_t width = line.size();
-        bool first = true;  // words wrap at 92 columns, under the column of the first
-        std::istringstream words(s.help);
-        for (std::string word; words >> word; first = false) {
-            if (!first && width + 1 + word.size() > 92) {
-                line += "\n" + std::string(28, ' ');
-                width = 28;
-                first = true;
-            }
-            if (!first) {
-                line += ' ';
-                ++width;
-            }
-            line += word;
-            width += word.size();
-        }
-        out += line + "\n";
+        out += wrapped(std::string("  ") + s.flag + (s.value ? std::string(" ") + s.value : ""), words_of(s.help), 28);
     }
     return out;
 }
@@ -380,23 +405,34 @@ options:
 options parse(const std::vector<std::string>& args) {
     options o;
     const std::string& name = args[0];
-    auto known = std::find(std::begin(COMMAND_NAMES), std::end(COMMAND_NAMES), name);
-    if (known == std::end(COMMAND_NAMES)) fail("unknown command '" + name.substr(0, 80) + "': use info, run, render, panel, layout or serve");
-    o.what = static_cast<command>(1u << (known - std::begin(COMMAND_NAMES)));
+    o.what = &*std::ranges::find(COMMANDS, std::string_view(name), &command_spec::name);
+    if (o.what == std::end(COMMANDS)) {
+        std::vector<std::string> names;
+        for (const command_spec& c : COMMANDS) names.push_back(c.name);
+        fail("unknown command '" + name.substr(0, 80) + "': use " + joined(names, "or"));
+    }
+    const command_spec& command = *o.what;
     std::size_t first_option = 1;
-    if (o.what & (INFO | RUN | RENDER | LAYOUT)) {
-        if (args.size() < 2 || args[1].starts_with("-")) fail(name + (o.what == LAYOUT ? " needs a panel configuration FILE" : " needs a gauge name"));
+    if (*command.positional) {
+        bool file = std::string_view(command.positional) == "FILE";
+        if (args.size() < 2 || args[1].starts_with("-")) fail(name + (file ? " needs a panel configuration FILE" : " needs a gauge name"));
         o.name = args[1];
         first_option = 2;
     }
     for (std::size_t i = first_option; i < args.size(); ++i) {
         const std::string& flag = args[i];
-        auto spec = std::find_if(std::begin(OPTIONS), std::end(OPTIONS), [&](const option_spec& s) { return flag == s.flag; });
+        auto spec = std::ranges::find(OPTIONS, std::string_view(flag), &option_spec::flag);
         if (spec == std::end(OPTIONS)) {
             if (!flag.starts_with("-")) fail("unexpected argument '" + flag.substr(0, 80) + "' (see bench --help)");
             fail("unknown option '" + flag.substr(0, 80) + "' (see bench --help)");
         }
-        if (!(spec->commands & o.what)) fail(flag + " is an option of " + commands_text(spec->commands) + ", not of " + name);
+        if (!takes(command, flag)) {
+            std::vector<std::string> names;
+            for (const command_spec& c : COMMANDS) {
+                if (takes(c, flag)) names.push_back(c.name);
+            }
+            fail(flag + " is an option of " + joined(names, "and") + ", not of " + name);
+        }
         std::string value;
         if (spec->value) {
             if (i + 1 >= args.size()) fail(flag + " needs a value");
@@ -404,14 +440,13 @@ options parse(const std::vector<std::string>& args) {
         }
         spec->take(o, flag, value);
     }
-    if ((o.what & (RENDER | PANEL)) && o.output.empty()) fail(name + " needs the picture to write: -o FILE.png");
-    // render, panel and serve start from the cruise state unless --values names another.
-    if ((o.what & (RENDER | PANEL | SERVE)) && !o.values_given) {
+    if (command.draws && o.output.empty()) fail(name + " needs the picture to write: -o FILE.png");
+    if (command.cruise_by_default && !o.values_given) {
         o.values_file = bench::default_values_file();
         std::vector<step> cruise = read_values(o.values_file);
         o.steps.insert(o.steps.begin(), cruise.begin(), cruise.end());
     }
-    if ((o.what & (PANEL | SERVE)) && !o.layout) o.layout = read_panel(bench::default_panel_file());
+    if (command.panel_by_default && !o.layout) o.layout = read_panel(bench::default_panel_file());
     return o;
 }
 
@@ -558,27 +593,28 @@ int layout(const options& o) {
     return 0;
 }
 
-int serve(options o) {
-    bench::serve_settings s{.panel_file = o.panel.value_or(bench::default_panel_file()), .layout = std::move(*o.layout),
+int serve(const options& o) {
+    bench::serve_settings s{.panel_file = o.panel.value_or(bench::default_panel_file()), .layout = *o.layout,
                             .writable = o.panel && !o.read_only, .module_dir = o.dir, .gau_dir = o.gau_dir,
                             .values_file = o.values_file, .window = o.window, .screen = o.screen, .server = o.server};
     return bench::serve(std::move(s));
 }
 
-int run(const options& o) {
-    if (o.what == PANEL) return panel(o);
-    if (o.what == LAYOUT) return layout(o);
-    if (o.what == SERVE) return serve(o);
-    if (o.what == RENDER) bench::check_picture_path(o.output);
+int info(const options& o) {
     bench::panel_system host;
     auto module = bench::loaded_module::load(o.dir, o.name, host);
-    if (o.what == INFO) {
-        std::cout << bench::describe_declaration(*module);
-        return 0;
-    }
+    std::cout << bench::describe_declaration(*module);
+    return 0;
+}
+
+// run and render: the gauge through its steps, then its element values or its picture.
+int run_gauge(const options& o, bool draw) {
+    if (draw) bench::check_picture_path(o.output);
+    bench::panel_system host;
+    auto module = bench::loaded_module::load(o.dir, o.name, host);
     bool clicks = std::any_of(o.steps.begin(), o.steps.end(), [](const step& s) { return s.what != step::set && s.what != step::cycle; });
     std::optional<bench::bitmap_set> bitmaps;
-    if (o.what == RENDER || clicks) bitmaps.emplace(bench::bitmap_set::from_module_file(gau_file(o, o.name)));
+    if (draw || clicks) bitmaps.emplace(bench::bitmap_set::from_module_file(gau_file(o, o.name)));
     if (clicks) {
         bench::extent size = bench::size_of_gauge(module->gauge(), *bitmaps);
         // A drag may leave the gauge once the button is down; it must start on it.
@@ -588,7 +624,7 @@ int run(const options& o) {
     }
     bench::gauge_instance gauge(*module, host);
     run_steps(host, gauge, o.steps);
-    if (o.what == RENDER) {
+    if (draw) {
         bench::renderer renderer(*bitmaps, std::cerr);
         bench::picture picture = renderer.draw(gauge, view_of(o));
         picture.write_png(o.output);
@@ -599,6 +635,9 @@ int run(const options& o) {
     gauge.kill();
     return 0;
 }
+
+int run(const options& o) { return run_gauge(o, false); }
+int render(const options& o) { return run_gauge(o, true); }
 
 }  // namespace
 
@@ -613,7 +652,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
-        return run(parse(args));
+        options o = parse(args);
+        return o.what->run(o);
     } catch (const usage_error& e) {
         std::cerr << "bench: " << e.message << "\n";
     } catch (const std::exception& e) {  // load, render and picture errors carry their own message
