@@ -324,6 +324,17 @@ TEST_F(PanelApi, MalformedLayoutRequestsAreRefusedWithTheirStatus) {
     EXPECT_EQ(read(file), read(fs::path(SOURCE_DIR) / "resources/panel/twin/panel.cfg"));
 }
 
+// Files written in Windows' own code page: their titles and lines reach the page whole.
+TEST_F(PanelApi, TextInTheWindowsCodePageArrivesWhole) {
+    std::ofstream(file, std::ios::trunc | std::ios::binary)
+        << "[Window Titles]\r\nWindow00=Tableau de bord \xE9l\xE8ve\r\n[Window00]\r\nsize_mm=100,100\r\n"
+           "gauge00=QK_VardoPrk!QK_VardoPrk, 0, 0 // frein \xE0 main\r\n";
+    json d = open()->describe();
+    EXPECT_EQ(d["windows"][0]["title"], "Tableau de bord \u00E9l\u00E8ve");
+    EXPECT_EQ(d["gauges"][0]["line_text"], "gauge00=QK_VardoPrk!QK_VardoPrk, 0, 0 // frein \u00E0 main");
+    EXPECT_NO_THROW(d.dump()) << "valid UTF-8 throughout";
+}
+
 // A window as large as its gauges reach grows with an edit: past the layout's limit the
 // edit is refused and undone.
 TEST_F(PanelApi, AnEditThatWouldPassTheLayoutsLimitIsUndone) {
