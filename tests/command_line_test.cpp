@@ -113,14 +113,14 @@ TEST_F(CommandLine, EachMalformedInvocationGetsOneLineAndStatusTwo) {
     };
     const bad_case cases[] = {
         // Commands, gauges, arguments.
-        {{"frob"}, "unknown command 'frob': use info, run, render, panel or serve"},
+        {{"frob"}, "unknown command 'frob': use info, run, render, panel, layout or serve"},
         {{"info"}, "info needs a gauge name"},
         {{"info", MAGNETOS, "extra"}, "unexpected argument 'extra'"},
         {{"info", MAGNETOS, "--bogus"}, "unknown option '--bogus'"},
         {{"info", "QK_No_Such_Gauge"}, "unknown gauge QK_No_Such_Gauge"},
         {{"info", "../gauges/QK_Tarn_Magnetos2"}, "is not a gauge name"},
         {{"run", MAGNETOS, "--night"}, "--night is an option of render and panel, not of run"},
-        {{"info", MAGNETOS, "--values", path("values.txt")}, "--values is an option of run, render and panel"},
+        {{"info", MAGNETOS, "--values", path("values.txt")}, "--values is an option of run, render, panel and serve, not of info"},
         // Variables.
         {{"run", MAGNETOS, "--set"}, "--set needs a value"},
         {{"run", MAGNETOS, "--set", "38"}, "malformed variable '38': expected TOKEN=VALUE"},
@@ -184,6 +184,173 @@ TEST_F(CommandLine, EachMalformedInvocationGetsOneLineAndStatusTwo) {
     EXPECT_FALSE(fs::exists(picture)) << "no picture written by a refused invocation";
     EXPECT_EQ(read_file(scratch / "read-only.png"), "kept");
     EXPECT_TRUE(fs::is_empty(scratch / "each"));
+}
+
+// Every command that takes --panel, --dir, --gau or --values refuses the same things with
+// the same line, serve before it serves anything.
+TEST_F(CommandLine, TheSameRefusalsForEveryCommandThatTakesAnOption) {
+    const std::string gau = resource_files::shipped_dir().string();
+    write_file(scratch / "digits.txt", "62=" + std::string(100000, '7') + "\n");
+    const std::pair<std::string, std::string> values[] = {
+        {"62=1e999", "value 1e999 is out of range"},
+        {"62=1e-999", "value 1e-999 is out of range"},
+        {"62=0x+12", "malformed value '0x+12': a 32-bit word is 0x followed by up to 8 hex digits"},
+        {"6 2=1 200", "malformed token id '6 2': a blank inside it"},
+        {"62=1 200", "malformed value '1 200': a blank inside it"},
+        {"\xEF\xBB\xBF 62 = 5 \r\n\r\n63=", ":3: malformed value '': expected a number"},  // a mark, blanks and CRLF taken
+    };
+    struct refusal {
+        std::string option, value, message;
+        unsigned commands;  // 1 run, 2 render, 4 panel, 8 serve
+    };
+    std::vector<refusal> refusals = {
+        {"--panel", scratch.string(), "panel configuration " + scratch.string() + " is a directory: name a file", 4 | 8},
+        {"--panel", "/dev/zero", "panel configuration /dev/zero is not a regular file", 4 | 8},
+        {"--panel", path("none.cfg"), "cannot read panel configuration " + path("none.cfg") + ": name an existing file", 4 | 8},
+        {"--dir", path("missing"), "--dir " + path("missing") + ": no such directory", 1 | 2 | 4 | 8},
+        {"--dir", path("a-file"), "--dir " + path("a-file") + " is not a directory", 1 | 2 | 4 | 8},
+        {"--gau", path("missing"), "--gau " + path("missing") + ": no such directory", 1 | 2 | 4 | 8},
+        {"--values", "/dev/zero", "values file /dev/zero is not a regular file", 1 | 2 | 4 | 8},
+        {"--values", path("digits.txt"), path("digits.txt") + ":1: value 7777777777", 1 | 2 | 4 | 8},
+        {"--screen", "1024", "malformed screen '1024': expected WIDTHxHEIGHT, 1 to 8192 pixels a side", 4 | 8},
+        {"--screen", "9000x768", "malformed screen '9000x768'", 4 | 8},
+        {"--window", "7", "has no [Window07]: name one of its windows with --window", 8},
+    };
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        bool marked = values[i].first.starts_with("\xEF");  // the mark stands first in the file
+        write_file(scratch / ("values-" + std::to_string(i) + ".txt"), (marked ? "" : "# a comment\n") + values[i].first + "\n");
+        std::string file = path(("values-" + std::to_string(i) + ".txt").c_str());
+        std::string line = marked ? file + values[i].second : file + ":2: " + values[i].second;
+        refusals.push_back({"--values", file, line, 1 | 2 | 4 | 8});
+    }
+    const char* commands[] = {"run", "render", "panel", "serve"};
+    for (const refusal& r : refusals) {
+        for (unsigned c = 0; c < 4; ++c) {
+            if (!(r.commands & (1u << c))) continue;
+            std::vector<std::string> args = {commands[c]};
+            if (c < 2) args.push_back(MAGNETOS);
+            args.insert(args.end(), {"--gau", gau, r.option, r.value});
+            if (c == 1 || c == 2) args.insert(args.end(), {"-o", path("picture.png")});
+            // Were the option taken, serve would stop at an address it cannot have, not serve.
+            if (c == 3) args.insert(args.end(), {"--port", "0", "--listen", "0.0.0.256"});
+            SCOPED_TRACE(std::string(commands[c]) + " " + r.option + " " + r.value.substr(0, 60));
+            outcome result = bench(args, c != 2 && c != 3);
+            EXPECT_EQ(result.status, 2) << result.errors;
+            EXPECT_TRUE(result.out.empty()) << result.out;
+            EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+            EXPECT_LT(result.errors.size(), 400u);
+            EXPECT_NE(result.errors.find(r.message), std::string::npos) << result.errors;
+        }
+    }
+    EXPECT_FALSE(fs::exists(path("picture.png")));
+}
+
+// bench layout: without edits the same bytes; each edit its one line, reported on stdout;
+// in place with a .bak; a refused edit writes nothing.
+TEST_F(CommandLine, LayoutRewritesOnlyTheLinesItIsToldTo) {
+    const fs::path twin = fs::path(SOURCE_DIR) / "resources/panel/twin/panel.cfg";
+    const std::string original = read_file(twin);
+    outcome same = bench({"layout", twin.string(), "-o", path("same.cfg")}, false);
+    EXPECT_EQ(same.status, 0) << same.errors;
+    EXPECT_TRUE(same.out.empty()) << same.out;
+    EXPECT_EQ(read_file(scratch / "same.cfg"), original);
+
+    write_file(scratch / "panel.cfg", original);
+    outcome edited = bench({"layout", path("panel.cfg"), "--move", "0:gauge12=730,205", "--remove", "0:GAUGE13",
+                            "--add", "2:QK_VardoPrk!QK_VardoPrk,180,30,60", "--move", "1:gauge03=10,471,300,84"}, false);
+    EXPECT_EQ(edited.status, 0) << edited.errors;
+    EXPECT_EQ(edited.out,
+              "line 44 [Window00] gauge12: gauge12=QK_VardoPrk,\t720, 200 -> gauge12=QK_VardoPrk,\t730, 205\n"
+              "line 45 [Window00] gauge13: removed gauge13=QK_VardoPrk!QK_Wrong, 820, 200, 80, 80\n"
+              "line 58 [Window01] gauge03: gauge03=QK_Quill_Transponder!QK_Quill_Transponder, 10, 471, 310 -> "
+              "gauge03=QK_Quill_Transponder!QK_Quill_Transponder, 10, 471, 300, 84\n"
+              "line 68 [Window02] gauge02: added gauge02=QK_VardoPrk!QK_VardoPrk, 180, 30, 60\n");
+    EXPECT_EQ(read_file(scratch / "panel.cfg.bak"), original);
+    std::string now = read_file(scratch / "panel.cfg");
+    std::string expected = original;
+    auto replace = [&](const std::string& from, const std::string& to) {
+        auto at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    };
+    replace("gauge12=QK_VardoPrk,\t720, 200\r\n", "gauge12=QK_VardoPrk,\t730, 205\r\n");
+    replace("gauge13=QK_VardoPrk!QK_Wrong, 820, 200, 80, 80\r\n", "");
+    replace("QK_Quill_Transponder, 10, 471, 310\r\n", "QK_Quill_Transponder, 10, 471, 300, 84\r\n");
+    replace("QK_Mell_Oil_Temp12, 136, 10\r\n", "QK_Mell_Oil_Temp12, 136, 10\r\ngauge02=QK_VardoPrk!QK_VardoPrk, 180, 30, 60\r\n");
+    EXPECT_EQ(now, expected);
+
+    struct bad {
+        std::vector<std::string> edit;
+        std::string message;
+    };
+    const bad refused[] = {
+        {{"--move", "9:gauge00=1,2"}, "--move 9:gauge00=1,2: the panel has no [Window09]"},
+        {{"--move", "0:gauge99=1,2"}, "[Window00] has no 'gauge99' gauge line"},
+        {{"--remove", "0:gauge99"}, "--remove 0:gauge99: [Window00] has no 'gauge99' gauge line"},
+        {{"--move", "0:gauge00"}, "malformed --move '0:gauge00': expected N:gaugeMM=X,Y[,WIDTH[,HEIGHT]]"},
+        {{"--move", "0:gauge00=1"}, "malformed --move numbers '1': expected X,Y[,WIDTH[,HEIGHT]]"},
+        {{"--move", "0:gauge00=1,2,0"}, "width 0 is out of range: it must be 1 to 1000000"},
+        {{"--move", "x:gauge00=1,2"}, "malformed window number 'x'"},
+        {{"--add", "0:A;B!A,1,2"}, "malformed gauge name 'A;B!A'"},
+        {{"--add", "0:QK_VardoPrk"}, "malformed --add '0:QK_VardoPrk': expected N:FILE!GAUGE,X,Y[,WIDTH[,HEIGHT]]"},
+        {{"--add", "0:../x!x,1,2"}, "malformed gauge name '../x!x'"},
+        {{"--move", "0:gauge10=1,2", "-o", scratch.string()}, "-o " + scratch.string() + " is a directory"},
+    };
+    for (const bad& b : refused) {
+        std::vector<std::string> args = {"layout", path("panel.cfg")};
+        args.insert(args.end(), b.edit.begin(), b.edit.end());
+        SCOPED_TRACE(b.edit[1]);
+        outcome result = bench(args, false);
+        EXPECT_EQ(result.status, 2) << result.errors;
+        EXPECT_TRUE(result.out.empty()) << result.out;
+        EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+        EXPECT_NE(result.errors.find(b.message), std::string::npos) << result.errors;
+        EXPECT_EQ(read_file(scratch / "panel.cfg"), now) << "nothing written";
+    }
+}
+
+// bench panel draws the simulator's screen: the twin panel's gauges where the layout puts
+// them, each missing one with its reason and each odd line warned of once, never an error;
+// a window of any size within the limits, or a gauge far off it, still gives the screen.
+TEST_F(CommandLine, PanelDrawsTheScreenWithWarningsNotErrors) {
+    const std::string gau = resource_files::shipped_dir().string();
+    if (!fs::exists(resource_files::shipped_file(MAGNETOS))) GTEST_SKIP() << "run make first";
+    auto png_size = [&](const fs::path& file) {
+        std::string head = read_file(file).substr(0, 24);
+        auto be32 = [&](int at) {
+            return static_cast<uint8_t>(head[at]) << 24 | static_cast<uint8_t>(head[at + 1]) << 16 |
+                   static_cast<uint8_t>(head[at + 2]) << 8 | static_cast<uint8_t>(head[at + 3]);
+        };
+        return head.size() == 24 ? std::pair{be32(16), be32(20)} : std::pair{0, 0};
+    };
+    outcome twin = bench({"panel", "--dir", test_env::gauge_dir().string(), "--gau", gau, "--panel",
+                          SOURCE_DIR "/resources/panel/twin/panel.cfg", "-o", path("twin.png")}, false);
+    EXPECT_EQ(twin.status, 0) << twin.errors;
+    EXPECT_NE(twin.out.find("(20 gauges, 4 missing, 1024 x 768)"), std::string::npos) << twin.out;
+    EXPECT_EQ(png_size(scratch / "twin.png"), (std::pair{1024, 768}));
+    EXPECT_EQ(std::count(twin.errors.begin(), twin.errors.end(), '\n'), 4) << twin.errors;
+    EXPECT_NE(twin.errors.find("bench: QK_VardoPrk!QK_Wrong (" SOURCE_DIR "/resources/panel/twin/panel.cfg:45) is missing and left out: "
+                               "QK_VardoPrk.gau holds the gauge QK_VardoPrk, not QK_Wrong\n"), std::string::npos) << twin.errors;
+    EXPECT_NE(twin.errors.find("Generic_Steam!Generic_Steam (" SOURCE_DIR "/resources/panel/twin/panel.cfg:46) is missing and left out: "
+                               "no Generic_Steam.gau in " + gau), std::string::npos) << twin.errors;
+
+    write_file(scratch / "odd.cfg",
+               "[Window00]\r\nsize_mm=32767,32767\r\ngauge00=QK_VardoPrk!QK_VardoPrk, 10, 10, 3000,,\r\n"
+               "gauge01=QK_VardoPrk!QK_VardoPrk, -1000000, -1000000\r\ngauge_02=QK_VardoPrk, 1, 2\r\n"
+               "gauge03=QK_VardoPrk, 1x0, 2\r\n[Window00001]\r\n");
+    outcome odd = bench({"panel", "--dir", test_env::gauge_dir().string(), "--gau", gau, "--panel", path("odd.cfg"),
+                         "--screen", "640x480", "-o", path("odd.png")}, false);
+    EXPECT_EQ(odd.status, 0) << odd.errors;
+    EXPECT_EQ(png_size(scratch / "odd.png"), (std::pair{640, 480}));
+    const std::string warned[] = {
+        path("odd.cfg") + ":4: gauge01 lies outside its window (32767 x 32767 units): it is not seen",
+        path("odd.cfg") + ":5: gauge_02 is not read as a gauge",
+        path("odd.cfg") + ":6: gauge03 'QK_VardoPrk, 1x0, 2' is left out: X '1x0' is not a whole number",
+        path("odd.cfg") + ":6: gauge03: there is no gauge02 before it",
+        path("odd.cfg") + ":7: [Window00001] is not read as a window",
+    };
+    EXPECT_EQ(std::count(odd.errors.begin(), odd.errors.end(), '\n'), 5) << odd.errors;
+    for (const std::string& w : warned) EXPECT_NE(odd.errors.find("bench: warning: " + w), std::string::npos) << odd.errors;
 }
 
 // A damaged .gau, where the bitmaps come from, is refused before anything is drawn.

@@ -405,7 +405,7 @@ text_layer text(std::string what, std::string family, int32_t height, int weight
             .box = {10, 8, 300, height}};
 }
 
-picture paint_alone(const layer& l, bench::gauge_size size = {330, 60}) {
+picture paint_alone(const layer& l, bench::extent size = {330, 60}) {
     bench::bitmap_set none("none");
     std::ostringstream warnings;
     bench::renderer renderer(none, warnings);
@@ -649,7 +649,7 @@ TEST(RenderCommand, PointsOnTheGaugeAndPicturePaths) {
     bench::bitmap_set bitmaps = bench::bitmap_set::from_module_file(resource_files::shipped_file("QK_Tarn_Magnetos2"));
     {
         running_gauge g(test_env::gauge_dir(), "QK_Tarn_Magnetos2");
-        bench::gauge_size size = bench::size_of_gauge(g.module->gauge(), bitmaps);
+        bench::extent size = bench::size_of_gauge(g.module->gauge(), bitmaps);
         EXPECT_EQ(size.width, 354);
         EXPECT_EQ(size.height, 143);
     }

@@ -416,7 +416,7 @@ TEST_F(PistonTwin, ReadingsSettleAndStopChanging) {
 }
 
 TEST_F(PistonTwin, CruiseValuesAreWhereTheModelSettles) {
-    for (const auto& v : bench::web::read_values_file(SOURCE_DIR "/resources/panel/cruise.txt")) {
+    for (const auto& v : bench::read_values_file(SOURCE_DIR "/resources/panel/cruise.txt")) {
         if (v.word) store.set_word(v.token, *v.word);
         else store.set_number(v.token, v.number);
     }

@@ -1,229 +1,434 @@
 #include "bench/core/panel_config.h"
 
+#include "bench/core/text_file.h"
+
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace bench {
 namespace {
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+text_span trimmed(std::string_view line, text_span s) {
+    while (s.begin < s.end && is_blank(line[s.begin])) ++s.begin;
+    while (s.end > s.begin && is_blank(line[s.end - 1])) --s.end;
     return s;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+std::string_view view(std::string_view line, text_span s) { return line.substr(s.begin, s.size()); }
+
+// Where a // or ; comment starts in a value, or its size.
+std::size_t comment_start(std::string_view value, std::size_t from = 0) {
+    std::size_t slashes = value.find("//", from), semicolon = value.find(';', from);
+    return std::min({slashes, semicolon, value.size()});
 }
 
-// "window07" with prefix "window" gives 7; anything else, none.
-std::optional<int> numbered(const std::string& key, std::string_view prefix) {
-    if (!key.starts_with(prefix) || key.size() == prefix.size() || key.size() > prefix.size() + 4) return std::nullopt;
-    int n = 0;
-    for (char c : std::string_view(key).substr(prefix.size())) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
-std::optional<int32_t> integer(std::string_view text) {
-    text = trim(text);
-    std::string s(text);
-    if (s.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(s.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < -1000000 || v > 1000000) return std::nullopt;
-    return static_cast<int32_t>(v);
-}
-
-std::vector<std::string_view> fields(std::string_view value) {
+std::vector<std::string_view> split_fields(std::string_view value) {
     std::vector<std::string_view> out;
     for (std::size_t start = 0;;) {
         std::size_t comma = value.find(',', start);
-        out.push_back(trim(value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
+        out.push_back(trim_blanks(value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
         if (comma == std::string_view::npos) return out;
         start = comma + 1;
     }
 }
 
+std::string window_section(int number) { return "[" + numbered_key("Window", number) + "]"; }
+
 class reader {
 public:
-    explicit reader(std::string where) : where_(std::move(where)) {}
+    reader(std::string_view text, std::string where) : text_(text), where_(std::move(where)) {}
 
-    [[noreturn]] void fail(const std::string& message) const {
-        throw panel_config_error(where_ + ":" + std::to_string(line_) + ": " + message);
-    }
-
-    panel_config read(std::string_view text) {
-        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            std::size_t end = text.find('\n', start);
-            std::string_view raw = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    panel_config read() {
+        panel_config config{.where = where_, .text = std::string(text_)};
+        std::string_view body = text_;
+        skip_byte_order_mark(body);
+        for (std::size_t start = 0; start < body.size();) {
+            std::size_t end = std::min(body.find('\n', start), body.size());
+            std::string_view raw = body.substr(start, end - start);
+            if (raw.ends_with('\r')) raw.remove_suffix(1);
             ++line_;
             take(raw);
-            if (end == std::string_view::npos) break;
             start = end + 1;
         }
-        panel_config config{.where = where_, .windows = {}};
+        finish_section();
         for (auto& [number, window] : windows_) {
-            if (auto title = titles_.find(number); title != titles_.end()) window.title = title->second;
+            if (auto title = titles_.find(number); title != titles_.end()) window.title = title->second.text;
             if (window.title.empty()) window.title = "Window " + std::to_string(number);
-            std::ranges::sort(window.gauges, {}, &gauge_placement::slot);
             config.windows.push_back(std::move(window));
         }
+        for (const auto& [number, title] : titles_) {
+            if (!windows_.contains(number)) {
+                warn(title.line, numbered_key("Window", number) + " names no " + window_section(number) +
+                                     " section: the title is passed over");
+            }
+        }
+        for (auto& [number, vc] : vcockpits_) config.vcockpits.push_back(std::move(vc));
+        std::ranges::stable_sort(warnings_, {}, &config_warning::line);
+        if (unlisted_) {
+            warnings_.push_back({where_, line_, std::to_string(unlisted_) + " more odd lines are not listed (at most " +
+                                                    std::to_string(MAX_CONFIG_WARNINGS) + " are): mend those above first"});
+        }
+        config.warnings = std::move(warnings_);
         return config;
     }
 
 private:
+    enum class section_kind { none, titles, window, vcockpit, other, passed_over };
+
+    [[noreturn]] void fail(const std::string& message) const {
+        throw panel_config_error(where_ + ":" + std::to_string(line_) + ": " + message);
+    }
+    void warn(int line, const std::string& message) {
+        if (warnings_.size() < MAX_CONFIG_WARNINGS) warnings_.push_back({where_, line, message});
+        else ++unlisted_;
+    }
+    void warn(const std::string& message) { warn(line_, message); }
+
     void take(std::string_view raw) {
-        std::string_view line = raw;
-        for (std::string_view comment : {"//", ";"}) {
-            if (auto at = line.find(comment); at != std::string_view::npos) line = line.substr(0, at);
-        }
-        line = trim(line);
-        if (line.empty()) return;
+        std::string_view line = trim_blanks(raw);
+        if (line.empty() || line.starts_with(";") || line.starts_with("//")) return;
         if (line.front() == '[') {
-            if (line.back() != ']') fail("malformed section header '" + std::string(line) + "': expected [NAME]");
-            section(lower(trim(line.substr(1, line.size() - 2))));
+            auto close = line.find(']');
+            if (close == std::string_view::npos) {
+                warn("malformed section header " + excerpt(line) + ": expected [NAME]; the line is passed over");
+                return;
+            }
+            section(trim_blanks(line.substr(1, close - 1)));
             return;
         }
         auto equals = line.find('=');
-        if (equals == std::string_view::npos || trim(line.substr(0, equals)).empty()) {
-            fail("malformed line '" + std::string(line) + "': expected KEY=VALUE or [SECTION]");
-        }
-        entry(lower(trim(line.substr(0, equals))), trim(line.substr(equals + 1)));
-    }
-
-    void section(const std::string& name) {
-        window_ = nullptr;
-        in_titles_ = name == "window titles";
-        if (auto number = numbered(name, "window")) {
-            auto [it, added] = windows_.try_emplace(*number);
-            if (!added) {
-                fail("[" + name + "] appears twice (first at line " + std::to_string(it->second.line) +
-                     "): give each window one section");
-            }
-            it->second.number = *number;
-            it->second.line = line_;
-            window_ = &it->second;
-        }
-    }
-
-    void entry(const std::string& key, std::string_view value) {
-        if (in_titles_) {
-            if (auto number = numbered(key, "window")) titles_[*number] = std::string(value);
+        if (equals == std::string_view::npos) {
+            warn("neither KEY=VALUE nor [SECTION]: " + excerpt(line) + " is passed over");
             return;
         }
-        if (!window_) return;  // a section of the simulator's that the bench does not use
-        if (key == "size_mm") {
-            std::vector<std::string_view> f = fields(value);
-            auto w = integer(f[0]);
-            auto h = f.size() > 1 ? integer(f[1]) : std::optional<int32_t>(1);
-            if (f.size() > 2 || !w || !h || *w <= 0 || *h <= 0) {
-                fail("malformed size_mm '" + std::string(value) + "': expected WIDTH,HEIGHT as whole numbers above 0");
+        std::string_view key = trim_blanks(line.substr(0, equals));
+        if (key.empty()) {
+            warn("no key before '=' in " + excerpt(line) + ": the line is passed over");
+            return;
+        }
+        entry(key, trim_blanks(line.substr(equals + 1)), raw);
+    }
+
+    void section(std::string_view name) {
+        finish_section();
+        keys_.clear();
+        std::string id = lower_ascii(name);
+        if (auto first = sections_.find(id); first != sections_.end()) {
+            warn("[" + std::string(name) + "] appears again (first at line " + std::to_string(first->second) +
+                 "): only the first is read, this one is passed over");
+            kind_ = section_kind::passed_over;
+            return;
+        }
+        sections_.emplace(id, line_);
+        kind_ = section_kind::other;
+        if (id == "window titles") {
+            kind_ = section_kind::titles;
+        } else if (auto number = numbered_name(id, "window")) {
+            if (windows_.size() >= MAX_CONFIG_WINDOWS) {
+                fail("more than " + std::to_string(MAX_CONFIG_WINDOWS) + " windows: a configuration holds at most " +
+                     std::to_string(MAX_CONFIG_WINDOWS));
             }
-            window_->width = *w;
-            if (f.size() > 1) window_->height = *h;
-        } else if (key == "position") {
-            auto p = integer(value);
-            if (!p || *p < 0 || *p > 8) fail("malformed position '" + std::string(value) + "': expected 0 to 8");
-            window_->position = *p;
-        } else if (key == "visible") {
-            auto v = integer(value);
-            if (!v || (*v != 0 && *v != 1)) fail("malformed visible '" + std::string(value) + "': expected 0 or 1");
-            window_->visible = *v == 1;
-        } else if (auto slot = numbered(key, "gauge")) {
-            gauge(*slot, key, value);
+            kind_ = section_kind::window;
+            window_ = &windows_[*number];
+            window_->number = *number;
+            window_->line = line_;
+        } else if (auto vc = numbered_name(id, "vcockpit")) {
+            kind_ = section_kind::vcockpit;
+            vcockpit_ = &vcockpits_[*vc];
+            vcockpit_->number = *vc;
+            vcockpit_->line = line_;
+        } else if (id.starts_with("window") || id.starts_with("vcockpit")) {
+            std::string prefix = id.starts_with("window") ? "Window" : "Vcockpit";
+            warn("[" + std::string(name) + "] is not read as a " + (prefix == "Window" ? "window" : "virtual cockpit") +
+                 ": such a section is [" + prefix + "NN], NN of two digits ([" + prefix + "00], [" + prefix + "01], ...)");
         }
     }
 
-    void gauge(int slot, const std::string& key, std::string_view value) {
-        for (const gauge_placement& g : window_->gauges) {
-            if (g.slot == slot) {
-                std::string number = std::string(window_->number < 10 ? "0" : "") + std::to_string(window_->number);
-                fail(key + " appears twice in [Window" + number + "] (first at line " +
-                     std::to_string(g.line) + "): give each gauge its own number");
+    // Gauges in slot order, and a warning where the numbering skips one.
+    void finish_section() {
+        auto order = [&](std::vector<gauge_placement>& gauges, const std::vector<unreadable_gauge>& unreadable) {
+            std::ranges::sort(gauges, {}, &gauge_placement::slot);
+            std::map<int, std::pair<int, std::string>> slots;  // slot: line, key
+            for (const gauge_placement& g : gauges) slots.try_emplace(g.slot, g.line, g.key);
+            for (const unreadable_gauge& g : unreadable) slots.try_emplace(g.slot, g.line, g.key);
+            int expected = 0;
+            for (const auto& [slot, where] : slots) {
+                if (slot > expected) {
+                    warn(where.first, where.second + ": there is no " + numbered_key("gauge", slot - 1) +
+                                          " before it; number a window's gauges from gauge00 on without gaps");
+                }
+                expected = slot + 1;
             }
-        }
-        std::vector<std::string_view> f = fields(value);
-        auto usage = [&](const std::string& what) {
-            fail("malformed " + key + " '" + std::string(value) + "': " + what +
-                 " (expected FILE!GAUGE, X, Y[, WIDTH[, HEIGHT]])");
         };
-        if (f.size() < 3) usage("too few fields");
-        gauge_placement g{.slot = slot, .line = line_};
-        std::string_view name = f[0];
-        auto bang = name.find('!');
-        g.file = std::string(trim(name.substr(0, bang)));
-        g.gauge = bang == std::string_view::npos ? g.file : std::string(trim(name.substr(bang + 1)));
-        if (g.file.empty() || g.gauge.empty() || g.gauge.find('!') != std::string::npos) usage("no gauge name");
-        auto x = integer(f[1]), y = integer(f[2]);
-        if (!x || !y) usage("X and Y must be whole numbers");
-        g.x = *x;
-        g.y = *y;
-        // Fields after the height (a parameter some gauges take) are the simulator's.
-        for (std::size_t i = 3; i < std::min<std::size_t>(f.size(), 5); ++i) {
-            auto size = integer(f[i]);
-            if (!size || *size <= 0) usage(i == 3 ? "WIDTH must be a whole number above 0" : "HEIGHT must be a whole number above 0");
-            (i == 3 ? g.width : g.height) = *size;
-        }
-        window_->gauges.push_back(std::move(g));
+        if (kind_ == section_kind::window && window_) order(window_->gauges, window_->unreadable);
+        if (kind_ == section_kind::vcockpit && vcockpit_) order(vcockpit_->gauges, vcockpit_->unreadable);
+        window_ = nullptr;
+        vcockpit_ = nullptr;
     }
 
+    void entry(std::string_view key, std::string_view value, std::string_view raw) {
+        if (kind_ == section_kind::none || kind_ == section_kind::other || kind_ == section_kind::passed_over) return;
+        std::string id = lower_ascii(key);
+        if (auto first = keys_.find(id); first != keys_.end()) {
+            warn(std::string(key) + " appears again in this section (first at line " + std::to_string(first->second) +
+                 "): the first is used, this line is passed over");
+            return;
+        }
+        keys_.emplace(id, line_);
+        if (kind_ == section_kind::titles) {
+            if (auto number = numbered_name(id, "window")) {
+                titles_[*number] = {line_, std::string(value)};  // the whole text: "Engine; Fuel"
+            } else if (id.starts_with("window")) {
+                warn(std::string(key) + " is not read as a window title: write WindowNN, NN of two digits (Window00, Window01, ...)");
+            }
+            return;
+        }
+        if (id.starts_with("gauge")) {
+            auto slot = numbered_name(id, "gauge");
+            if (!slot) {
+                warn(std::string(key) + " is not read as a gauge: write gaugeNN, NN of two digits (gauge00, gauge01, ...)");
+                return;
+            }
+            gauge(*slot, key, value, raw);
+            return;
+        }
+        if (kind_ == section_kind::window) window_key(id, key, value);
+    }
+
+    // ---- Numbers ----
+
+    // A whole number; none where the text is not one. Past the limit: an error.
+    std::optional<int64_t> whole(std::string_view text, const std::string& what) {
+        text = trim_blanks(text);
+        std::string_view digits = text.starts_with('+') || text.starts_with('-') ? text.substr(1) : text;
+        if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+        std::string_view significant = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+        int64_t v = 0;
+        if (significant.size() <= 9) std::from_chars(significant.data(), significant.data() + significant.size(), v);
+        if (significant.size() > 9 || v > MAX_CONFIG_NUMBER) beyond(text, what);
+        return text.starts_with('-') ? -v : v;
+    }
+
+    std::optional<double> decimal(std::string_view text, const std::string& what) {
+        text = trim_blanks(text);
+        std::string_view body = text.starts_with('+') ? text.substr(1) : text;
+        if (body.empty() || !std::ranges::all_of(body, [](char c) {
+                return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+';
+            })) {
+            return std::nullopt;
+        }
+        double v = 0;
+        auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), v);
+        bool tiny = body.find("e-") != std::string_view::npos || body.find("E-") != std::string_view::npos;
+        if (error == std::errc::result_out_of_range && !tiny) beyond(text, what);
+        if (error != std::errc() || end != body.data() + body.size() || !std::isfinite(v)) return std::nullopt;
+        if (std::fabs(v) > static_cast<double>(MAX_CONFIG_NUMBER)) beyond(text, what);
+        return v;
+    }
+
+    [[noreturn]] void beyond(std::string_view text, const std::string& what) {
+        fail(what + " " + excerpt(text, 40) + " is beyond the limit: numbers of a configuration lie within -1000000 to 1000000");
+    }
+
+    // ---- Windows ----
+
+    void window_key(const std::string& id, std::string_view key, std::string_view full) {
+        panel_window& w = *window_;
+        // A comment may follow every value but a title.
+        std::string_view value = trim_blanks(full.substr(0, comment_start(full)));
+        std::string k(key);
+        auto passed_over = [&](const std::string& expected) {
+            warn(k + " " + excerpt(full) + " cannot be read: expected " + expected + "; the line is passed over");
+        };
+        std::vector<std::string_view> f = split_fields(value);
+        if (id == "size_mm") {
+            std::vector<int64_t> n;
+            for (std::string_view field : f) {
+                if (auto v = whole(field, k); v && *v > 0) n.push_back(*v);
+            }
+            if (f.size() > 2 || n.size() != f.size()) return passed_over("WIDTH[,HEIGHT], whole numbers above 0");
+            w.width = static_cast<int32_t>(n[0]);
+            if (n.size() == 2) w.height = static_cast<int32_t>(n[1]);
+        } else if (id == "position") {
+            auto p = f.size() == 1 ? whole(f[0], k) : std::nullopt;
+            if (!p || *p < 0 || *p > 8) return passed_over("0 to 8 (top left, top centre, ..., bottom right)");
+            w.position = static_cast<int>(*p);
+        } else if (id == "window_pos" || id == "window_size") {
+            std::optional<double> x = f.size() == 2 ? decimal(f[0], k) : std::nullopt;
+            std::optional<double> y = f.size() == 2 ? decimal(f[1], k) : std::nullopt;
+            bool size = id == "window_size";
+            if (!x || !y || (size && (*x <= 0 || *y <= 0))) {
+                return passed_over(size ? "WIDTH,HEIGHT as fractions of the screen above 0 (0.32,0.55)"
+                                        : "X,Y as fractions of the screen (0.68,0.00)");
+            }
+            (size ? w.window_size : w.window_pos) = fraction_pair{*x, *y};
+        } else if (id == "window_size_ratio") {
+            auto r = f.size() == 1 ? decimal(f[0], k) : std::nullopt;
+            if (!r || *r <= 0) return passed_over("a number above 0");
+            w.size_ratio = *r;
+        } else if (id == "visible") {
+            auto v = f.size() == 1 ? whole(f[0], k) : std::nullopt;
+            if (!v || (*v != 0 && *v != 1)) return passed_over("0 or 1");
+            w.visible = *v == 1;
+        } else if (id == "zorder") {
+            auto z = f.size() == 1 ? whole(f[0], k) : std::nullopt;
+            if (!z) return passed_over("a whole number");
+            w.zorder = static_cast<int>(*z);
+        } else if (id == "background_color") {
+            colour c{};
+            bool ok = f.size() == 3;
+            for (std::size_t i = 0; ok && i < 3; ++i) {
+                auto v = whole(f[i], k);
+                ok = v && *v >= 0 && *v <= 255;
+                if (ok) c[i] = static_cast<uint8_t>(*v);
+            }
+            if (!ok) return passed_over("R,G,B, each 0 to 255");
+            w.background_color = c;
+        } else if (id == "file" || id == "file_1024") {
+            if (value.empty()) return passed_over("the name of a bitmap in the panel's folder");
+            (id == "file" ? w.file : w.file_1024) = std::string(value);
+            (id == "file" ? w.file_line : w.file_1024_line) = line_;
+        } else if (id == "ident") {
+            w.ident = std::string(value);
+        }
+    }
+
+    // ---- Gauges ----
+
+    void gauge(int slot, std::string_view key, std::string_view value, std::string_view raw) {
+        if (gauges_read_ >= MAX_CONFIG_GAUGES) {
+            fail("more than " + std::to_string(MAX_CONFIG_GAUGES) + " gauges: a configuration holds at most " +
+                 std::to_string(MAX_CONFIG_GAUGES));
+        }
+        ++gauges_read_;
+        auto& gauges = kind_ == section_kind::window ? window_->gauges : vcockpit_->gauges;
+        auto& unreadable = kind_ == section_kind::window ? window_->unreadable : vcockpit_->unreadable;
+        std::string k(key);
+        std::string text(raw);
+        std::optional<gauge_line_parts> parts = split_gauge_line(raw);
+        std::vector<std::string_view> f;
+        for (text_span s : parts->text) f.push_back(view(raw, s));
+        std::string name = f.empty() ? "" : std::string(f[0]);
+        auto leave_out = [&](const std::string& why) {
+            warn(k + " " + excerpt(trim_blanks(value)) + " is left out: " + why +
+                 " (expected FILE!GAUGE, X, Y[, WIDTH[, HEIGHT]])");
+            unreadable.push_back({k, slot, line_, text, name, why});
+        };
+        gauge_placement g{.key = k, .slot = slot, .line = line_, .line_text = text};
+        auto bang = name.find('!');
+        g.file = std::string(trim_blanks(std::string_view(name).substr(0, bang)));
+        if (bang != std::string::npos) g.gauge = std::string(trim_blanks(std::string_view(name).substr(bang + 1)));
+        if (g.file.empty()) return leave_out("no module file name before the first comma");
+        if (bang != std::string::npos && (g.gauge.empty() || g.gauge.find('!') != std::string::npos)) {
+            return leave_out("no gauge name after the '!'");
+        }
+        static constexpr const char* FIELD[] = {"", "X", "Y", "WIDTH", "HEIGHT"};
+        if (f.size() < 3) return leave_out(f.size() < 2 ? "no X" : "no Y");
+        std::optional<int64_t> n[5];
+        for (std::size_t i = 1; i < std::min<std::size_t>(f.size(), 5); ++i) {
+            if (f[i].empty()) continue;  // an empty field is absent: ", 300,,"
+            n[i] = whole(f[i], k + " " + FIELD[i]);
+            if (!n[i]) return leave_out(std::string(FIELD[i]) + " " + excerpt(f[i], 40) + " is not a whole number");
+            if (i >= 3 && *n[i] <= 0) return leave_out(std::string(FIELD[i]) + " " + std::to_string(*n[i]) + " is not above 0");
+        }
+        if (!n[1]) return leave_out("X is empty");
+        if (!n[2]) return leave_out("Y is empty");
+        g.x = static_cast<int32_t>(*n[1]);
+        g.y = static_cast<int32_t>(*n[2]);
+        if (n[3]) g.width = static_cast<int32_t>(*n[3]);
+        if (n[4]) g.height = static_cast<int32_t>(*n[4]);
+        gauges.push_back(std::move(g));
+    }
+
+    std::string_view text_;
     std::string where_;
     int line_ = 0;
-    bool in_titles_ = false;
+    section_kind kind_ = section_kind::none;
     panel_window* window_ = nullptr;
+    panel_vcockpit* vcockpit_ = nullptr;
+    std::map<std::string, int> sections_;  // lower-case name: line
+    std::map<std::string, int> keys_;      // of the current section
     std::map<int, panel_window> windows_;
-    std::map<int, std::string> titles_;
+    std::map<int, panel_vcockpit> vcockpits_;
+    struct title {
+        int line = 0;
+        std::string text;
+    };
+    std::map<int, title> titles_;
+    std::vector<config_warning> warnings_;
+    std::size_t gauges_read_ = 0;
+    std::size_t unlisted_ = 0;
 };
 
 }  // namespace
 
+const panel_window* panel_config::window(int number) const {
+    for (const panel_window& w : windows) {
+        if (w.number == number) return &w;
+    }
+    return nullptr;
+}
+
+std::optional<int> numbered_name(std::string_view lower_name, std::string_view prefix) {
+    if (!lower_name.starts_with(prefix)) return std::nullopt;
+    std::string_view digits = lower_name.substr(prefix.size());
+    if (digits.size() < 2 || digits.size() > 4 || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    if (digits.size() > 2 && digits.front() == '0') return std::nullopt;  // "%02d" writes no more than two with a 0 first
+    int n = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    return n;
+}
+
+std::string numbered_key(std::string_view prefix, int number) {
+    std::string digits = std::to_string(number);
+    return std::string(prefix) + (digits.size() < 2 ? "0" : "") + digits;
+}
+
+std::optional<gauge_line_parts> split_gauge_line(std::string_view line) {
+    std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    gauge_line_parts p;
+    p.key = trimmed(line, {0, equals});
+    p.equals = equals;
+    p.comment = comment_start(line, equals + 1);
+    for (std::size_t start = equals + 1;;) {
+        std::size_t comma = std::min(line.find(',', start), p.comment);
+        p.raw.push_back({start, comma});
+        p.text.push_back(trimmed(line, {start, comma}));
+        if (comma >= p.comment) break;
+        start = comma + 1;
+    }
+    return p;
+}
+
 bool plain_module_name(const std::string& name) {
     if (name.empty() || name.size() > 128 || name.front() == '.') return false;
     return std::ranges::all_of(name, [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == ' ';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == '.' || c == ' ';
     });
 }
 
-panel_config parse_panel_config(std::string_view text, const std::string& where) { return reader(where).read(text); }
+panel_config parse_panel_config(std::string_view text, const std::string& where) {
+    try {
+        check_text(text, where);
+    } catch (const text_file_error& e) {
+        throw panel_config_error(e.what());
+    }
+    return reader(text, where).read();
+}
 
 panel_config read_panel_config(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw panel_config_error("cannot read panel configuration " + file.string() + ": name an existing file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_panel_config(text.str(), file.string());
-}
-
-pixel_box placed_box(const gauge_placement& placement, extent natural) {
-    int32_t w = placement.width.value_or(natural.width);
-    int32_t h = placement.height ? *placement.height
-                : placement.width && natural.width > 0
-                    ? static_cast<int32_t>(std::lround(static_cast<double>(w) * natural.height / natural.width))
-                    : natural.height;
-    return {placement.x, placement.y, w, h};
-}
-
-extent window_extent(const panel_window& window, std::span<const pixel_box> boxes) {
-    extent e{};
-    for (const pixel_box& b : boxes) {
-        e.width = std::max(e.width, b.x + b.width);
-        e.height = std::max(e.height, b.y + b.height);
+    try {
+        std::string text = read_text_file(file, "panel configuration", MAX_CONFIG_BYTES);
+        return parse_panel_config(text, file.string());
+    } catch (const text_file_error& e) {
+        throw panel_config_error(e.what());
     }
-    return {window.width.value_or(std::max(e.width, 1)), window.height.value_or(std::max(e.height, 1))};
 }
 
 }  // namespace bench

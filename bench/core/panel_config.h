@@ -1,15 +1,23 @@
-// A panel configuration as the simulator reads one: [Window Titles] names the windows,
-// each [WindowNN] section gives a window's size, place and visibility and the gauges on
-// it, as gaugeNN=<file>!<gauge>, x, y[, w[, h]] in the window's own units (its size_mm).
-// Other sections and keys are the simulator's business and are passed over.
+// A panel configuration as the simulator reads one, the way Windows profile files are
+// read: sections and keys in any case, the first of two equal keys (or sections) wins,
+// lines starting with // or ; are comments. [Window Titles] names the windows; each
+// [WindowNN] gives a window's size, place, background and visibility and the gauges on
+// it, as gaugeNN=FILE!GAUGE, X, Y[, W[, H]] in the window's own units (its size_mm);
+// [VcockpitNN] sections hold the gauges of the 3D cockpit. Other sections and keys are the
+// simulator's business and are passed over.
+//
+// The panel is refused (panel_config_error) only where the file cannot be used at all or
+// breaks a stated limit; a line that cannot be read is a warning naming file and line,
+// and the rest of the panel stands.
 #pragma once
 
 #include "frame/host.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,50 +25,124 @@
 
 namespace bench {
 
+inline constexpr std::size_t MAX_CONFIG_BYTES = 4 << 20;
+inline constexpr int64_t MAX_CONFIG_NUMBER = 1'000'000;  // any number of a configuration, either side of 0
+inline constexpr std::size_t MAX_CONFIG_GAUGES = 1000;  // gauge lines in one configuration
+inline constexpr std::size_t MAX_CONFIG_WINDOWS = 1000;
+inline constexpr std::size_t MAX_CONFIG_WARNINGS = 200;  // listed; past them one more says how many were not
+
 struct panel_config_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct gauge_placement {
-    int slot = 0;  // NN of gaugeNN: the order of drawing
+struct config_warning {
+    std::string file;
     int line = 0;
-    std::string file = {};   // the module's file name without extension
-    std::string gauge = {};  // the gauge's name within it
+    std::string message;
+    std::string text() const { return file + ":" + std::to_string(line) + ": " + message; }
+    bool operator==(const config_warning&) const = default;
+};
+
+struct gauge_placement {
+    std::string key = {};  // as spelled in the file: "gauge04", "Gauge04"
+    int slot = 0;          // its NN: the order of drawing
+    int line = 0;
+    std::string line_text = {};  // the line as it stands, without its end
+    std::string file = {};       // the module's file name without .gau, dots and all
+    std::string gauge = {};      // the gauge's name within it; empty: the module's first gauge
     int32_t x = 0, y = 0;
     std::optional<int32_t> width = {}, height = {};  // none: the gauge's own size; no height: its aspect kept
+    // FILE!GAUGE, or FILE alone.
+    std::string name() const { return gauge.empty() ? file : file + "!" + gauge; }
+};
+
+// A gauge line that cannot be placed: the reason is also one of the warnings.
+struct unreadable_gauge {
+    std::string key = {};
+    int slot = 0;
+    int line = 0;
+    std::string line_text = {};
+    std::string name = {};  // FILE!GAUGE as far as it was read
+    std::string reason = {};
+};
+
+using colour = std::array<uint8_t, 3>;
+
+struct fraction_pair {
+    double x = 0, y = 0;
 };
 
 struct panel_window {
     int number = 0;  // NN of [WindowNN]
-    int line = 0;
+    int line = 0;    // of its section header
     std::string title = {};
-    std::optional<int32_t> width = {}, height = {};  // size_mm; what is missing comes from the gauges' extent
-    int position = 0;  // 0 to 8: top left, top centre, top right, ..., bottom right
+    std::optional<int32_t> width = {}, height = {};  // size_mm: the window's units
+    std::string file = {}, file_1024 = {};           // background bitmaps as named; empty: none
+    int file_line = 0, file_1024_line = 0;
+    std::optional<int> position = {};                // 0 to 8: top left, top centre, ..., bottom right
+    std::optional<fraction_pair> window_pos = {};    // top left corner, in fractions of the screen
+    std::optional<fraction_pair> window_size = {};   // in fractions of the screen
+    double size_ratio = 1.0;                         // window_size_ratio
     bool visible = true;
+    std::string ident = {};
+    std::optional<colour> background_color = {};
+    std::optional<int> zorder = {};
+    std::vector<gauge_placement> gauges = {};  // in slot order
+    std::vector<unreadable_gauge> unreadable = {};
+};
+
+struct panel_vcockpit {
+    int number = 0;
+    int line = 0;
     std::vector<gauge_placement> gauges = {};
+    std::vector<unreadable_gauge> unreadable = {};
 };
 
 struct panel_config {
-    std::string where = {};  // the file it was read from
-    std::vector<panel_window> windows = {};  // in window number order
+    std::string where = {};  // the file it was read from, for messages
+    std::string text = {};   // what was read, byte for byte (a byte-order mark included)
+    std::vector<panel_window> windows = {};      // in window number order
+    std::vector<panel_vcockpit> vcockpits = {};  // in number order
+    std::vector<config_warning> warnings = {};   // in line order
+    const panel_window* window(int number) const;
 };
 
-// A module file name as a configuration may give it and the bench will load: a plain
+// A module file name as a configuration may give it and the bench will look for: a plain
 // name, never a path.
 bool plain_module_name(const std::string& name);
 
-// Throws panel_config_error with "<file>:<line>: what is wrong" for a malformed line.
+// Throws panel_config_error with "<file>:<line>: what is wrong" past a stated limit, or
+// for text that is not text.
 panel_config parse_panel_config(std::string_view text, const std::string& where);
+// Also refuses, with one line, a file that is not a regular file, cannot be read or is
+// larger than MAX_CONFIG_BYTES.
 panel_config read_panel_config(const std::filesystem::path& file);
 
-struct extent {
-    int32_t width = 0;
-    int32_t height = 0;
+// ---- The parts of a line, shared by the reader and the writer ----
+
+// Byte offsets within one line (without its end).
+struct text_span {
+    std::size_t begin = 0, end = 0;
+    std::size_t size() const { return end - begin; }
+    bool empty() const { return begin == end; }
 };
-// Where a gauge of natural size `natural` lies on its window: scaled to the width and
-// height the line gives; a width alone keeps the gauge's aspect.
-pixel_box placed_box(const gauge_placement& placement, extent natural);
-// A window's size: its size_mm, or where it is missing, the extent of its gauges' boxes.
-extent window_extent(const panel_window& window, std::span<const pixel_box> boxes);
+
+// gaugeNN=FILE!GAUGE, X, Y, ...: the key, and each field between commas both as it
+// stands (raw, blanks and all) and without its blanks (text); `comment` is where a
+// trailing // or ; comment starts, or the line's size.
+struct gauge_line_parts {
+    text_span key = {};
+    std::size_t equals = 0;
+    std::vector<text_span> raw = {};
+    std::vector<text_span> text = {};
+    std::size_t comment = 0;
+};
+// None when the line holds no '='.
+std::optional<gauge_line_parts> split_gauge_line(std::string_view line);
+
+// The NN of a key or section name written as the simulator looks it up, "gauge" + "%02d"
+// of a number: "gauge04", "gauge123", never "gauge4", "gauge004" or "gauge_04".
+std::optional<int> numbered_name(std::string_view lower_name, std::string_view prefix);
+std::string numbered_key(std::string_view prefix, int number);
 
 }  // namespace bench

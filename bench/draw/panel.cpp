@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace bench {
 namespace {
@@ -32,7 +33,6 @@ void label(cairo_t* cr, const std::string& text, int32_t x, int32_t y, int32_t w
     g_object_unref(layout);
 }
 
-constexpr int32_t TITLE_HEIGHT = 24;
 
 void fill_panel(cairo_t* cr, double light) {
     cairo_set_source_rgb(cr, 0.16 * light, 0.17 * light, 0.18 * light);  // the panel, a dark grey
@@ -72,43 +72,95 @@ picture compose_panel(std::span<const panel_item> items, view v) {
     return out;
 }
 
-picture compose_windows(std::span<const window_picture> windows, view v) {
-    bool titled = windows.size() > 1;
-    int32_t width = 1, height = 0;
-    for (const window_picture& w : windows) {
-        width = std::max(width, w.size.width);
-        height += w.size.height + (titled ? TITLE_HEIGHT : 0);
+namespace {
+
+// What shows through a panel where it has no pixels: a plain sky over a plain ground.
+void outside_view(cairo_t* cr, extent screen, double light) {
+    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, screen.height);
+    cairo_pattern_add_color_stop_rgb(sky, 0.0, 0.36 * light, 0.55 * light, 0.80 * light);
+    cairo_pattern_add_color_stop_rgb(sky, 0.55, 0.70 * light, 0.79 * light, 0.88 * light);
+    cairo_pattern_add_color_stop_rgb(sky, 0.55, 0.42 * light, 0.45 * light, 0.33 * light);
+    cairo_pattern_add_color_stop_rgb(sky, 1.0, 0.28 * light, 0.31 * light, 0.22 * light);
+    cairo_set_source(cr, sky);
+    cairo_paint(cr);
+    cairo_pattern_destroy(sky);
+}
+
+struct surface_release {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using surface_ptr = std::unique_ptr<cairo_surface_t, surface_release>;
+
+// Premultiplied ARGB: pure black is clear, every other colour opaque, darkened by `light`.
+surface_ptr image_surface(const rgb_image& image, double light) {
+    surface_ptr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height));
+    cairo_surface_flush(s.get());
+    unsigned char* data = cairo_image_surface_get_data(s.get());
+    int stride = cairo_image_surface_get_stride(s.get());
+    for (int32_t y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int32_t x = 0; x < image.width; ++x) {
+            const rgb& c = image.at(x, y);
+            auto dim = [&](uint8_t v) { return static_cast<uint32_t>(v * light + 0.5); };
+            row[x] = c == rgb{0, 0, 0} ? 0u : 0xFF000000u | dim(c.r) << 16 | dim(c.g) << 8 | dim(c.b);
+        }
     }
-    picture out(width, std::max(height, 1));
+    cairo_surface_mark_dirty(s.get());
+    return s;
+}
+
+}  // namespace
+
+picture compose_screen(extent screen, std::span<const screen_window> windows, view v) {
+    picture out(screen.width, screen.height);
     cairo_t* cr = cairo_create(out.surface());
     double light = v == view::night ? 0.35 : 1.0;
-    cairo_set_source_rgb(cr, 0.05 * light, 0.05 * light, 0.05 * light);  // between windows
-    cairo_paint(cr);
-    int32_t top = 0;
-    for (const window_picture& w : windows) {
-        if (titled) {
-            label(cr, w.title, 0, top, w.size.width, light);
-            top += TITLE_HEIGHT;
-        }
+    outside_view(cr, screen, v == view::night ? 0.12 : 1.0);
+    for (const screen_window& w : windows) {
+        if (w.rect.width <= 0 || w.rect.height <= 0 || w.units.width <= 0 || w.units.height <= 0) continue;
         cairo_save(cr);
-        cairo_rectangle(cr, 0, top, w.size.width, w.size.height);
+        cairo_rectangle(cr, w.rect.x, w.rect.y, w.rect.width, w.rect.height);
         cairo_clip(cr);
-        fill_panel(cr, light);
-        cairo_paint(cr);
-        for (const placed_picture& g : w.gauges) {
-            if (!g.gauge || g.gauge->width() <= 0 || g.gauge->height() <= 0) continue;
+        if (w.background && w.background->width > 0 && w.background->height > 0) {
+            surface_ptr bitmap = image_surface(*w.background, light);
             cairo_save(cr);
-            cairo_translate(cr, g.box.x, top + g.box.y);
-            cairo_scale(cr, static_cast<double>(g.box.width) / g.gauge->width(),
-                        static_cast<double>(g.box.height) / g.gauge->height());
+            cairo_translate(cr, w.rect.x, w.rect.y);
+            cairo_scale(cr, double(w.rect.width) / w.background->width, double(w.rect.height) / w.background->height);
+            cairo_set_source_surface(cr, bitmap.get(), 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        } else if (w.fill) {
+            cairo_set_source_rgb(cr, (*w.fill)[0] / 255.0 * light, (*w.fill)[1] / 255.0 * light, (*w.fill)[2] / 255.0 * light);
+            cairo_paint(cr);
+        } else {
+            fill_panel(cr, light);
+            cairo_paint(cr);
+        }
+        double sx = double(w.rect.width) / w.units.width, sy = double(w.rect.height) / w.units.height;
+        for (const placed_picture& g : w.gauges) {
+            if (!g.gauge || g.gauge->width() <= 0 || g.gauge->height() <= 0 || g.box.width <= 0 || g.box.height <= 0) continue;
+            cairo_save(cr);
+            cairo_translate(cr, w.rect.x + g.box.x * sx, w.rect.y + g.box.y * sy);
+            cairo_scale(cr, g.box.width * sx / g.gauge->width(), g.box.height * sy / g.gauge->height());
             cairo_set_source_surface(cr, g.gauge->surface(), 0, 0);
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
             cairo_paint(cr);
             cairo_restore(cr);
         }
         cairo_restore(cr);
-        top += w.size.height;
     }
+    cairo_destroy(cr);
+    return out;
+}
+
+picture background_picture(const rgb_image& image) {
+    picture out(image.width, image.height);
+    surface_ptr s = image_surface(image, 1.0);
+    cairo_t* cr = cairo_create(out.surface());
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, s.get(), 0, 0);
+    cairo_paint(cr);
     cairo_destroy(cr);
     return out;
 }

@@ -1,12 +1,14 @@
 // A picture of several gauges on a dark panel: in rows at 1:1, each labelled with its
-// name, or as a panel configuration lays them out, window by window.
+// name; or the simulator's screen with a panel configuration's windows on it.
 #pragma once
 
 #include "bench/core/panel_config.h"
 #include "bench/draw/render.h"
 
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -23,14 +25,22 @@ struct placed_picture {
     pixel_box box = {};  // where on the window, in the window's units; the picture is scaled to it
 };
 
-struct window_picture {
-    std::string title = {};
-    extent size = {};
-    std::vector<placed_picture> gauges = {};  // in drawing order
+// A window as the screen shows it: its rectangle in screen pixels, its units stretched onto
+// it, its background bitmap (stretched, pure black showing the outside view) or else its
+// fill colour (else the panel grey), and its gauges in drawing order.
+struct screen_window {
+    pixel_box rect = {};
+    extent units = {};
+    const rgb_image* background = nullptr;
+    std::optional<colour> fill = {};
+    std::vector<placed_picture> gauges = {};
 };
 
-// Each window at one unit a pixel, its gauges drawn in order over a dark panel; several
-// windows stand one under the other, each under its title.
-picture compose_windows(std::span<const window_picture> windows, view v);
+// The simulator's screen: the outside view, and over it the windows in the order given,
+// later over earlier, each clipped to its rectangle and to the screen.
+picture compose_screen(extent screen, std::span<const screen_window> windows, view v);
+
+// A background bitmap at its own pixels, pure black see-through.
+picture background_picture(const rgb_image& image);
 
 }  // namespace bench

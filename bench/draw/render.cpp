@@ -267,7 +267,7 @@ const rgb_image* bitmap_set::find(int32_t id) const {
     return found == images_.end() ? nullptr : &found->second;
 }
 
-gauge_size size_of_gauge(const gauge_header& gauge, const bitmap_set& bitmaps) {
+extent size_of_gauge(const gauge_header& gauge, const bitmap_set& bitmaps) {
     std::vector<element_header*> chain = element_chain(gauge);
     if (chain.empty()) throw render_error(std::string(gauge.name) + " declares no elements, so it has no size");
     const rgb_image* background = bitmaps.find(chain.front()->bitmap_id);
@@ -476,7 +476,7 @@ const renderer::kept_text& renderer::layout_for(const text_layer& t, cairo_t* cr
 
 void renderer::release_layout::operator()(PangoLayout* layout) const { g_object_unref(layout); }
 
-picture renderer::paint(std::span<const layer> layers, gauge_size size) const {
+picture renderer::paint(std::span<const layer> layers, extent size) const {
     picture out(size.width, size.height);
     cairo_t* cr = cairo_create(out.surface());
     try {
@@ -506,7 +506,7 @@ picture renderer::paint(std::span<const layer> layers, gauge_size size) const {
 }
 
 picture renderer::draw(const gauge_instance& gauge, view v) {
-    gauge_size size = size_of_gauge(gauge.gauge(), bitmaps_);
+    extent size = size_of_gauge(gauge.gauge(), bitmaps_);
     std::vector<layer> drawn = layers(gauge.elements(), v);
     return paint(drawn, size);
 }

@@ -4,6 +4,7 @@
 // turn, a slider's displacement, an icon's frame), or a line of text in a box.
 #pragma once
 
+#include "bench/core/extent.h"
 #include "bench/core/instance.h"
 #include "bench/draw/render_bitmap.h"
 
@@ -47,14 +48,8 @@ private:
     std::string where_;
 };
 
-struct gauge_size {
-    int32_t width = 0;
-    int32_t height = 0;
-    bool contains(pixel_point p) const { return p.x >= 0 && p.y >= 0 && p.x < width && p.y < height; }
-};
-
 // The gauge is as large as its background, the first element's bitmap.
-gauge_size size_of_gauge(const gauge_header& gauge, const bitmap_set& bitmaps);
+extent size_of_gauge(const gauge_header& gauge, const bitmap_set& bitmaps);
 
 // ---- Needles ----
 
@@ -146,7 +141,7 @@ public:
     renderer& operator=(const renderer&) = delete;
 
     std::vector<layer> layers(std::span<const element_state> elements, view v);
-    picture paint(std::span<const layer> layers, gauge_size size) const;
+    picture paint(std::span<const layer> layers, extent size) const;
     // The gauge after its latest cycle.
     picture draw(const gauge_instance& gauge, view v);
 

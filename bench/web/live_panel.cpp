@@ -1,5 +1,7 @@
 #include "bench/web/live_panel.h"
 
+#include "bench/core/text_file.h"
+#include "bench/draw/panel.h"
 #include "bench/sim/tokens.h"
 
 #include <cairo.h>
@@ -20,7 +22,6 @@ using nlohmann::json;
 
 constexpr std::size_t EVENT_LOG_LENGTH = 500;
 constexpr std::size_t MAX_DRAG_POINTS = 512;
-constexpr int32_t MAX_POINT = 100000;  // pixels from a gauge's corner; a drag may leave the gauge, not the screen
 
 template <typename Record>
 Record& as(element_header* header) {
@@ -59,35 +60,25 @@ std::string word_text(uint32_t w) {
     return text;
 }
 
-const json& member(const json& request, const char* name) {
-    if (!request.is_object()) throw request_error(400, "the request body must be a JSON object");
-    auto found = request.find(name);
-    if (found == request.end()) throw request_error(400, std::string("the request needs \"") + name + "\"");
-    return *found;
-}
-
-int64_t whole_number(const json& v, const char* name, int64_t low, int64_t high) {
-    if (!v.is_number_integer() && !(v.is_number_float() && std::floor(v.get<double>()) == v.get<double>())) {
-        throw request_error(400, std::string("\"") + name + "\" must be a whole number");
+// Text of a configuration for JSON: UTF-8 as it stands, else read as Latin-1 (files written
+// in Windows' own code page), so that no title or line is lost to a replacement mark.
+std::string display_text(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool valid = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) >> 6) == 0x2;
+        if (valid) {
+            out.append(text, i, length);
+            i += length;
+        } else {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+            ++i;
+        }
     }
-    double d = v.get<double>();
-    if (!(d >= static_cast<double>(low) && d <= static_cast<double>(high))) {
-        throw request_error(400, std::string("\"") + name + "\" must lie between " + std::to_string(low) + " and " +
-                                     std::to_string(high));
-    }
-    return v.is_number_integer() ? v.get<int64_t>() : static_cast<int64_t>(d);
-}
-
-double finite_number(const json& v, const char* name) {
-    if (!v.is_number()) throw request_error(400, std::string("\"") + name + "\" must be a number");
-    double d = v.get<double>();
-    if (!std::isfinite(d)) throw request_error(400, std::string("\"") + name + "\" must be a finite number");
-    return d;
-}
-
-pixel_point point_of(const json& x, const json& y) {
-    return {static_cast<int32_t>(whole_number(x, "x", -MAX_POINT, MAX_POINT)),
-            static_cast<int32_t>(whole_number(y, "y", -MAX_POINT, MAX_POINT))};
+    return out;
 }
 
 const char* cursor_name(int32_t cursor) {
@@ -111,46 +102,12 @@ int send_mouse(panel_system& host, const mouse_report& hit, pixel_point point, u
 
 }  // namespace
 
-std::vector<token_value> read_values_file(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error("cannot read values file " + file.string() + ": name an existing file");
-    std::vector<token_value> values;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::erase_if(line, [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
-        if (line.empty()) continue;
-        auto fail = [&](const std::string& what) {
-            throw std::runtime_error(file.string() + ":" + std::to_string(number) + ": " + what);
-        };
-        auto equals = line.find('=');
-        if (equals == std::string::npos) fail("malformed line '" + line + "': expected TOKEN=VALUE");
-        std::string token = line.substr(0, equals), value = line.substr(equals + 1);
-        char* end = nullptr;
-        errno = 0;
-        unsigned long id = std::strtoul(token.c_str(), &end, 10);
-        if (token.empty() || *end != '\0' || errno == ERANGE || id > UINT32_MAX || token.front() == '-') {
-            fail("malformed token id '" + token + "': expected a whole number");
-        }
-        token_value v{.token = static_cast<uint32_t>(id), .word = {}, .number = 0};
-        errno = 0;
-        if (value.starts_with("0x") || value.starts_with("0X")) {
-            unsigned long word = std::strtoul(value.c_str() + 2, &end, 16);
-            if (value.size() == 2 || *end != '\0' || errno == ERANGE || word > UINT32_MAX) {
-                fail("malformed value '" + value + "': a 32-bit word is 0x followed by up to 8 hex digits");
-            }
-            v.word = static_cast<uint32_t>(word);
-        } else {
-            v.number = std::strtod(value.c_str(), &end);
-            if (value.empty() || *end != '\0') fail("malformed value '" + value + "': expected a number");
-        }
-        values.push_back(v);
-    }
-    return values;
-}
-
 live_panel::live_panel(live_options options, std::ostream& warnings)
-    : options_(std::move(options)), warnings_(warnings), model_(host_.variables()) {
+    : options_(std::move(options)), warnings_(warnings), model_(host_.variables()),
+      loader_(options_.module_dir, options_.gau_dir, host_, warnings_),
+      backgrounds_(options_.panel_file.empty() ? std::filesystem::path(options_.layout.where).parent_path()
+                                               : std::filesystem::absolute(options_.panel_file).parent_path()),
+      document_(options_.layout), screen_(options_.screen) {
     if (!(options_.cycles_per_second > 0 && options_.cycles_per_second <= 1000)) options_.cycles_per_second = 18;
     if (!options_.values_file.empty()) read_values_file(options_.values_file);  // fails early on a bad file
     std::lock_guard lock(mutex_);
@@ -158,6 +115,7 @@ live_panel::live_panel(live_options options, std::ostream& warnings)
     model_.reset();
     load_modules();
     start_gauges();
+    for (gauge_module* m : loader_.available()) available_.push_back({m->file, m->name(), m->size});
 }
 
 live_panel::~live_panel() {
@@ -175,54 +133,26 @@ void live_panel::load_values() {
     }
 }
 
+panel_config live_panel::shown_config() const {
+    panel_config shown = document_.config();
+    if (options_.only_window) std::erase_if(shown.windows, [&](const panel_window& w) { return w.number != *options_.only_window; });
+    return shown;
+}
+
 void live_panel::load_modules() {
-    bool first_load = missing_names_.empty() && missing_.empty() && modules_.empty();
-    missing_.clear();
-    for (const panel_window& window : options_.layout.windows) {
-        for (const gauge_placement& placement : window.gauges) {
-            std::string reason;
-            gauge_module* module = nullptr;
-            if (!plain_module_name(placement.file)) {
-                reason = "'" + placement.file + "' is not a module file name";
-            } else if (auto found = modules_.find(placement.file); found != modules_.end()) {
-                module = &found->second;
-            } else {
-                try {
-                    gauge_module m;
-                    std::filesystem::path gau = options_.gau_dir / (placement.file + ".gau");
-                    std::error_code ignored;
-                    if (!std::filesystem::is_regular_file(gau, ignored)) {
-                        throw std::runtime_error("no " + placement.file + ".gau in " + options_.gau_dir.string());
-                    }
-                    m.bitmaps = std::make_unique<bitmap_set>(bitmap_set::from_module_file(gau));
-                    m.module = loaded_module::load(options_.module_dir, placement.file, host_);
-                    gauge_size size = size_of_gauge(m.module->gauge(), *m.bitmaps);
-                    if (size.width <= 0 || size.height <= 0) throw std::runtime_error("its background has no size");
-                    m.size = {size.width, size.height};
-                    m.drawer = std::make_unique<renderer>(*m.bitmaps, warnings_);
-                    module = &modules_.emplace(placement.file, std::move(m)).first->second;
-                } catch (const std::exception& e) {
-                    reason = e.what();
-                }
-            }
-            if (module && placement.gauge != module->module->gauge().name) {
-                reason = placement.file + " holds the gauge " + module->module->gauge().name + ", not " + placement.gauge;
-                module = nullptr;
-            }
-            if (!module) {
-                std::string name = placement.file + "!" + placement.gauge;
-                if (first_load && std::ranges::find(missing_names_, name) == missing_names_.end()) {
-                    warnings_ << "bench: " << name << " (" << options_.layout.where << ":" << placement.line
-                              << ") is missing and left out: " << reason << "\n";
-                    missing_names_.push_back(name);
-                }
-                missing_.push_back({name, window.number, placement.slot, placement.line, reason});
-                continue;
-            }
-            live_gauge g{.name = placement.gauge, .window = window.number, .slot = placement.slot,
-                         .line = placement.line, .box = placed_box(placement, module->size), .module = module};
-            gauges_.push_back(std::move(g));
-        }
+    scene_ = arrange_panel(shown_config(), loader_, backgrounds_, screen_);
+    missing_ = scene_.missing;
+    for (const placed_gauge& p : scene_.gauges) {
+        gauges_.push_back({.name = p.module->gauge_name(), .window = p.window, .placement = p.placement, .box = p.box, .module = p.module});
+    }
+    if (!missing_names_.empty() || announced_) return;
+    // Said once, when the panel is first loaded: a reset loads the same again.
+    announced_ = true;
+    for (const config_warning& w : scene_.warnings) warnings_ << "bench: warning: " << w.text() << "\n";
+    for (const missing_gauge& m : missing_) {
+        if (m.unreadable || std::ranges::find(missing_names_, m.name) != missing_names_.end()) continue;
+        warnings_ << "bench: " << m.name << " (" << document_.config().where << ":" << m.line << ") is missing and left out: " << m.reason << "\n";
+        missing_names_.push_back(m.name);
     }
 }
 
@@ -231,19 +161,36 @@ void live_panel::unload_modules() {
         if (g.instance) g.instance->kill();
     }
     gauges_.clear();
-    modules_.clear();
+    tokens_read_.clear();
+    loader_.unload();
 }
 
 // As the host sets a panel up: each gauge pre-initialised, then one cycle for all; what
 // the gauges look up themselves shows in that cycle.
-void live_panel::start_gauges() {
-    for (live_gauge& g : gauges_) {
+void live_panel::start_gauges() { start_new_gauges_locked(0); }
+
+// Gauges from `first_new` on that have no instance yet are started; what they read joins
+// what the others read.
+void live_panel::start_new_gauges_locked(std::size_t first_new) {
+    std::vector<live_gauge*> started;
+    for (std::size_t i = first_new; i < gauges_.size(); ++i) {
+        live_gauge& g = gauges_[i];
+        if (g.instance) continue;
         g.instance = std::make_unique<gauge_instance>(*g.module->module, host_);
         g.instance->initialize();
+        started.push_back(&g);
     }
     host_.clear_trace();
-    for (live_gauge& g : gauges_) g.instance->update_cycle();
-    std::set<uint32_t> tokens;
+    for (live_gauge* g : started) g->instance->update_cycle();
+    note_tokens_locked();
+    hear_key_events_locked();
+    redraw_locked(false);
+}
+
+// What the gauges read: the sources their elements name, and what they looked up since
+// the trace was cleared.
+void live_panel::note_tokens_locked() {
+    std::set<uint32_t> tokens(tokens_read_.begin(), tokens_read_.end());
     for (const trace_entry& t : host_.trace()) {
         if (t.kind == trace_kind::lookup_var) tokens.insert(static_cast<uint32_t>(t.number));
     }
@@ -268,8 +215,6 @@ void live_panel::start_gauges() {
     }
     host_.clear_trace();
     tokens_read_.assign(tokens.begin(), tokens.end());
-    hear_key_events_locked();
-    redraw_locked(true);
 }
 
 void live_panel::start() {
@@ -378,22 +323,32 @@ uint64_t live_panel::version() const {
 
 json live_panel::describe() const {
     std::lock_guard lock(mutex_);
+    return describe_locked();
+}
+
+json live_panel::describe_locked() const {
+    const panel_config& config = document_.config();
+    auto box_json = [](const pixel_box& b) { return json{{"x", b.x}, {"y", b.y}, {"width", b.width}, {"height", b.height}}; };
     json windows = json::array();
-    for (const panel_window& w : options_.layout.windows) {
-        std::vector<pixel_box> boxes;
+    for (const window_scene& ws : scene_.windows) {
+        const window_place& place = ws.place;
+        const panel_window& w = *config.window(place.number);
         json gauges = json::array(), missing = json::array();
         for (std::size_t i = 0; i < gauges_.size(); ++i) {
-            if (gauges_[i].window != w.number) continue;
-            gauges.push_back(i);
-            boxes.push_back(gauges_[i].box);
+            if (gauges_[i].window == w.number) gauges.push_back(i);
         }
         for (const missing_gauge& m : missing_) {
-            if (m.window == w.number) missing.push_back(m.name);
+            if (m.window == w.number) missing.push_back(display_text(m.name));
         }
-        for (const gauge_placement& p : w.gauges) boxes.push_back({p.x, p.y, p.width.value_or(1), p.height.value_or(1)});
-        extent size = window_extent(w, boxes);
-        windows.push_back({{"number", w.number}, {"title", w.title}, {"width", size.width}, {"height", size.height},
-                           {"position", w.position}, {"visible", w.visible}, {"gauges", gauges}, {"missing", missing}});
+        json colour = w.background_color ? json::array({(*w.background_color)[0], (*w.background_color)[1], (*w.background_color)[2]})
+                                         : json(nullptr);
+        windows.push_back({{"number", w.number}, {"title", display_text(w.title)}, {"ident", display_text(w.ident)},
+                           {"line", w.line}, {"units", {{"width", place.units.width}, {"height", place.units.height}}},
+                           {"width", place.units.width}, {"height", place.units.height}, {"rect", box_json(place.rect)},
+                           {"order", place.order}, {"visible", place.visible}, {"position", w.position.value_or(DEFAULT_POSITION)},
+                           {"background", ws.background ? json("/api/windows/" + std::to_string(w.number) + "/background.png")
+                                                        : json(nullptr)},
+                           {"background_color", colour}, {"gauges", gauges}, {"missing", missing}});
     }
     json gauges = json::array();
     for (std::size_t i = 0; i < gauges_.size(); ++i) {
@@ -411,14 +366,36 @@ json live_panel::describe() const {
                              {"drag", (area.flags & MOUSE_LEFT_DRAG) != 0}});
         }
         std::optional<std::string> tooltip = tooltip_text(g.instance->gauge());
-        gauges.push_back({{"id", i}, {"name", g.name}, {"window", g.window}, {"slot", g.slot}, {"line", g.line},
-                          {"width", g.module->size.width}, {"height", g.module->size.height},
-                          {"box", {{"x", g.box.x}, {"y", g.box.y}, {"width", g.box.width}, {"height", g.box.height}}},
+        gauges.push_back({{"id", i}, {"name", g.name}, {"window", g.window}, {"key", display_text(g.placement.key)},
+                          {"slot", g.placement.slot}, {"line", g.placement.line}, {"line_text", display_text(g.placement.line_text)},
+                          {"width", g.module->size.width}, {"height", g.module->size.height}, {"box", box_json(g.box)},
                           {"tooltip", tooltip ? json(*tooltip) : json(nullptr)}, {"areas", areas}});
     }
     json missing = json::array();
     for (const missing_gauge& m : missing_) {
-        missing.push_back({{"name", m.name}, {"window", m.window}, {"slot", m.slot}, {"line", m.line}, {"reason", m.reason}});
+        missing.push_back({{"name", display_text(m.name)}, {"key", display_text(m.key)}, {"window", m.window}, {"slot", m.slot},
+                           {"line", m.line}, {"line_text", display_text(m.line_text)},
+                           {"box", m.box ? box_json(*m.box) : json(nullptr)}, {"reason", display_text(m.reason)}});
+    }
+    json warnings = json::array();
+    for (const config_warning& w : scene_.warnings) {
+        warnings.push_back({{"file", display_text(w.file)}, {"line", w.line}, {"message", display_text(w.message)}});
+    }
+    json vcockpits = json::array();
+    for (const panel_vcockpit& vc : config.vcockpits) {
+        json list = json::array();
+        auto optional = [](const std::optional<int32_t>& v) { return v ? json(*v) : json(nullptr); };
+        for (const gauge_placement& g : vc.gauges) {
+            list.push_back({{"key", display_text(g.key)}, {"name", display_text(g.name())}, {"line", g.line},
+                            {"line_text", display_text(g.line_text)}, {"x", g.x}, {"y", g.y}, {"width", optional(g.width)},
+                            {"height", optional(g.height)}});
+        }
+        vcockpits.push_back({{"number", vc.number}, {"line", vc.line}, {"gauges", list}});
+    }
+    json available = json::array();
+    for (const available_gauge& a : available_) {
+        available.push_back({{"name", a.name}, {"width", a.size.width}, {"height", a.size.height},
+                             {"picture", "/api/modules/" + a.file + "/picture.png"}});
     }
     json variables = json::array();
     for (uint32_t token : listed_tokens_locked()) {
@@ -435,8 +412,13 @@ json live_panel::describe() const {
     }
     json events = json::object();
     for (const sim::key_event_info& e : sim::key_events()) events[std::to_string(e.id)] = e.name;
-    return {{"panel", options_.layout.where}, {"cycles_per_second", options_.cycles_per_second}, {"windows", windows},
-            {"gauges", gauges}, {"missing", missing}, {"variables", variables}, {"model", model}, {"key_events", events}};
+    std::filesystem::path file = options_.panel_file.empty() ? std::filesystem::path(config.where) : options_.panel_file;
+    return {{"panel", {{"file", display_text(file.filename().string())}, {"path", display_text(file.string())}}},
+            {"screen", {{"width", screen_.width}, {"height", screen_.height}}},
+            {"cycles_per_second", options_.cycles_per_second}, {"windows", windows}, {"gauges", gauges}, {"missing", missing},
+            {"warnings", warnings}, {"vcockpits", vcockpits}, {"available", available},
+            {"read_only", !options_.writable || options_.panel_file.empty()}, {"layout_version", layout_version_},
+            {"variables", variables}, {"model", model}, {"key_events", events}};
 }
 
 std::vector<uint32_t> live_panel::listed_tokens_locked() const {
@@ -468,7 +450,8 @@ json live_panel::answer_locked() const {
         model.push_back({{"name", r.name}, {"value", r.value}, {"text", r.text}});
     }
     return {{"version", version_}, {"cycle", cycle_}, {"paused", paused_}, {"night", night_},
-            {"rate", measured_rate_}, {"pictures", pictures}, {"variables", variables_locked()}, {"model", model}};
+            {"rate", measured_rate_}, {"pictures", pictures}, {"variables", variables_locked()}, {"model", model},
+            {"layout_version", layout_version_}};
 }
 
 json live_panel::state(uint64_t after, uint64_t events_after, std::chrono::milliseconds wait) const {
@@ -635,6 +618,139 @@ json live_panel::control(const json& request) {
         throw request_error(400, "unknown action '" + what + "': use pause, run, step, night, day, reset or approach");
     }
     return answer_locked();
+}
+
+std::shared_ptr<const std::vector<uint8_t>> live_panel::background_png(int window) {
+    std::lock_guard lock(mutex_);
+    for (const window_scene& w : scene_.windows) {
+        if (w.place.number != window || !w.background) continue;
+        auto& png = background_pictures_[w.background->file];
+        if (!png) png = std::make_shared<const std::vector<uint8_t>>(background_picture(*w.background->image).png());
+        return png;
+    }
+    throw request_error(404, "window " + std::to_string(window) + " has no background bitmap on this panel");
+}
+
+std::shared_ptr<const std::vector<uint8_t>> live_panel::module_picture_png(const std::string& module) {
+    std::lock_guard lock(mutex_);
+    auto known = std::ranges::find(available_, module, &available_gauge::file);
+    if (known == available_.end()) throw request_error(404, "the bench has no gauge module " + excerpt(module, 40));
+    if (auto cached = module_pictures_.find(known->file); cached != module_pictures_.end()) return cached->second;
+    gauge_loader::found found = loader_.find({.file = known->file});
+    if (!found.module) throw request_error(404, found.reason);
+    // At rest, as declared: no callback runs, so no gauge on the panel is disturbed.
+    std::vector<element_state> rest;
+    for (element_header* e : element_chain(found.module->module->gauge())) rest.push_back({.element = e});
+    renderer& drawer = *found.module->drawer;
+    auto png = std::make_shared<const std::vector<uint8_t>>(drawer.paint(drawer.layers(rest, view::day), found.module->size).png());
+    module_pictures_.emplace(known->file, png);
+    return png;
+}
+
+namespace {
+
+gauge_numbers numbers_of(const json& request) {
+    constexpr int64_t M = MAX_CONFIG_NUMBER;
+    gauge_numbers n{.x = static_cast<int32_t>(whole_number(member(request, "x"), "x", -M, M)),
+                    .y = static_cast<int32_t>(whole_number(member(request, "y"), "y", -M, M))};
+    if (const json* w = optional_member(request, "width")) n.width = static_cast<int32_t>(whole_number(*w, "width", 1, M));
+    if (const json* h = optional_member(request, "height")) n.height = static_cast<int32_t>(whole_number(*h, "height", 1, M));
+    return n;
+}
+
+json changes_json(const std::vector<line_change>& changes) {
+    json list = json::array();
+    for (const line_change& c : changes) {
+        list.push_back({{"key", display_text(c.key)}, {"window", c.window}, {"line", c.line},
+                        {"before", c.before ? json(display_text(*c.before)) : json(nullptr)},
+                        {"after", c.after ? json(display_text(*c.after)) : json(nullptr)}});
+    }
+    return list;
+}
+
+}  // namespace
+
+json live_panel::edit_layout(const json& request) {
+    std::lock_guard lock(mutex_);
+    std::string action = text_member(request, "action");
+    panel_document before = document_;
+    extent screen_before = screen_;
+    std::optional<std::string> added;
+    try {
+        if (action == "move" || action == "resize" || action == "remove") {
+            int window = static_cast<int>(whole_number(member(request, "window"), "window", 0, 9999));
+            std::string key = text_member(request, "key");
+            if (action == "remove") document_.remove(window, key);
+            else document_.move(window, key, numbers_of(request));
+        } else if (action == "add") {
+            int window = static_cast<int>(whole_number(member(request, "window"), "window", 0, 9999));
+            added = document_.add(window, text_member(request, "name"), numbers_of(request));
+        } else if (action == "screen") {
+            screen_ = {static_cast<int32_t>(whole_number(member(request, "width"), "width", 1, MAX_SCREEN_SIDE)),
+                       static_cast<int32_t>(whole_number(member(request, "height"), "height", 1, MAX_SCREEN_SIDE))};
+        } else {
+            throw request_error(400, "unknown layout action " + excerpt(action, 40) + ": use move, resize, add, remove or screen");
+        }
+        relayout_locked();
+    } catch (const panel_edit_error& e) {
+        throw request_error(e.what_kind == panel_edit_error::not_found ? 404 : 400, e.what());
+    } catch (const panel_config_error& e) {  // the layout passed a limit: the edit is undone
+        document_ = std::move(before);
+        screen_ = screen_before;
+        throw request_error(400, e.what());
+    }
+    json answer = describe_locked();
+    if (added) answer["key"] = *added;
+    return answer;
+}
+
+json live_panel::save_layout(const json& request) {
+    std::lock_guard lock(mutex_);
+    if (!request.is_object()) throw request_error(400, "the request body must be a JSON object");
+    if (!options_.writable || options_.panel_file.empty()) {
+        throw request_error(403, "this panel is read-only: start bench serve with --panel FILE, without --read-only, to save its layout");
+    }
+    std::vector<line_change> changes = document_.changes();
+    if (!changes.empty()) {
+        try {
+            document_.save(options_.panel_file);
+        } catch (const panel_changed_error& e) {
+            throw request_error(409, e.what());
+        } catch (const panel_write_error& e) {
+            throw request_error(500, e.what());
+        }
+    }
+    return {{"file", display_text(options_.panel_file.string())}, {"written", !changes.empty()}, {"changes", changes_json(changes)}};
+}
+
+void live_panel::relayout_locked() {
+    panel_scene scene = arrange_panel(shown_config(), loader_, backgrounds_, screen_);
+    std::vector<live_gauge> old = std::move(gauges_);
+    gauges_.clear();
+    std::vector<bool> kept(old.size(), false);
+    for (const placed_gauge& p : scene.gauges) {
+        std::size_t i = 0;
+        while (i < old.size() && (kept[i] || old[i].window != p.window || old[i].module != p.module ||
+                                  lower_ascii(old[i].placement.key) != lower_ascii(p.placement.key))) {
+            ++i;
+        }
+        if (i < old.size()) {
+            kept[i] = true;
+            old[i].placement = p.placement;
+            old[i].box = p.box;
+            gauges_.push_back(std::move(old[i]));
+        } else {
+            gauges_.push_back({.name = p.module->gauge_name(), .window = p.window, .placement = p.placement, .box = p.box, .module = p.module});
+        }
+    }
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if (!kept[i] && old[i].instance) old[i].instance->kill();
+    }
+    scene_ = std::move(scene);
+    missing_ = scene_.missing;
+    start_new_gauges_locked(0);
+    ++layout_version_;
+    changed_locked();
 }
 
 }  // namespace bench::web

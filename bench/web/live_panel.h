@@ -7,8 +7,12 @@
 
 #include "bench/core/instance.h"
 #include "bench/core/panel_config.h"
+#include "bench/core/panel_writer.h"
+#include "bench/core/values_file.h"
+#include "bench/draw/gauge_loader.h"
 #include "bench/draw/render.h"
 #include "bench/sim/model.h"
+#include "bench/web/request_checks.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,28 +32,17 @@
 
 namespace bench::web {
 
-// A request the panel cannot take: the HTTP status to answer with and why.
-struct request_error : std::runtime_error {
-    request_error(int status, const std::string& message) : std::runtime_error(message), status(status) {}
-    int status;
-};
-
 struct live_options {
     std::filesystem::path module_dir;  // the native modules
     std::filesystem::path gau_dir;     // the built .gau files, whose bitmaps are drawn
     std::filesystem::path values_file;  // the state reset returns to; none: all zero
     panel_config layout;
     double cycles_per_second = 18;
+    std::filesystem::path panel_file = {};  // the file the layout was read from, and the one a save writes
+    bool writable = false;                  // saving allowed
+    extent screen = DEFAULT_SCREEN;
+    std::optional<int> only_window = {};    // only this [WindowNN] is shown
 };
-
-// The token values of a values file: TOKEN=VALUE lines, # comments; a decimal sets the
-// floating-point view, 0x... the 32-bit word. Throws std::runtime_error naming file and line.
-struct token_value {
-    uint32_t token = 0;
-    std::optional<uint32_t> word = {};
-    double number = 0;
-};
-std::vector<token_value> read_values_file(const std::filesystem::path& file);
 
 class live_panel {
 public:
@@ -79,6 +72,18 @@ public:
     nlohmann::json set_variable(const nlohmann::json& request);
     nlohmann::json control(const nlohmann::json& request);
 
+    // A window's background bitmap at its own pixels, pure black see-through; throws
+    // request_error 404 for a window without one.
+    std::shared_ptr<const std::vector<uint8_t>> background_png(int window);
+    // A gauge of the bench's, at rest (no callback run), for a palette; 404 for one it lacks.
+    std::shared_ptr<const std::vector<uint8_t>> module_picture_png(const std::string& module);
+    // {"action": "move"|"resize"|"add"|"remove"|"screen", ...}: the edit applied to the
+    // live panel at once; answers the new description. Values in window units.
+    nlohmann::json edit_layout(const nlohmann::json& request);
+    // Writes the configuration the panel was read from (never another file): 403 when
+    // read-only, 409 when the file changed on disk since it was read.
+    nlohmann::json save_layout(const nlohmann::json& request);
+
     // Sets several token variables at once; the gauges show them from the next cycle on.
     void apply_values(const std::vector<token_value>& values);
     // One cycle now, as the timer would run it (the model moves one cycle's time).
@@ -89,15 +94,10 @@ public:
     const std::vector<std::string>& missing_names() const { return missing_names_; }
 
 private:
-    struct gauge_module {
-        std::unique_ptr<loaded_module> module = {};
-        std::unique_ptr<bitmap_set> bitmaps = {};
-        std::unique_ptr<renderer> drawer = {};
-        extent size = {};
-    };
     struct live_gauge {
         std::string name = {};
-        int window = 0, slot = 0, line = 0;
+        int window = 0;
+        gauge_placement placement = {};  // its line: key, slot, line number and text
         pixel_box box = {};
         gauge_module* module = nullptr;
         std::unique_ptr<gauge_instance> instance = {};
@@ -107,10 +107,9 @@ private:
         uint64_t picture_version = 0;
         std::optional<mouse_report> pressed = {};
     };
-    struct missing_gauge {
-        std::string name = {};
-        int window = 0, slot = 0, line = 0;
-        std::string reason = {};
+    struct available_gauge {
+        std::string file, name;
+        extent size;
     };
     struct logged_event {
         uint64_t number;
@@ -121,6 +120,14 @@ private:
     void load_modules();
     void unload_modules();
     void start_gauges();
+    // The layout arranged again and the live gauges made to match it: a gauge whose line
+    // still names its module keeps its instance, a new one is loaded and started, a gone
+    // one killed.
+    void relayout_locked();
+    void start_new_gauges_locked(std::size_t first_new);
+    void note_tokens_locked();
+    panel_config shown_config() const;
+    nlohmann::json describe_locked() const;
     void load_values();
     void cycle_locked(bool advance_model);
     void hear_key_events_locked();
@@ -139,7 +146,16 @@ private:
     mutable std::condition_variable changed_;
     panel_system host_;
     sim::piston_twin model_;
-    std::map<std::string, gauge_module> modules_;
+    gauge_loader loader_;
+    background_cache backgrounds_;
+    panel_document document_;
+    extent screen_;
+    panel_scene scene_;
+    uint64_t layout_version_ = 1;
+    bool announced_ = false;  // the warnings and missing gauges said on stderr
+    std::vector<available_gauge> available_;
+    std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> module_pictures_;
+    std::map<std::filesystem::path, std::shared_ptr<const std::vector<uint8_t>>> background_pictures_;
     std::vector<live_gauge> gauges_;
     std::vector<missing_gauge> missing_;
     std::vector<std::string> missing_names_;

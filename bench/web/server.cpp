@@ -177,6 +177,24 @@ void preview_server::routes() {
     s.Post("/api/control", guarded([this, body](const httplib::Request& req, httplib::Response& res) {
         answer_json(res, panel_.control(body(req)));
     }));
+
+    // Layout editing and the pictures it shows: each route one call of the live panel's.
+    auto png = [](httplib::Response& res, const std::shared_ptr<const std::vector<uint8_t>>& bytes) {
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(reinterpret_cast<const char*>(bytes->data()), bytes->size(), "image/png");
+    };
+    s.Get(R"(/api/windows/([0-9]{1,4})/background\.png)", guarded([this, png](const httplib::Request& req, httplib::Response& res) {
+        png(res, panel_.background_png(std::stoi(req.matches[1].str())));
+    }));
+    s.Get(R"(/api/modules/([A-Za-z0-9_.-]{1,128})/picture\.png)", guarded([this, png](const httplib::Request& req, httplib::Response& res) {
+        png(res, panel_.module_picture_png(req.matches[1].str()));
+    }));
+    s.Post("/api/layout", guarded([this, body](const httplib::Request& req, httplib::Response& res) {
+        answer_json(res, panel_.edit_layout(body(req)));
+    }));
+    s.Post("/api/layout/save", guarded([this, body](const httplib::Request& req, httplib::Response& res) {
+        answer_json(res, panel_.save_layout(body(req)));
+    }));
 }
 
 void preview_server::bind() {

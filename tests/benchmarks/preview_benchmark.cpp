@@ -115,7 +115,7 @@ void cycle_every_gauge_changing(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         // Every variable a gauge reads moves a little, within what the gauges show.
-        std::vector<bench::web::token_value> values;
+        std::vector<bench::token_value> values;
         double phase = 0.5 + 0.4 * std::sin(n * 0.3);
         for (std::size_t i = 0; i < read.size(); ++i) {
             if (packed[i]) {

@@ -5,6 +5,8 @@
 // 240 pictures a second on one core, an incremental redraw at least five times cheaper.
 // The gauges stand in the cruise state of resources/panel/cruise.txt.
 #include "bench/core/instance.h"
+#include "bench/core/values_file.h"
+#include "bench/draw/gauge_loader.h"
 #include "bench/draw/panel.h"
 #include "bench/draw/render.h"
 #include "frame/platform.h"
@@ -28,46 +30,34 @@ std::filesystem::path resource_dir() {
     return dir && *dir ? std::filesystem::path(dir) : std::filesystem::path(DEFAULT_RESOURCE_DIR);
 }
 
-// TOKEN=VALUE lines; # starts a comment.
+// The cruise state, through the one reader of values files.
 void set_cruise(bench::variable_store& store) {
-    std::ifstream in(std::filesystem::path(SOURCE_DIR) / "resources/panel/cruise.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        line = line.substr(0, line.find('#'));
-        auto equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        uint32_t token = static_cast<uint32_t>(std::stoul(line.substr(0, equals)));
-        std::string value = line.substr(equals + 1);
-        value.erase(0, value.find_first_not_of(" \t"));
-        if (value.starts_with("0x")) store.set_word(token, static_cast<uint32_t>(std::stoul(value, nullptr, 16)));
-        else store.set_number(token, std::stod(value));
+    for (const bench::token_value& v : bench::read_values_file(std::filesystem::path(SOURCE_DIR) / "resources/panel/cruise.txt")) {
+        if (v.word) store.set_word(v.token, *v.word);
+        else store.set_number(v.token, v.number);
     }
 }
 
 struct drawn_gauge {
     std::string name;
-    std::unique_ptr<bench::loaded_module> module;
+    bench::gauge_module* module = nullptr;
     std::unique_ptr<bench::gauge_instance> instance;
-    std::unique_ptr<bench::bitmap_set> bitmaps;
-    std::unique_ptr<bench::renderer> renderer;
+    bench::renderer* renderer = nullptr;
 };
 
-// Every built gauge with its .gau beside, run twice in cruise, each with its own renderer
-// kept from picture to picture, as the preview keeps them.
+// Every built gauge with its .gau beside, loaded by the bench's one loader, run twice in
+// cruise, each with its own renderer kept from picture to picture, as the preview keeps them.
 struct panel {
-    panel() {
+    panel() : loader(test_env::gauge_dir(), resource_dir(), host, warnings) {
         // With the sound module found: without it every cycle's load attempt would be timed too.
         setenv(NATIVE_LIBRARY_PATH_VARIABLE, test_env::sound_dir().c_str(), 1);
         set_cruise(host.variables());
         for (const char* name : all_gauges::NAMES) {
-            std::filesystem::path gau = resource_dir() / (std::string(name) + ".gau");
-            if (!all_gauges::is_built(test_env::gauge_dir(), name) || !std::filesystem::exists(gau)) continue;
-            drawn_gauge g;
-            g.name = name;
-            g.module = bench::loaded_module::load(test_env::gauge_dir(), name, host);
-            g.instance = std::make_unique<bench::gauge_instance>(*g.module, host);
-            g.bitmaps = std::make_unique<bench::bitmap_set>(bench::bitmap_set::from_module_file(gau));
-            g.renderer = std::make_unique<bench::renderer>(*g.bitmaps, warnings);
+            bench::gauge_loader::found found = loader.find({.file = name});
+            if (!found.module) continue;
+            drawn_gauge g{.name = name, .module = found.module,
+                          .instance = std::make_unique<bench::gauge_instance>(*found.module->module, host),
+                          .renderer = found.module->drawer.get()};
             g.instance->initialize();
             g.instance->update_cycle();
             g.instance->update_cycle();
@@ -93,6 +83,7 @@ struct panel {
     }
     bench::panel_system host;
     std::ostringstream warnings;
+    bench::gauge_loader loader;
     std::vector<drawn_gauge> gauges;
 };
 

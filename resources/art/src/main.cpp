@@ -110,6 +110,7 @@ int run(const fs::path& root, const fs::path* proof_dir) {
         manifold2_art(),
         oil_pressure_art(),
         oil_temperature_art(),
+        twin_panel_art(),
     };
     for (const GaugeArt& gauge : gauges) {
         const fs::path dir = root / gauge.module;

@@ -74,5 +74,7 @@ GaugeArt manifold1_art();
 GaugeArt manifold2_art();
 GaugeArt oil_pressure_art();
 GaugeArt oil_temperature_art();
+// The backgrounds of the panel folder resources/panel/twin.
+GaugeArt twin_panel_art();
 
 }  // namespace art

@@ -1,0 +1,136 @@
+#include "bench/draw/gauge_loader.h"
+
+#include "bench/core/file_names.h"
+#include "bench/core/text_file.h"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+namespace bench {
+namespace {
+
+bool meets(const pixel_box& box, extent area) {
+    return int64_t{box.x} + box.width > 0 && int64_t{box.y} + box.height > 0 && box.x < area.width && box.y < area.height;
+}
+
+}  // namespace
+
+gauge_loader::gauge_loader(std::filesystem::path module_dir, std::filesystem::path gau_dir, panel_system& host,
+                           std::ostream& warnings)
+    : module_dir_(std::move(module_dir)), gau_dir_(std::move(gau_dir)), host_(host), warnings_(warnings) {}
+
+gauge_loader::~gauge_loader() { unload(); }
+
+void gauge_loader::unload() { modules_.clear(); }
+
+gauge_loader::slot& gauge_loader::load(const std::string& file) {
+    std::string id = lower_ascii(file);
+    if (auto cached = modules_.find(id); cached != modules_.end()) return cached->second;
+    slot s;
+    try {
+        found_file gau = find_in_folder(gau_dir_, file + ".gau");
+        if (!gau.path) throw std::runtime_error("no " + file + ".gau in " + gau_dir_.string());
+        std::string stem = gau.path->stem().string();
+        found_file native = find_in_folder(module_dir_, module_file_name(stem));
+        if (!native.path) throw std::runtime_error("no " + module_file_name(file) + " in " + module_dir_.string());
+        auto m = std::make_unique<gauge_module>();
+        m->file = stem;
+        m->bitmaps = std::make_unique<bitmap_set>(bitmap_set::from_module_file(*gau.path));
+        m->module = loaded_module::load(module_dir_, native.path->stem().string(), host_);
+        m->size = size_of_gauge(m->module->gauge(), *m->bitmaps);
+        if (m->size.width <= 0 || m->size.height <= 0) throw std::runtime_error(file + ".gau: its background has no size");
+        m->drawer = std::make_unique<renderer>(*m->bitmaps, warnings_);
+        s.module = std::move(m);
+    } catch (const std::exception& e) {
+        s.reason = e.what();
+    }
+    return modules_.emplace(id, std::move(s)).first->second;
+}
+
+gauge_loader::found gauge_loader::find(const gauge_placement& p) {
+    if (!plain_module_name(p.file)) return {.reason = "'" + p.file + "' is not a module file name"};
+    slot& s = load(p.file);
+    if (!s.module) return {.reason = s.reason};
+    std::string declared = s.module->gauge_name();
+    if (p.gauge.empty() || p.gauge == declared) return {.module = s.module.get()};
+    if (lower_ascii(p.gauge) == lower_ascii(declared)) {
+        return {.module = s.module.get(),
+                .note = p.key + " names the gauge " + p.gauge + ", which " + s.module->file + ".gau declares as " + declared +
+                        ": matched without regard to case"};
+    }
+    return {.reason = s.module->file + ".gau holds the gauge " + declared + ", not " + p.gauge};
+}
+
+std::vector<gauge_module*> gauge_loader::available() {
+    std::set<std::string> stems;
+    std::error_code error;
+    try {
+        for (const auto& entry : std::filesystem::directory_iterator(gau_dir_, error)) {
+            if (lower_ascii(entry.path().extension().string()) == ".gau") stems.insert(entry.path().stem().string());
+        }
+    } catch (const std::filesystem::filesystem_error&) {
+        stems.clear();
+    }
+    std::vector<gauge_module*> out;
+    for (const std::string& stem : stems) {
+        if (!plain_module_name(stem)) continue;
+        if (slot& s = load(stem); s.module) out.push_back(s.module.get());
+    }
+    return out;
+}
+
+panel_scene arrange_panel(const panel_config& config, gauge_loader& loader, background_cache& backgrounds, extent screen) {
+    panel_scene scene{.screen = screen, .warnings = config.warnings};
+    std::vector<window_facts> facts;
+    std::vector<std::optional<background_bitmap>> shown;
+    for (const panel_window& w : config.windows) {
+        window_facts f;
+        shown.push_back(backgrounds.for_window(w, config.where, screen, scene.warnings));
+        if (shown.back()) f.bitmap = extent{shown.back()->image->width, shown.back()->image->height};
+        for (const gauge_placement& g : w.gauges) {
+            gauge_loader::found found = loader.find(g);
+            if (!found.note.empty()) scene.warnings.push_back({config.where, g.line, found.note});
+            if (found.module) {
+                pixel_box box = placed_box(g, found.module->size);
+                scene.gauges.push_back({.window = w.number, .placement = g, .module = found.module, .box = box});
+                f.boxes.push_back(box);
+                continue;
+            }
+            std::optional<pixel_box> box = given_box(g);
+            if (box) f.boxes.push_back(*box);
+            scene.missing.push_back({.window = w.number, .key = g.key, .name = g.name(), .slot = g.slot, .line = g.line,
+                                     .line_text = g.line_text, .box = box, .reason = found.reason});
+        }
+        for (const unreadable_gauge& u : w.unreadable) {
+            scene.missing.push_back({.window = w.number, .key = u.key, .name = u.name, .slot = u.slot, .line = u.line,
+                                     .line_text = u.line_text, .box = {}, .reason = u.reason, .unreadable = true});
+        }
+        facts.push_back(std::move(f));
+    }
+    std::ranges::stable_sort(scene.missing, [](const missing_gauge& a, const missing_gauge& b) {
+        return std::tie(a.window, a.slot) < std::tie(b.window, b.slot);
+    });
+    std::vector<window_place> places = lay_out_windows(config, facts, screen);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const panel_window& w = config.windows[i];
+        scene.windows.push_back({.place = places[i], .background = shown[i]});
+        if (!meets(places[i].rect, screen)) {
+            scene.warnings.push_back({config.where, w.line, "[" + numbered_key("Window", w.number) + "] lies outside the " +
+                                                                std::to_string(screen.width) + " x " + std::to_string(screen.height) +
+                                                                " screen: it is not seen"});
+        }
+    }
+    for (const placed_gauge& g : scene.gauges) {
+        const window_place& place = places[static_cast<std::size_t>(&*config.window(g.window) - config.windows.data())];
+        if (!meets(g.box, place.units)) {
+            scene.warnings.push_back({config.where, g.placement.line, g.placement.key + " lies outside its window (" +
+                                                                          std::to_string(place.units.width) + " x " +
+                                                                          std::to_string(place.units.height) + " units): it is not seen"});
+        }
+    }
+    std::ranges::stable_sort(scene.warnings, {}, &config_warning::line);
+    return scene;
+}
+
+}  // namespace bench

@@ -1,0 +1,100 @@
+// The one way the bench loads a layout's gauges, for bench panel, bench serve and the
+// benchmarks: each gauge line's module found by its file name without regard to case (as
+// on Windows), its bitmaps read from its .gau, its native module loaded; or the reason
+// it is missing. Then the whole panel arranged: windows laid out on the screen with their
+// backgrounds, every gauge placed on its window, the missing ones listed, the warnings
+// gathered in line order.
+#pragma once
+
+#include "bench/core/instance.h"
+#include "bench/core/panel_layout.h"
+#include "bench/draw/backgrounds.h"
+#include "bench/draw/render.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct gauge_module {
+    std::string file = {};  // the module's file name as it is on disk, without extension
+    std::unique_ptr<bitmap_set> bitmaps = {};
+    std::unique_ptr<loaded_module> module = {};
+    std::unique_ptr<renderer> drawer = {};
+    extent size = {};  // the gauge's own: its background's
+    std::string gauge_name() const { return module->gauge().name; }
+    std::string name() const { return file + "!" + gauge_name(); }
+};
+
+class gauge_loader {
+public:
+    // Renderer warnings go to `warnings`.
+    gauge_loader(std::filesystem::path module_dir, std::filesystem::path gau_dir, panel_system& host, std::ostream& warnings);
+    ~gauge_loader();
+    gauge_loader(const gauge_loader&) = delete;
+    gauge_loader& operator=(const gauge_loader&) = delete;
+
+    struct found {
+        gauge_module* module = nullptr;
+        std::string reason = {};  // when missing: why
+        std::string note = {};    // when found: something odd about the line, for a warning
+    };
+    found find(const gauge_placement& placement);
+    // Every gauge the bench has: the .gau files of its folder with their native modules.
+    std::vector<gauge_module*> available();
+    // Every module unloaded; instances of them must be gone first.
+    void unload();
+    const std::filesystem::path& gau_dir() const { return gau_dir_; }
+
+private:
+    struct slot {
+        std::unique_ptr<gauge_module> module;
+        std::string reason;
+    };
+    slot& load(const std::string& file);
+
+    std::filesystem::path module_dir_, gau_dir_;
+    panel_system& host_;
+    std::ostream& warnings_;
+    std::map<std::string, slot> modules_;  // by lower-case file name
+};
+
+struct placed_gauge {
+    int window = 0;
+    gauge_placement placement = {};
+    gauge_module* module = nullptr;
+    pixel_box box = {};  // in the window's units
+};
+
+struct missing_gauge {
+    int window = 0;
+    std::string key = {}, name = {};
+    int slot = 0, line = 0;
+    std::string line_text = {};
+    std::optional<pixel_box> box = {};  // in the window's units, where the line gives both sides
+    std::string reason = {};
+    bool unreadable = false;  // the line itself cannot be read: its warning says so
+};
+
+struct window_scene {
+    window_place place = {};
+    std::optional<background_bitmap> background = {};
+};
+
+struct panel_scene {
+    extent screen = {};
+    std::vector<window_scene> windows = {};  // one per window of the configuration, in its order
+    std::vector<placed_gauge> gauges = {};   // window by window, in slot order
+    std::vector<missing_gauge> missing = {};
+    std::vector<config_warning> warnings = {};  // the configuration's and the arrangement's, in line order
+};
+
+// Throws panel_config_error where the layout passes a stated limit.
+panel_scene arrange_panel(const panel_config& config, gauge_loader& loader, background_cache& backgrounds, extent screen);
+
+}  // namespace bench

@@ -1,0 +1,95 @@
+// What panel configurations cost: reading one as large as the reader takes (4 MiB), an
+// edit of one line in it (the writer reads the whole text again), laying out the most
+// windows a configuration may hold, arranging the twin fixture (its gauges loaded once,
+// its backgrounds read once), and an edit of the live panel as the page sends it (the
+// layout arranged again, the gauges kept, the description answered).
+// Native only: build/native/tests/panel_file_benchmarks.
+#include "bench/core/panel_layout.h"
+#include "bench/core/panel_writer.h"
+#include "bench/draw/gauge_loader.h"
+#include "bench/web/live_panel.h"
+#include "tests/test_environment.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::filesystem::path resource_dir() {
+    const char* dir = std::getenv("GAUGE_RESOURCE_DIR");
+    return dir && *dir ? dir : DEFAULT_RESOURCE_DIR;
+}
+
+const std::filesystem::path TWIN = SOURCE_DIR "/resources/panel/twin/panel.cfg";
+
+// Windows of gauge lines with comments, CRLF, as panel builders write them, to about
+// `bytes`: long comments, so as to stay within the limit of gauges.
+std::string large_config(std::size_t bytes) {
+    std::string out = "// a large panel\r\n[Window Titles]\r\nWindow00=Main Panel\r\n";
+    for (int w = 0; out.size() < bytes; ++w) {
+        out += "[Window" + std::string(w < 10 ? "0" : "") + std::to_string(w) + "]\r\nsize_mm=1024,768\r\nposition=7\r\n";
+        for (int g = 0; g < 10 && out.size() < bytes; ++g) {
+            out += "gauge0" + std::to_string(g) + "=QK_Pell_map1!QK_Pell_map1,  " + std::to_string(10 * g) + ", 40, 150   // a gauge\r\n";
+            out += "; " + std::string(4500, '-') + "\r\n";
+        }
+    }
+    return out;
+}
+
+void read_largest(benchmark::State& state) {
+    std::string text = large_config(bench::MAX_CONFIG_BYTES - 1000);
+    for (auto _ : state) benchmark::DoNotOptimize(bench::parse_panel_config(text, "large.cfg").windows.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void edit_largest(benchmark::State& state) {
+    bench::panel_document document(bench::parse_panel_config(large_config(bench::MAX_CONFIG_BYTES - 1000), "large.cfg"));
+    int x = 0;
+    for (auto _ : state) document.move(0, "gauge05", {.x = ++x % 500, .y = 40});
+    benchmark::DoNotOptimize(document.text().size());
+}
+
+void lay_out_most_windows(benchmark::State& state) {
+    std::string text;
+    for (std::size_t w = 0; w < bench::MAX_CONFIG_WINDOWS; ++w) {
+        text += "[Window" + std::to_string(1000 + w) + "]\nsize_mm=100," + std::to_string(100 + w) + "\nposition=" +
+                std::to_string(w % 9) + "\nzorder=" + std::to_string(w % 3) + "\n";
+    }
+    bench::panel_config config = bench::parse_panel_config(text, "windows.cfg");
+    std::vector<bench::window_facts> facts(config.windows.size());
+    for (auto _ : state) benchmark::DoNotOptimize(bench::lay_out_windows(config, facts, {1024, 768}).size());
+}
+
+void arrange_twin(benchmark::State& state) {
+    bench::panel_config config = bench::read_panel_config(TWIN);
+    bench::panel_system host;
+    std::ostringstream quiet;
+    bench::gauge_loader loader(test_env::gauge_dir(), resource_dir(), host, quiet);
+    bench::background_cache backgrounds(TWIN.parent_path());
+    for (auto _ : state) benchmark::DoNotOptimize(bench::arrange_panel(config, loader, backgrounds, {1024, 768}).gauges.size());
+}
+
+void live_edit(benchmark::State& state) {
+    std::ostringstream quiet;
+    bench::web::live_panel panel({.module_dir = test_env::gauge_dir(), .gau_dir = resource_dir(), .values_file = {},
+                                  .layout = bench::read_panel_config(TWIN), .cycles_per_second = 18},
+                                 quiet);
+    int x = 0;
+    for (auto _ : state) {
+        nlohmann::json answer = panel.edit_layout({{"action", "move"}, {"window", 0}, {"key", "gauge12"}, {"x", 700 + ++x % 40}, {"y", 200}});
+        benchmark::DoNotOptimize(answer.size());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(read_largest)->Unit(benchmark::kMillisecond);
+BENCHMARK(edit_largest)->Unit(benchmark::kMillisecond);
+BENCHMARK(lay_out_most_windows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(arrange_twin)->Unit(benchmark::kMicrosecond);
+BENCHMARK(live_edit)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

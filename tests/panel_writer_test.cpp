@@ -1,0 +1,303 @@
+// Writing a panel configuration back: without edits, byte for byte what was read (every
+// configuration the project ships, and generated ones with comments, CRLF or LF, unknown
+// keys); each edit changes exactly its own line and keeps the line's key, spacing,
+// comment and extra fields; saving is atomic, keeps a .bak of the original and refuses a
+// file that changed on disk since it was read.
+#include "bench/core/panel_writer.h"
+#include "scratch_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using bench::gauge_numbers;
+using bench::panel_document;
+
+panel_document document(const std::string& text) { return panel_document(bench::parse_panel_config(text, "my.cfg")); }
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The lines of `after` that differ from `before`, which has as many.
+std::vector<std::size_t> changed_lines(const std::string& before, const std::string& after) {
+    std::vector<std::string> a = lines_of(before), b = lines_of(after);
+    EXPECT_EQ(a.size(), b.size());
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i] != b[i]) changed.push_back(i + 1);
+    }
+    return changed;
+}
+
+using scratch_files::read;
+using scratch_files::write;
+
+// A configuration as a panel builder might have written it, from a seed: comments of both
+// kinds, blank lines, sections and keys of the simulator's own, odd spacing and case,
+// gauge lines with and without sizes, trailing comments and extra fields, CRLF or LF.
+std::string generated_config(unsigned seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::string end = pick(2) ? "\r\n" : "\n";
+    const char* spaces[] = {"", " ", "  ", "\t"};
+    const char* comments[] = {"// a comment", "; another", "//", ";;;; ----------", "// Window00 is the main panel"};
+    std::string out = pick(3) == 0 ? "\xEF\xBB\xBF" : "";
+    out += "// generated panel " + std::to_string(seed) + end + "[Window Titles]" + end;
+    int windows = 1 + pick(4);
+    for (int w = 0; w < windows; ++w) out += "Window0" + std::to_string(w) + "=Window " + std::to_string(w) + "; with a semicolon" + end;
+    out += end + "[fltsim]" + end + "unknown_key=whatever, 1, 2" + end;
+    for (int w = 0; w < windows; ++w) {
+        out += (pick(2) ? "[Window0" : "[WINDOW0") + std::to_string(w) + "]" + end;
+        out += "size_mm=" + std::to_string(200 + pick(900)) + (pick(2) ? "," + std::to_string(100 + pick(700)) : "") + end;
+        if (pick(2)) out += "position=" + std::to_string(pick(9)) + spaces[pick(4)] + comments[pick(5)] + end;
+        if (pick(2)) out += "file=panel_" + std::to_string(w) + ".bmp" + end;
+        if (pick(2)) out += "some_key_of_its_own = " + std::to_string(pick(100)) + end;
+        int gauges = pick(6);
+        for (int g = 0; g < gauges; ++g) {
+            if (pick(4) == 0) out += comments[pick(5)] + end;
+            if (pick(5) == 0) out += end;
+            std::string sep = std::string(",") + spaces[pick(4)];
+            out += std::string(pick(2) ? "gauge" : "Gauge") + "0" + std::to_string(g) + spaces[pick(2)] + "=" + spaces[pick(2)] +
+                   "QK_Mod" + std::to_string(pick(5)) + "!QK_Mod" + sep + std::to_string(pick(1000)) + sep + std::to_string(pick(600));
+            if (pick(2)) out += sep + std::to_string(1 + pick(300));
+            if (pick(3) == 0) out += sep + std::to_string(1 + pick(300));
+            if (pick(4) == 0) out += ",,";
+            if (pick(3) == 0) out += std::string(spaces[pick(4)]) + comments[pick(5)];
+            out += end;
+        }
+    }
+    if (pick(2)) out += "[Vcockpit01]" + end + "gauge00=QK_Mod1!QK_Mod1, 0, 0, 100, 100" + end;
+    if (pick(2)) out += "[Default View]" + end + "X=0" + end;
+    if (pick(3) == 0) out.resize(out.size() - end.size());  // no end after the last line
+    return out;
+}
+
+TEST(PanelWriter, WithoutEditsTheSameBytes) {
+    std::vector<std::string> texts;
+#if !defined(_WIN32)
+    for (const char* name : {"default.cfg", "sample.cfg", "twin/panel.cfg"}) {
+        texts.push_back(read(fs::path(SOURCE_DIR) / "resources/panel" / name));
+        ASSERT_FALSE(texts.back().empty()) << name;
+    }
+#endif
+    for (unsigned seed = 1; seed <= 200; ++seed) texts.push_back(generated_config(seed));
+    for (const std::string& text : texts) {
+        panel_document d = document(text);
+        EXPECT_EQ(d.text(), text);
+        EXPECT_TRUE(d.changes().empty());
+    }
+}
+
+TEST(PanelWriter, EachEditChangesExactlyItsLine) {
+    const std::string text =
+        "// header\r\n"
+        "[Window00]\r\n"
+        "size_mm=1024\r\n"
+        "gauge00=QK_Pell_map1!QK_Pell_map1,       10,  40, 200        // two thirds\r\n"
+        "Gauge01 = QK_Tarn_Magnetos2!QK_Tarn_Magnetos2 , 700, 300, 300,,\r\n"
+        "gauge02=QK_VardoPrk!QK_VardoPrk,5,6,80,80,param,more ; a comment, with a comma\r\n"
+        "gauge03=QK_Osk_StallWng, 1, 2\r\n"
+        "\r\n"
+        "[Window01]\r\n"
+        "size_mm=100,100\r\n";
+    struct row {
+        const char* key;
+        gauge_numbers n;
+        std::size_t line;
+        const char* after;
+    };
+    const row rows[] = {
+        {"gauge00", {.x = 1000, .y = 5}, 4, "gauge00=QK_Pell_map1!QK_Pell_map1,     1000,   5, 200        // two thirds"},
+        {"gauge00", {.x = 10, .y = 40, .width = 180, .height = 150}, 4,
+         "gauge00=QK_Pell_map1!QK_Pell_map1,       10,  40, 180, 150        // two thirds"},
+        {"gauge01", {.x = 7, .y = 8}, 5, "Gauge01 = QK_Tarn_Magnetos2!QK_Tarn_Magnetos2 , 7, 8, 300,,"},
+        {"GAUGE01", {.x = 7, .y = 8, .width = 320, .height = 129}, 5, "Gauge01 = QK_Tarn_Magnetos2!QK_Tarn_Magnetos2 , 7, 8, 320, 129,"},
+        {"gauge02", {.x = -3, .y = 4, .width = 90}, 6, "gauge02=QK_VardoPrk!QK_VardoPrk,-3,4,90,80,param,more ; a comment, with a comma"},
+        {"gauge03", {.x = 1, .y = 2, .width = 49}, 7, "gauge03=QK_Osk_StallWng, 1, 2, 49"},
+        {"gauge03", {.x = 1, .y = 2, .height = 31}, 7, "gauge03=QK_Osk_StallWng, 1, 2, , 31"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.key);
+        panel_document d = document(text);
+        d.move(0, r.key, r.n);
+        EXPECT_EQ(changed_lines(text, d.text()), std::vector<std::size_t>{r.line});
+        EXPECT_EQ(lines_of(d.text())[r.line - 1], std::string(r.after) + "\r");
+        // The line reads back as the numbers it was given.
+        const bench::gauge_placement& g = d.config().windows[0].gauges[r.line - 4];
+        EXPECT_EQ(g.x, r.n.x);
+        EXPECT_EQ(g.y, r.n.y);
+        if (r.n.width) {
+            EXPECT_EQ(g.width, r.n.width);
+        }
+        if (r.n.height) {
+            EXPECT_EQ(g.height, r.n.height);
+        }
+        ASSERT_EQ(d.changes().size(), 1u);
+        EXPECT_EQ(d.changes()[0].line, static_cast<int>(r.line));
+        EXPECT_EQ(d.changes()[0].after, r.after);
+    }
+
+    // Removed: its line goes, ends and all.
+    panel_document removed = document(text);
+    removed.remove(0, "gauge02");
+    std::vector<std::string> before = lines_of(text), after = lines_of(removed.text());
+    before.erase(before.begin() + 5);
+    EXPECT_EQ(after, before);
+    ASSERT_EQ(removed.changes().size(), 1u);
+    EXPECT_FALSE(removed.changes()[0].after);
+    EXPECT_EQ(removed.changes()[0].line, 6);
+
+    // Added: the next gaugeNN after the window's last gauge line, spelled and ended like it.
+    panel_document added = document(text);
+    EXPECT_EQ(added.add(0, "QK_Tarn_OMI!QK_Tarn_OMI", {.x = 28, .y = 64, .width = 160}), "gauge04");
+    before = lines_of(text);
+    before.insert(before.begin() + 7, "gauge04=QK_Tarn_OMI!QK_Tarn_OMI, 28, 64, 160\r");
+    EXPECT_EQ(lines_of(added.text()), before);
+    EXPECT_EQ(added.add(1, "QK_VardoPrk", {.x = 1, .y = 2}), "gauge00") << "a window without gauge lines";
+    EXPECT_NE(added.text().find("size_mm=100,100\r\ngauge00=QK_VardoPrk, 1, 2\r\n"), std::string::npos) << added.text();
+    EXPECT_EQ(added.changes().size(), 2u);
+}
+
+TEST(PanelWriter, AddedLinesFollowTheFilesWays) {
+    struct row {
+        const char* what;
+        std::string text, expected;
+    };
+    const row rows[] = {
+        {"no end after the last line", "[Window00]\ngauge00=A!A,1,2", "[Window00]\ngauge00=A!A,1,2\ngauge01=B!B,3,4"},
+        {"blanks around =, a key in capitals", "[Window00]\n  GAUGE07 = A!A, 1, 2\n\n// end\n",
+         "[Window00]\n  GAUGE07 = A!A, 1, 2\n  GAUGE08 = B!B, 3, 4\n\n// end\n"},
+        {"a window that is only a header", "[Window00]\n[Window01]\n", "[Window00]\ngauge00=B!B, 3, 4\n[Window01]\n"},
+        {"past the key lines, not the comments after them", "[Window00]\nsize_mm=5,5\n// next\n\n[Window01]\n",
+         "[Window00]\nsize_mm=5,5\ngauge00=B!B, 3, 4\n// next\n\n[Window01]\n"},
+        {"after a gap, one past the highest", "[Window00]\ngauge00=A!A, 1, 2\ngauge05=A!A, 1, 2\ngauge03=A!A, 1, 2\n",
+         "[Window00]\ngauge00=A!A, 1, 2\ngauge05=A!A, 1, 2\ngauge03=A!A, 1, 2\ngauge06=B!B, 3, 4\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        panel_document d = document(r.text);
+        d.add(0, "B!B", {.x = 3, .y = 4});
+        EXPECT_EQ(d.text(), r.expected);
+    }
+    panel_document last = document("[Window00]\ngauge00=A!A,1,2\ngauge01=B!B,3,4");
+    last.remove(0, "gauge01");
+    EXPECT_EQ(last.text(), "[Window00]\ngauge00=A!A,1,2") << "the file still ends without an end";
+}
+
+TEST(PanelWriter, EditsTheReaderWouldRefuseAreRefused) {
+    const std::string text = "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, x, 2\n";
+    struct row {
+        const char* what;
+        std::function<void(panel_document&)> edit;
+        bench::panel_edit_error::kind kind;
+        const char* message;
+    };
+    const row rows[] = {
+        {"no such window", [](panel_document& d) { d.move(4, "gauge00", {}); }, bench::panel_edit_error::not_found, "the panel has no [Window04]"},
+        {"no such key", [](panel_document& d) { d.move(0, "gauge09", {}); }, bench::panel_edit_error::not_found, "[Window00] has no 'gauge09' gauge line"},
+        {"a line that cannot be read", [](panel_document& d) { d.move(0, "gauge01", {}); }, bench::panel_edit_error::malformed,
+         "gauge01 at line 3 cannot be read (X 'x' is not a whole number): mend the line by hand first"},
+        {"x past the limit", [](panel_document& d) { d.move(0, "gauge00", {.x = 1000001}); }, bench::panel_edit_error::malformed,
+         "x 1000001 is out of range: it must be -1000000 to 1000000"},
+        {"a width of 0", [](panel_document& d) { d.move(0, "gauge00", {.width = 0}); }, bench::panel_edit_error::malformed, "width 0 is out of range"},
+        {"a name with a comma", [](panel_document& d) { d.add(0, "A!A, 5", {}); }, bench::panel_edit_error::malformed, "malformed gauge name"},
+        {"a path for a name", [](panel_document& d) { d.add(0, "../x!x", {}); }, bench::panel_edit_error::malformed, "malformed gauge name"},
+        {"a name starting a comment", [](panel_document& d) { d.add(0, "A!A//", {}); }, bench::panel_edit_error::malformed, "malformed gauge name"},
+        {"a line end in a name", [](panel_document& d) { d.add(0, "A!A\n[Window09]", {}); }, bench::panel_edit_error::malformed, "malformed gauge name"},
+        {"removing what is not there", [](panel_document& d) { d.remove(0, "gauge07"); }, bench::panel_edit_error::not_found, "has no 'gauge07'"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        panel_document d = document(text);
+        try {
+            r.edit(d);
+            ADD_FAILURE() << "edited";
+        } catch (const bench::panel_edit_error& e) {
+            EXPECT_EQ(e.what_kind, r.kind);
+            EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(d.text(), text) << "nothing changed";
+    }
+    panel_document d = document(text);
+    d.remove(0, "gauge01");
+    EXPECT_EQ(d.text(), "[Window00]\ngauge00=A!A, 1, 2\n") << "a line that cannot be read can still be removed";
+}
+
+class PanelSave : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        write(file, original);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    fs::path dir = scratch_files::path("panel-save");
+    fs::path file = dir / "panel.cfg";
+    std::string original = "[Window00]\r\ngauge00=A!A, 1, 2\r\n";
+};
+
+TEST_F(PanelSave, AtomicWithABackupOfTheOriginal) {
+    panel_document d(bench::read_panel_config(file));
+    d.move(0, "gauge00", {.x = 5, .y = 6});
+    d.save(file);
+    EXPECT_EQ(read(file), "[Window00]\r\ngauge00=A!A, 5, 6\r\n");
+    EXPECT_EQ(read(dir / "panel.cfg.bak"), original);
+    EXPECT_EQ(names(), (std::vector<std::string>{"panel.cfg", "panel.cfg.bak"})) << "no temporary file left";
+    // A second save in the same session keeps the backup of the original.
+    d.move(0, "gauge00", {.x = 7, .y = 8});
+    d.save(file);
+    EXPECT_EQ(read(file), "[Window00]\r\ngauge00=A!A, 7, 8\r\n");
+    EXPECT_EQ(read(dir / "panel.cfg.bak"), original);
+    EXPECT_TRUE(d.changes().empty()) << "the written text is the new base";
+}
+
+TEST_F(PanelSave, RefusedWhenTheFileChangedOnDisk) {
+    panel_document d(bench::read_panel_config(file));
+    d.move(0, "gauge00", {.x = 5, .y = 6});
+    const std::string theirs = "[Window00]\r\ngauge00=A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n";
+    write(file, theirs);
+    EXPECT_THROW(d.save(file), bench::panel_changed_error);
+    EXPECT_EQ(read(file), theirs) << "nothing written";
+    EXPECT_EQ(names(), std::vector<std::string>{"panel.cfg"}) << "no backup, no temporary file";
+    fs::remove(file);
+    EXPECT_THROW(d.save(file), bench::panel_changed_error) << "nor when it is gone";
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(PanelSave, WrittenAtomicallyElsewhere) {
+    bench::write_file_atomically(dir / "out.cfg", "one");
+    bench::write_file_atomically(dir / "out.cfg", "two");
+    EXPECT_EQ(read(dir / "out.cfg"), "two");
+    EXPECT_THROW(bench::write_file_atomically(dir / "missing" / "out.cfg", "x"), bench::panel_write_error);
+    EXPECT_EQ(names(), (std::vector<std::string>{"out.cfg", "panel.cfg"}));
+#if !defined(_WIN32)
+    fs::permissions(dir / "out.cfg", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    bench::write_file_atomically(dir / "out.cfg", "three");
+    EXPECT_EQ(fs::status(dir / "out.cfg").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read) << "the file's permissions kept";
+#endif
+}
+
+}  // namespace
