@@ -15,6 +15,6 @@ for module in "$dist"/gauges/*.gau; do
   "$bench" info "$gauge" --dir "$build/native/gauges" > "$dist/gauges/$gauge.txt"
   echo "  $module  ($(stat -c %s "$module") bytes; declaration in $dist/gauges/$gauge.txt, picture in $dist/gauges/$gauge.png)"
 done
-"$bench" panel --dir "$build/native/gauges" --gau "$dist/gauges" --values resources/panel/cruise.txt \
+"$bench" panel --screen 1600x1200 --dir "$build/native/gauges" --gau "$dist/gauges" --values resources/panel/cruise.txt \
   --each "$dist/gauges" -o "$dist/panel.png" > /dev/null
 echo "  $dist/panel.png  (every gauge above in its default state, a piston twin in cruise, on its instrument panel)"
