@@ -1,5 +1,6 @@
 // The bench's command line: describe a gauge module, run it through cycles and mouse
 // actions and print what it shows and sends, or draw it.
+#include "bench/cli/check.h"
 #include "bench/cli/describe.h"
 #include "bench/cli/serve.h"
 #include "bench/core/instance.h"
@@ -444,6 +445,7 @@ int run(const options& o) {
 
 int main(int argc, char** argv) {
     try {
+        if (argc > 1 && std::string(argv[1]) == "check") return bench::check_command({argv + 2, argv + argc});
         if (argc > 1 && std::string(argv[1]) == "serve") {
             return bench::serve_command({argv + 2, argv + argc}, default_gauge_dir(), default_resource_dir());
         }
