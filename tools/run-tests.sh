@@ -70,8 +70,14 @@ for target in "${targets[@]}"; do
   fi
   t=$(count "$file" tests); f=$(count "$file" failures); e=$(count "$file" errors)
   d=$(count "$file" disabled); s=$(grep -c '<skipped' "$file" || true)
-  echo "$target: $((t - d - s)) run, $((f + e)) failed"
-  total=$((total + t - d - s)); failed=$((failed + f + e))
+  # A test that skips (a shipped file missing, a module not built) has not passed: it fails.
+  if [[ $s -gt 0 ]]; then
+    echo "$target: $s skipped, counted as failed:"
+    grep -o '<testcase [^>]*result="skipped"[^>]*' "$file" |
+      sed -n 's/.* name="\([^"]*\)".* classname="\([^"]*\)".*/  \2.\1/p'
+  fi
+  echo "$target: $((t - d)) run, $((f + e + s)) failed"
+  total=$((total + t - d)); failed=$((failed + f + e + s))
 done
 if [[ $native_status -ne 0 || $sanitize_status -ne 0 || $win32_status -ne 0 || $browser_status -ne 0 ]] && [[ $failed -eq 0 ]]; then failed=1; fi
 echo

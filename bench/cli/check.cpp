@@ -335,7 +335,7 @@ private:
                 problem("the gauge's name at " + hex(*name) + " does not end within " +
                         std::to_string(MAX_GAUGE_NAME) + " bytes of its section");
             } else if (*text != gauge_) {
-                problem("declares the gauge '" + *text + "', but its file names " + gauge_ +
+                problem("declares the gauge '" + printable(*text) + "', but its file names " + gauge_ +
                         ": a module's gauge is named as its file, which panel.cfg names as " + gauge_ + "!" + gauge_);
             }
         }
@@ -600,7 +600,7 @@ private:
             if (found == texts.end()) {
                 problem(std::string("its version resource has no ") + key + " text");
             } else if (found->second != short_version) {
-                problem(std::string("its version resource's ") + key + " is \"" + found->second +
+                problem(std::string("its version resource's ") + key + " is \"" + printable(found->second) +
                         "\", but the project's version gives \"" + short_version + "\"");
             }
         }

@@ -2,6 +2,7 @@
 #include "bench/core/text.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 namespace bench {
@@ -24,6 +25,19 @@ uint32_t little_endian(const uint8_t* at) {
 }
 
 }  // namespace
+
+std::string printable(std::string_view text) {
+    std::string shown;
+    for (char c : text) {
+        if (c >= 0x20 && c < 0x7F) shown += c;
+        else {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(c));
+            shown += code;
+        }
+    }
+    return shown;
+}
 
 pe_image pe_image::read_file(const std::filesystem::path& file) {
     std::string where = file.string();
@@ -85,7 +99,7 @@ pe_image pe_image::parse(std::vector<uint8_t> bytes, const std::string& where) {
     for (uint32_t i = 0; i < section_count; ++i) {
         const uint8_t* at = table + i * 40;
         pe_section s;
-        s.name.assign(at, std::find(at, at + 8, uint8_t{0}));
+        s.name = printable(std::string(at, std::find(at, at + 8, uint8_t{0})));
         uint32_t virtual_size = little_endian<4>(at + 8);
         s.virtual_address = little_endian<4>(at + 12);
         s.raw_size = little_endian<4>(at + 16);
@@ -95,14 +109,12 @@ pe_image pe_image::parse(std::vector<uint8_t> bytes, const std::string& where) {
         if (uint64_t{s.virtual_address} + s.memory_size > 0x100000000ull) {
             image.fail("section " + s.name + " reaches past the 4 GiB of a 32-bit image");
         }
-        // What the loader maps of the raw data must be in the file.
-        uint32_t mapped = std::min(s.raw_size, s.memory_size);
-        if (mapped > 0 && (s.raw_offset > b.size() || mapped > b.size() - s.raw_offset)) {
-            image.fail("section " + s.name + "'s data (" + std::to_string(mapped) + " bytes at " + hex(s.raw_offset) +
-                       ") lies beyond the file's " + std::to_string(b.size()) +
+        // The loader refuses a file whose sections' data it declares is not all there.
+        if (s.raw_size > 0 && (s.raw_offset > b.size() || s.raw_size > b.size() - s.raw_offset)) {
+            image.fail("section " + s.name + "'s data (" + std::to_string(s.raw_size) + " bytes at " +
+                       hex(s.raw_offset) + ") lies beyond the file's " + std::to_string(b.size()) +
                        " bytes: the file is cut short; copy or build it again");
         }
-        s.raw_size = mapped;
         image.sections_.push_back(std::move(s));
     }
     return image;
@@ -127,8 +139,9 @@ std::optional<std::vector<uint8_t>> pe_image::bytes(uint32_t address, uint32_t l
     const pe_section& s = *section_at(address);
     std::vector<uint8_t> out(length, 0);
     uint32_t into = address - s.virtual_address;
-    if (into < s.raw_size) {
-        uint32_t from_file = std::min(length, s.raw_size - into);
+    uint32_t mapped = std::min(s.raw_size, s.memory_size);  // past it, the loader fills with zeros
+    if (into < mapped) {
+        uint32_t from_file = std::min(length, mapped - into);
         std::copy_n(bytes_.begin() + s.raw_offset + into, from_file, out.begin());
     }
     return out;
@@ -149,6 +162,15 @@ std::optional<std::string> pe_image::string_at(uint32_t address, std::size_t max
     auto end = std::find(text->begin(), text->end(), uint8_t{0});
     if (end == text->end()) return std::nullopt;
     return std::string(text->begin(), end);
+}
+
+std::optional<uint64_t> pe_image::file_offset(uint32_t address) const {
+    for (const pe_section& s : sections_) {
+        if (address >= s.virtual_address && address - s.virtual_address < s.raw_size) {
+            return uint64_t{s.raw_offset} + (address - s.virtual_address);
+        }
+    }
+    return std::nullopt;
 }
 
 pe_image::directory pe_image::data_directory(uint32_t index) const {
@@ -190,6 +212,7 @@ std::vector<pe_export> pe_image::exports() const {
         uint32_t index = little_endian<2>(bytes(name_ordinals + j * 2, 2)->data());
         auto name = string_at(*word(names + j * 4), MAX_NAME);
         if (!name) fail("the name of its export " + std::to_string(j) + " does not end within its section");
+        *name = printable(*name);
         auto named = std::find_if(found.begin(), found.end(),
                                   [&](const pe_export& e) { return e.ordinal == ordinal_base + index; });
         if (named == found.end()) {
@@ -218,7 +241,7 @@ std::vector<std::string> pe_image::imported_dlls() const {
         if (name == 0) break;  // the all-zero entry that ends the directory
         auto text = string_at(name, MAX_NAME);
         if (!text) fail("the name of its imported DLL " + std::to_string(i) + " does not end within its section");
-        dlls.push_back(*text);
+        dlls.push_back(printable(*text));
     }
     return dlls;
 }

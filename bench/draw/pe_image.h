@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
@@ -20,12 +21,15 @@ inline constexpr uint16_t MACHINE_I386 = 0x14C;
 inline constexpr uint16_t FILE_IS_DLL = 0x2000;
 inline constexpr uint16_t FILE_RELOCATIONS_STRIPPED = 0x0001;
 
+// A name read from a file, shown in a message: bytes that are not printable ASCII as \xNN.
+std::string printable(std::string_view text);
+
 struct pe_section {
     std::string name = {};
     uint32_t virtual_address = 0;
     uint32_t memory_size = 0;  // what the loader maps: the virtual size, or the raw size when that is 0
     uint32_t raw_offset = 0;
-    uint32_t raw_size = 0;
+    uint32_t raw_size = 0;  // in the file; the loader maps what of it lies within the memory size
     uint32_t characteristics = 0;
     bool executable() const { return characteristics & 0x20000000u; }
     bool writable() const { return characteristics & 0x80000000u; }
@@ -76,13 +80,17 @@ public:
     bool has_relocations() const;
     pe_resources resources() const;
 
-private:
-    pe_image() = default;
     struct directory {
         uint32_t address = 0;
         uint32_t size = 0;
     };
+    // Entry `index` of the optional header's data directories; all zero when there is none.
     directory data_directory(uint32_t index) const;
+    // Where an address's byte lies in the file, when it comes from a section's raw data.
+    std::optional<uint64_t> file_offset(uint32_t address) const;
+
+private:
+    pe_image() = default;
     uint32_t checked_word(uint32_t address, const char* what) const;
     [[noreturn]] void fail(const std::string& message) const;
 
