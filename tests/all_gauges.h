@@ -13,7 +13,7 @@
 namespace all_gauges {
 
 inline constexpr std::array NAMES = {
-#define GAUGE(group, gauge) #gauge,
+#define GAUGE(group, gauge, title) #gauge,
 #include "gauges/gauge_list.inc"
 #undef GAUGE
 };

@@ -115,7 +115,7 @@ inline constexpr bitmap_row ROWS[] = {
 inline constexpr std::span<const bitmap_row> rows() { return ROWS; }
 
 inline constexpr std::string_view LISTED_GAUGES[] = {
-#define GAUGE(group, gauge) #gauge,
+#define GAUGE(group, gauge, title) #gauge,
 #include "gauges/gauge_list.inc"
 #undef GAUGE
 };

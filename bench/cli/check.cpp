@@ -1,5 +1,6 @@
 #include "bench/cli/check.h"
 
+#include "bench/cli/describe.h"
 #include "bench/core/text.h"
 #include "bench/draw/pe_image.h"
 #include "bench/draw/render_bitmap.h"
@@ -42,11 +43,6 @@ constexpr std::string_view SYSTEM_DLLS[] = {
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
-}
-
-const char* kind_name(uint32_t kind) {
-    constexpr const char* NAMES[] = {"static image", "needle", "string", "slider", "icon"};
-    return kind < std::size(NAMES) ? NAMES[kind] : "unknown";
 }
 
 uint32_t element_size(uint32_t kind) {
@@ -394,7 +390,7 @@ private:
             return std::nullopt;
         }
         auto bitmap = static_cast<int32_t>(*image_.word(at + ELEMENT_BITMAP));
-        name += " (" + std::string(kind_name(kind)) + (kind == 2 ? "" : " " + std::to_string(bitmap)) + ")";
+        name += " (" + std::string(element_kind_name(kind)) + (kind == 2 ? "" : " " + std::to_string(bitmap)) + ")";
         if (!record(at, element_size(kind), name, true)) return std::nullopt;
         if (auto gauge = pointer(at + ELEMENT_GAUGE, name + "'s gauge", pointee::data); gauge && *gauge != header) {
             problem(name + " does not name the gauge header as its gauge");

@@ -20,7 +20,7 @@ REPOSITORY = Path(__file__).resolve().parents[2]
 def listed_gauges():
     """The one list of the gauges the project ships, gauges/gauge_list.inc."""
     text = (REPOSITORY / "gauges" / "gauge_list.inc").read_text()
-    return re.findall(r"^GAUGE\((\w+), (\w+)\)", text, re.M)
+    return re.findall(r"^GAUGE\((\w+), (\w+), \"[^\"]+\"\)", text, re.M)
 
 
 def bitmap_table():

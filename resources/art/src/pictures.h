@@ -4,6 +4,7 @@
 #include "canvas.h"
 #include "toolkit.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,5 +75,7 @@ GaugeArt manifold1_art();
 GaugeArt manifold2_art();
 GaugeArt oil_pressure_art();
 GaugeArt oil_temperature_art();
+// The release's panel folder: the backgrounds of the windows of resources/release/panel/panel.cfg.
+GaugeArt release_panel_art(const std::filesystem::path& resources);
 
 }  // namespace art
