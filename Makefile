@@ -1,7 +1,7 @@
 # make          installs what the build lacks, builds both builds, checks every module as
 #               the simulator reads it, fills dist/ and writes the release zip
-# make test     the same, then the sanitizer build, and every test of both builds, of the
-#               release and of the preview (installing what the tests lack first)
+# make test     the set-up with what the tests need too, the same build, then the sanitizer
+#               build and every test of both builds, of the release and of the preview
 # make preview  the same set-up and build, then the default panel live in the browser at
 #               http://127.0.0.1:8018/ (PANEL=FILE for another panel configuration, PORT=N
 #               for another port)
