@@ -265,23 +265,30 @@ const char* INTRO =
     "configuration, with NN the next free number and X, Y where it goes, in the window's units "
     "(size_mm); the last two numbers are its width and height and may be changed to scale it.";
 
+// The gauges of one group, in the list's order.
+std::vector<const gauge_entry*> in_group(const std::vector<gauge_entry>& gauges, const group_title& group) {
+    std::vector<const gauge_entry*> found;
+    for (const gauge_entry& g : gauges) {
+        if (std::string(g.listed.group) == group.group) found.push_back(&g);
+    }
+    return found;
+}
+
 void write_markdown(const fs::path& file, const std::vector<gauge_entry>& gauges, const std::string& version) {
     std::ostringstream out;
     out << "# The panel gauges " << version << ": catalogue\n\n" << markdown(INTRO) << "\n\n";
     for (const group_title& group : GROUPS) {
         out << "- " << group.title << ": ";
-        bool first = true;
-        for (const gauge_entry& g : gauges) {
-            if (std::string(g.listed.group) != group.group) continue;
-            out << (first ? "" : ", ") << "[" << markdown(g.listed.title) << "](#" << g.listed.name << ")";
-            first = false;
+        auto members = in_group(gauges, group);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            out << (i ? ", " : "") << "[" << markdown(members[i]->listed.title) << "](#" << members[i]->listed.name << ")";
         }
         out << "\n";
     }
     for (const group_title& group : GROUPS) {
         out << "\n## " << group.title << "\n";
-        for (const gauge_entry& g : gauges) {
-            if (std::string(g.listed.group) != group.group) continue;
+        for (const gauge_entry* entry : in_group(gauges, group)) {
+            const gauge_entry& g = *entry;
             const std::string name = g.listed.name;
             out << "\n<a id=\"" << name << "\"></a>\n\n### " << markdown(g.listed.title) << ": `" << name << "`\n\n"
                 << "| by day | at night |\n|:---:|:---:|\n"
@@ -333,19 +340,18 @@ void write_html(const fs::path& file, const std::vector<gauge_entry>& gauges, co
         << "</p>\n<ul>\n";
     for (const group_title& group : GROUPS) {
         out << "<li>" << group.title << ": ";
-        bool first = true;
-        for (const gauge_entry& g : gauges) {
-            if (std::string(g.listed.group) != group.group) continue;
-            out << (first ? "" : ", ") << "<a href=\"#" << g.listed.name << "\">" << html(g.listed.title) << "</a>";
-            first = false;
+        auto members = in_group(gauges, group);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            out << (i ? ", " : "") << "<a href=\"#" << members[i]->listed.name << "\">" << html(members[i]->listed.title)
+                << "</a>";
         }
         out << "</li>\n";
     }
     out << "</ul>\n";
     for (const group_title& group : GROUPS) {
         out << "<h2>" << group.title << "</h2>\n";
-        for (const gauge_entry& g : gauges) {
-            if (std::string(g.listed.group) != group.group) continue;
+        for (const gauge_entry* entry : in_group(gauges, group)) {
+            const gauge_entry& g = *entry;
             const std::string name = g.listed.name;
             const std::string size = "width=\"" + std::to_string(g.width) + "\" height=\"" + std::to_string(g.height) + "\"";
             out << "<section id=\"" << name << "\">\n<h3>" << html(g.listed.title) << ": <code>" << name << "</code></h3>\n"

@@ -29,28 +29,30 @@ uint32_t little_endian(const uint8_t* at) {
 std::string printable(std::string_view text) {
     std::string shown;
     for (char c : text) {
-        if (c >= 0x20 && c < 0x7F) shown += c;
-        else {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(c));
-            shown += code;
+        if (c >= 0x20 && c < 0x7F) {
+            shown += c;
+            continue;
         }
+        char code[8];
+        std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(c));
+        shown += code;
     }
     return shown;
 }
 
 pe_image pe_image::read_file(const std::filesystem::path& file) {
-    std::string where = file.string();
+    const std::string where = file.string();
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) throw pe_error("no module file " + where);
-    auto size = std::filesystem::file_size(file, error);
-    if (error) throw pe_error("cannot read " + where + ": " + error.message());
-    if (size > pe_resources::MAX_FILE_SIZE) throw pe_error(where + " is larger than 64 MiB: not a gauge module");
     std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        throw pe_error("cannot read " + where + ": it changed or vanished while being read");
+    if (!std::filesystem::is_regular_file(file, error) || !in) throw pe_error("no module file " + where);
+    // Read in blocks up to the limit, whatever size the file claims while it is read.
+    std::vector<uint8_t> bytes;
+    std::vector<char> block(1 << 16);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+        bytes.insert(bytes.end(), block.begin(), block.begin() + in.gcount());
+        if (bytes.size() > pe_resources::MAX_FILE_SIZE) throw pe_error(where + " is larger than 64 MiB: not a gauge module");
     }
+    if (in.bad()) throw pe_error("cannot read " + where);
     return parse(std::move(bytes), where);
 }
 

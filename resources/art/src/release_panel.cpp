@@ -175,6 +175,21 @@ Rect around(const Window& w, std::initializer_list<const char*> gauges) {
 
 // ---- Drawing ----
 
+struct Stop {
+    double at;
+    Rgb colour;
+    double alpha = 1.0;
+};
+
+// Fills the current path, and keeps it, with colours running from one point to another.
+void fill_gradient(cairo_t* cr, Point from, Point to, std::initializer_list<Stop> stops) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(from.x, from.y, to.x, to.y);
+    for (const Stop& s : stops) cairo_pattern_add_color_stop_rgba(g, s.at, s.colour.r, s.colour.g, s.colour.b, s.alpha);
+    cairo_set_source(cr, g);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(g);
+}
+
 constexpr Rgb kFace = rgb8(60, 62, 66);     // the panel face
 constexpr Rgb kRecess = rgb8(13, 13, 14);   // the holes the instruments sit in
 constexpr Rgb kFrame = rgb8(34, 35, 38);    // windshield posts, rack rails
@@ -262,13 +277,7 @@ void windshield_frame(cairo_t* cr, double w) {
             first = false;
         }
         cairo_close_path(cr);
-        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, w, 0);
-        cairo_pattern_add_color_stop_rgb(g, 0, 0.16, 0.165, 0.18);
-        cairo_pattern_add_color_stop_rgb(g, 0.5, 0.12, 0.125, 0.135);
-        cairo_pattern_add_color_stop_rgb(g, 1, 0.16, 0.165, 0.18);
-        cairo_set_source(cr, g);
-        cairo_fill_preserve(cr);
-        cairo_pattern_destroy(g);
+        fill_gradient(cr, {0, 0}, {w, 0}, {{0, {0.16, 0.165, 0.18}}, {0.5, {0.12, 0.125, 0.135}}, {1, {0.16, 0.165, 0.18}}});
         set_colour(cr, rgb8(10, 10, 11));  // the rubber seal along the glass
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
@@ -294,25 +303,15 @@ void glareshield(cairo_t* cr, double w, double h) {
     edge(kGlareshieldDepth - 2, false);
     edge(kGlareshieldDepth + 22, true);
     cairo_close_path(cr);
-    cairo_pattern_t* shadow = cairo_pattern_create_linear(0, glareshield_top(w / 2, w) + kGlareshieldDepth, 0,
-                                                          glareshield_top(w / 2, w) + kGlareshieldDepth + 22);
-    cairo_pattern_add_color_stop_rgba(shadow, 0, 0, 0, 0, 0.55);
-    cairo_pattern_add_color_stop_rgba(shadow, 1, 0, 0, 0, 0.0);
-    cairo_set_source(cr, shadow);
-    cairo_fill(cr);
-    cairo_pattern_destroy(shadow);
+    const double lip = glareshield_top(w / 2, w) + kGlareshieldDepth;
+    fill_gradient(cr, {0, lip}, {0, lip + 22}, {{0, rgb8(0, 0, 0), 0.55}, {1, rgb8(0, 0, 0), 0.0}});
     // The shield itself: matte, dark, a little lighter where its lip turns down.
     cairo_new_path(cr);
     edge(0, false);
     edge(kGlareshieldDepth, true);
     cairo_close_path(cr);
-    cairo_pattern_t* body = cairo_pattern_create_linear(0, 296, 0, 296 + 30 + kGlareshieldDepth);
-    cairo_pattern_add_color_stop_rgb(body, 0, 0.075, 0.075, 0.08);
-    cairo_pattern_add_color_stop_rgb(body, 0.75, 0.11, 0.11, 0.12);
-    cairo_pattern_add_color_stop_rgb(body, 1, 0.17, 0.17, 0.18);
-    cairo_set_source(cr, body);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(body);
+    fill_gradient(cr, {0, glareshield_top(w / 2, w)}, {0, glareshield_top(0, w) + kGlareshieldDepth},
+                  {{0, {0.075, 0.075, 0.08}}, {0.75, {0.11, 0.11, 0.12}}, {1, {0.17, 0.17, 0.18}}});
     cairo_clip(cr);
     crinkle(cr, static_cast<int>(w), static_cast<int>(h), 4711, 0.05);
     cairo_reset_clip(cr);
@@ -329,12 +328,8 @@ void panel_face(cairo_t* cr, double w, double h, std::initializer_list<double> s
     plate(cr, {0, top, w, h - top}, 0, kFace, 2026);
     Saved s(cr);
     cairo_rectangle(cr, 0, top, w, h - top);
-    cairo_pattern_t* dusk = cairo_pattern_create_linear(0, top, 0, h);  // darker toward the knees
-    cairo_pattern_add_color_stop_rgba(dusk, 0, 0, 0, 0, 0.0);
-    cairo_pattern_add_color_stop_rgba(dusk, 1, 0, 0, 0, 0.30);
-    cairo_set_source(cr, dusk);
-    cairo_fill(cr);
-    cairo_pattern_destroy(dusk);
+    fill_gradient(cr, {0, top}, {0, h}, {{0, rgb8(0, 0, 0), 0.0}, {1, rgb8(0, 0, 0), 0.30}});  // darker toward the knees
+    cairo_new_path(cr);
     for (double x : seams) {
         cairo_move_to(cr, x, top);
         cairo_line_to(cr, x, h);
@@ -419,12 +414,8 @@ void draw_engine_quadrant(Canvas& c, const Window& w) {
         Saved s(cr);
         const Rect well{quadrant.box.x - 6, quadrant.box.y - 6, quadrant.box.w + 12, quadrant.box.h + 12};
         rounded_rect(cr, well, 8);
-        cairo_pattern_t* depth = cairo_pattern_create_linear(0, well.y, 0, well.y + well.h);
-        cairo_pattern_add_color_stop_rgb(depth, 0, 0.07, 0.07, 0.075);
-        cairo_pattern_add_color_stop_rgb(depth, 1, 0.13, 0.13, 0.14);
-        cairo_set_source(cr, depth);
-        cairo_fill(cr);
-        cairo_pattern_destroy(depth);
+        fill_gradient(cr, {0, well.y}, {0, well.y + well.h}, {{0, {0.07, 0.07, 0.075}}, {1, {0.13, 0.13, 0.14}}});
+        cairo_new_path(cr);
     }
     seat(cr, quadrant);
     const Rect b = quadrant.box;
