@@ -158,6 +158,10 @@ private:
             relocated_ = image_.relocated_words();
         } catch (const pe_error& e) {
             problems_.push_back(e.what());
+            return;
+        }
+        if (relocated_.empty()) {
+            problem("has base relocations that fix up nothing: the loader cannot move it; rebuild the module");
         }
     }
 
