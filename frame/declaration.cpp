@@ -36,7 +36,7 @@ MODULE_EXPORT constinit import_record ImportTable = {
 };
 }
 
-constinit tooltip_args empty_tooltip_args = {};
+constinit tooltip_args frame::empty_tooltip_args = {};
 
 void trigger_key_event(uint32_t event_id, uint32_t value) {
     host_panels().trigger_key_event(event_id, value);  // the result is not used

@@ -1,6 +1,7 @@
 // What every gauge module declares the same way. A gauge file defines `module_gauge`
 // and its elements with the helpers below; the frame supplies Linkage, ImportTable,
-// the service handler and the library entry.
+// the service handler and the library entry. `module_gauge` is the one name of a gauge
+// file the frame reaches: everything else in it is the file's own (an unnamed namespace).
 //
 // Each element is declared as a bundle: the host record first, then the element's own
 // empty failure list and next-element list, which the record points into. The helpers
@@ -46,7 +47,7 @@ struct gauge_decl {
 // The module's one gauge; every gauge file defines it.
 extern gauge_decl module_gauge;
 
-namespace frame_detail {
+namespace frame::detail {
 template <typename Record>
 constexpr element_header common(element_decl<Record>& self, element_kind kind, int32_t bitmap_id,
                                  pixel_point position, pixel_point pivot, element_ref next,
@@ -68,7 +69,7 @@ template <typename Record>
 constexpr element_decl<Record> bundle(Record record, element_ref next) {
     return {.record = record, .failures = {}, .next = {.next = next.header, .end = nullptr}};
 }
-}  // namespace frame_detail
+}  // namespace frame::detail
 
 // ---- Static image ----
 
@@ -80,8 +81,8 @@ struct static_image_fields {
 };
 
 constexpr static_image_decl static_image(static_image_decl& self, static_image_fields fields) {
-    return frame_detail::bundle(
-        static_image_element{.header = frame_detail::common(self, ELEMENT_STATIC_IMAGE, fields.bitmap_id,
+    return frame::detail::bundle(
+        static_image_element{.header = frame::detail::common(self, ELEMENT_STATIC_IMAGE, fields.bitmap_id,
                                                             fields.position, {}, fields.next,
                                                             fields.image_flags)},
         fields.next);
@@ -102,9 +103,9 @@ struct needle_fields {
 };
 
 constexpr needle_decl needle(needle_decl& self, needle_fields fields) {
-    return frame_detail::bundle(
+    return frame::detail::bundle(
         needle_element{
-            .header = frame_detail::common(self, ELEMENT_NEEDLE, fields.bitmap_id, fields.position,
+            .header = frame::detail::common(self, ELEMENT_NEEDLE, fields.bitmap_id, fields.position,
                                            fields.pivot, fields.next, fields.image_flags),
             .source = {.token_id = fields.source_token},
             .table = fields.table,
@@ -129,39 +130,44 @@ struct font_name {
     }
 };
 
+// How a string element's text looks; a gauge declares each of its styles once.
+struct string_style {
+    uint32_t fore_color;
+    uint32_t back_color;
+    uint32_t highlight_color;
+    font_name font_face;
+    uint32_t font_weight;
+};
+
 struct string_fields {
     pixel_point position;  // top-left corner of the text box
     int32_t box_width;
     int32_t box_height;
     uint32_t image_flags = IMAGE_FLAGS_PLAIN;
     uint32_t source_token = 0;  // first source; the second and third are always none
-    uint32_t fore_color = 0;
-    uint32_t back_color = 0;
-    uint32_t highlight_color = 0;
-    font_name font_face;
-    uint32_t font_weight;
+    string_style style;
     string_update_fn update = nullptr;
     element_ref next = {};
 };
 
 constexpr string_decl string_element_of(string_decl& self, string_fields fields) {
     string_element record{
-        .header = frame_detail::common(self, ELEMENT_STRING, -1, fields.position, {}, fields.next,
+        .header = frame::detail::common(self, ELEMENT_STRING, -1, fields.position, {}, fields.next,
                                        fields.image_flags),
         .sources = {{.token_id = fields.source_token}, {}, {}},
         .box_width = fields.box_width,
         .box_height = fields.box_height,
-        .fore_color = fields.fore_color,
-        .back_color = fields.back_color,
-        .highlight_color = fields.highlight_color,
-        .font_weight = fields.font_weight,
+        .fore_color = fields.style.fore_color,
+        .back_color = fields.style.back_color,
+        .highlight_color = fields.style.highlight_color,
+        .font_weight = fields.style.font_weight,
         .char_set = STRING_CHAR_SET,
         .after_char_set_1 = 0,
         .after_char_set_2 = STRING_AFTER_CHAR_SET_2,
         .update = fields.update,
     };
-    for (std::size_t i = 0; i < sizeof record.font_face; ++i) record.font_face[i] = fields.font_face.text[i];
-    return frame_detail::bundle(record, fields.next);
+    for (std::size_t i = 0; i < sizeof record.font_face; ++i) record.font_face[i] = fields.style.font_face.text[i];
+    return frame::detail::bundle(record, fields.next);
 }
 
 // ---- Slider ----
@@ -180,9 +186,9 @@ struct slider_fields {
 };
 
 constexpr slider_decl slider(slider_decl& self, slider_fields fields) {
-    return frame_detail::bundle(
+    return frame::detail::bundle(
         slider_element{
-            .header = frame_detail::common(self, ELEMENT_SLIDER, fields.bitmap_id, fields.position, {},
+            .header = frame::detail::common(self, ELEMENT_SLIDER, fields.bitmap_id, fields.position, {},
                                            fields.next, fields.image_flags),
             .x_source = {.token_id = fields.x_source_token},
             .x_scale = fields.x_scale,
@@ -209,9 +215,9 @@ struct icon_fields {
 };
 
 constexpr icon_decl icon(icon_decl& self, icon_fields fields) {
-    return frame_detail::bundle(
+    return frame::detail::bundle(
         icon_element{
-            .header = frame_detail::common(self, ELEMENT_ICON, fields.bitmap_id, fields.position, {},
+            .header = frame::detail::common(self, ELEMENT_ICON, fields.bitmap_id, fields.position, {},
                                            fields.next, fields.image_flags),
             .source = {.token_id = fields.source_token},
             .switch_type = ICON_SWITCH_TYPE,
@@ -226,7 +232,9 @@ constexpr icon_decl icon(icon_decl& self, icon_fields fields) {
 
 // ---- Mouse-area list ----
 
-extern tooltip_args empty_tooltip_args;
+namespace frame {
+extern tooltip_args empty_tooltip_args;  // a tooltip without placeholders
+}
 
 constexpr mouse_area mouse_parent() {
     return {.type = MOUSE_PARENT, .box = {}, .cursor = CURSOR_NONE, .callback = nullptr};
@@ -234,7 +242,7 @@ constexpr mouse_area mouse_parent() {
 
 constexpr mouse_area mouse_tooltip(const char* text) {
     return {.type = MOUSE_TOOLTIP, .box = {}, .cursor = CURSOR_NONE, .tooltip_text = text,
-            .argument = &empty_tooltip_args};
+            .argument = &frame::empty_tooltip_args};
 }
 
 struct mouse_child_fields {
@@ -293,6 +301,14 @@ void trigger_key_event(uint32_t event_id, uint32_t value);
 void lookup_var(module_var* record);
 
 inline void set_bright(element_header& header) { header.image_flags |= IMAGE_BRIGHT; }
+
+// `value` held to the limits, the upper one tested first; a value that is not a number
+// fails both tests and passes unchanged.
+inline double limited(double value, double upper, double lower) {
+    if (value > upper) value = upper;
+    if (lower > value) value = lower;
+    return value;
+}
 
 // What most mouse callbacks do: send their one key event with the value 0 and return the
 // 0 the host expects of a mouse callback.

@@ -1,16 +1,28 @@
-// Numbers as the simulator's runtime prints them. Both builds accept the same formats; the
-// win32 build then hands the conversion to msvcrt.dll's own sprintf, and the native build
-// writes what that runtime writes: the exact decimal expansion of the double, rounded at the
-// precision with exact ties away from zero, and NaN and infinity in the runtime's forms
-// ("1.#QNAN", "-1.#IND", "1.#INF"), whose characters are rounded as if they were digits.
+// Numbers as the simulator's runtime prints and reads them. Both builds accept the same
+// formats; the win32 build then hands the conversion to msvcrt.dll's own sprintf, and the
+// native build writes what that runtime writes: the exact decimal expansion of the double,
+// rounded at the precision with exact ties away from zero, and NaN and infinity in the
+// runtime's forms ("1.#QNAN", "-1.#IND", "1.#INF"), whose characters are rounded as if they
+// were digits. The decimal point is always '.', whatever locale the host has set: msvcrt.dll
+// writes and reads the locale's own (a comma for German, French or Spanish), so the win32
+// build puts '.' back where the runtime wrote the locale's, and hands the runtime the locale's
+// in place of the '.' it is to read. The native build never consults the locale.
 #include "frame/print.h"
 
 #include <cstdint>
 #include <cstring>
 
 #if defined(_WIN32)
-// msvcrt.dll's export itself: MinGW's headers would route sprintf to MinGW's own printing.
+#include <clocale>
+
+// msvcrt.dll's exports themselves: MinGW's headers would route sprintf to MinGW's own
+// printing. Every msvcrt.dll the simulator runs with has these three; the locale-taking
+// variants (_sprintf_l, _atof_l) came only with later ones.
 extern "C" int __cdecl runtime_sprintf(char* text, const char* format, ...) __asm__("_sprintf");
+extern "C" double __cdecl runtime_atof(const char* text) __asm__("_atof");
+extern "C" std::lconv* __cdecl runtime_localeconv() __asm__("_localeconv");
+#else
+#include <charconv>
 #endif
 
 namespace {
@@ -64,6 +76,37 @@ bool read_format(const char* format, number_format& f) {
     }
     return f.conversion != nullptr;
 }
+
+#if defined(_WIN32)
+
+// The characters literal text between `from` and `to` prints as ("%%" is one).
+int literal_length(const char* from, const char* to) {
+    int length = 0;
+    for (const char* p = from; p < to; ++p, ++length) {
+        if (p[0] == '%') ++p;
+    }
+    return length;
+}
+
+// The runtime writes the whole part's digits (after any blanks, sign and zeros), then the
+// decimal point as the host's locale has it, then the rest: the character after the whole
+// part, when the runtime wrote one there, is that point, and it becomes '.'. A blank there
+// is padding after a number without a point.
+void restore_decimal_point(char* text, int written, const number_format& f, const char* format) {
+    char* p = text + literal_length(format, f.conversion);
+    char* end = text + written - literal_length(f.rest, f.rest + std::strlen(f.rest));
+    while (p < end && (*p == ' ' || *p == '+' || *p == '-' || (*p >= '0' && *p <= '9'))) ++p;
+    if (p < end && *p != ' ') *p = '.';
+}
+
+// The first character of the decimal point the runtime reads, '.' where the locale names none.
+char locale_decimal_point() {
+    const std::lconv* conventions = runtime_localeconv();
+    if (!conventions || !conventions->decimal_point || conventions->decimal_point[0] == '\0') return '.';
+    return conventions->decimal_point[0];
+}
+
+#endif
 
 #if !defined(_WIN32)
 
@@ -218,8 +261,28 @@ int print_number(char* text, const char* format, double value) {
         return -1;
     }
 #if defined(_WIN32)
-    return runtime_sprintf(text, format, value);
+    int written = runtime_sprintf(text, format, value);
+    if (written > 0) restore_decimal_point(text, written, f, format);
+    return written;
 #else
     return write_number(text, f, format, value);
+#endif
+}
+
+double read_number(const char* text) {
+#if defined(_WIN32)
+    char local[READ_CAPACITY];
+    const char point = locale_decimal_point();
+    std::size_t i = 0;
+    for (bool point_seen = false; text[i] != '\0' && i + 1 < sizeof local; ++i) {
+        local[i] = text[i] == '.' && !point_seen ? point : text[i];
+        point_seen = point_seen || text[i] == '.';
+    }
+    local[i] = '\0';
+    return runtime_atof(local);
+#else
+    double value = 0.0;
+    std::from_chars(text, text + strnlen(text, READ_CAPACITY - 1), value);
+    return value;
 #endif
 }

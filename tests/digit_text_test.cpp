@@ -1,30 +1,15 @@
-// The radio gauges write packed digits as decimal text and read it back with the
-// runtime's atof (msvcrt.dll's in the win32 build). Every text they can build must give
-// the nearest double in both builds, or the two builds would show different numbers.
+// The radio gauges write packed digits as decimal text and read it back through the
+// frame's reading routine (msvcrt.dll's atof in the win32 build). Every text they can build
+// must give the nearest double in both builds, or the two builds would show different numbers.
+#include "frame/print.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 namespace {
-
-using atof_fn = double (*)(const char*);
-
-// The atof the gauges call: in the win32 build msvcrt.dll's own, as the simulator's process has it.
-atof_fn runtime_atof() {
-#if defined(_WIN32)
-    return reinterpret_cast<atof_fn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), "atof")));
-#else
-    return [](const char* text) { return std::atof(text); };
-#endif
-}
 
 // Each nibble written as a decimal number, 0 to 15, as the gauges write them.
 struct digit_text {
@@ -56,8 +41,6 @@ double nearest(const std::string& text) {
 }
 
 TEST(DigitText, EveryTextAGaugeBuildsReadsAsTheNearestDouble) {
-    atof_fn convert = runtime_atof();
-    ASSERT_NE(convert, nullptr);
     for (const digit_text& t : TEXTS) {
         SCOPED_TRACE(t.gauge);
         int failures = 0;
@@ -67,7 +50,7 @@ TEST(DigitText, EveryTextAGaugeBuildsReadsAsTheNearestDouble) {
             char text[16];
             std::snprintf(text, sizeof text, t.format, n[0], n[1], n[2], n[3], n[4]);
             double expected = nearest(text);
-            double got = convert(text);
+            double got = read_number(text);
             if (got != expected && ++failures <= 10) {
                 ADD_FAILURE() << text << " reads as " << std::hexfloat << got << ", the nearest double is "
                               << expected;

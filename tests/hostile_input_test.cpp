@@ -190,7 +190,7 @@ double limited(double v, double upper, double lower) {
 }
 
 double celsius_of_rankine(double v) {
-    volatile double q = v / 1.8;  // each step rounded to double, as declared
+    volatile double q = v / 1.8;  // each step rounded to double, as the modules compute in SSE2
     return q - 273.0;
 }
 

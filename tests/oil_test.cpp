@@ -47,7 +47,7 @@ struct oil_module {
 
 constexpr double TINY = std::numeric_limits<double>::denorm_min();
 
-// Degrees Rankine to degrees Celsius, as declared.
+// Degrees Rankine to degrees Celsius: divided by 1.8, then 273 off (not 273.15).
 constexpr double celsius(double rankine) { return rankine / 1.8 - 273; }
 
 const oil_module PRESSURE = {

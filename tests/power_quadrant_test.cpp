@@ -135,7 +135,7 @@ TEST_F(PowerQuadrant, EachLeverShowsItsVariableUnchanged) {
 TEST_F(PowerQuadrant, LeversAreDrawnFromTheirVariables) {
     start();
     for (std::size_t i = 1; i < g.gauge.elements().size(); ++i) {
-        EXPECT_EQ(drawn_top(i), g.gauge.elements()[i].element->position.y) << "all at 0: as declared";
+        EXPECT_EQ(drawn_top(i), g.gauge.elements()[i].element->position.y) << "every variable 0: each lever at its declared position";
     }
     g.host.variables().set_number(128, 16384);
     g.host.variables().set_number(396, 1.0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -314,32 +315,64 @@ TEST(PrintNumber, EveryFrequencyInSinglePrecisionFollowsTheRule) {
 }
 
 #if defined(_WIN32)
-// Each shipped module prints through msvcrt.dll's own sprintf: the one the simulator's
-// process has, rather than a printing routine of the compiler's runtime linked in.
+// The functions a module file imports from msvcrt.dll by name.
+std::vector<std::string> runtime_imports(const std::string& gauge) {
+    std::vector<std::string> from_msvcrt;
+    HMODULE image = LoadLibraryExA(resource_files::shipped_file(gauge).string().c_str(), nullptr,
+                                   DONT_RESOLVE_DLL_REFERENCES);
+    EXPECT_NE(image, nullptr);
+    if (!image) return from_msvcrt;
+    const auto* base = reinterpret_cast<const unsigned char*>(image);
+    const auto& nt = *reinterpret_cast<const IMAGE_NT_HEADERS32*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    DWORD imports = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports); d->Name; ++d) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), "msvcrt.dll") != 0) continue;
+        for (auto* t = reinterpret_cast<const IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
+             t->u1.AddressOfData; ++t) {
+            if (IMAGE_SNAP_BY_ORDINAL32(t->u1.Ordinal)) continue;
+            from_msvcrt.emplace_back(reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + t->u1.AddressOfData)->Name);
+        }
+    }
+    FreeLibrary(image);
+    return from_msvcrt;
+}
+
+// Each shipped module prints and reads through msvcrt.dll's own sprintf and atof, and asks
+// it for the locale's decimal point: the ones the simulator's process has, rather than
+// routines of the compiler's runtime linked in.
 TEST(PrintNumber, EveryShippedModuleImportsTheRuntimesSprintf) {
     std::vector<std::string> gauges = resource_files::shipped_gauges();
     ASSERT_FALSE(gauges.empty()) << "no .gau in " << resource_files::shipped_dir();
     for (const std::string& gauge : gauges) {
         SCOPED_TRACE(gauge);
-        HMODULE image = LoadLibraryExA(resource_files::shipped_file(gauge).string().c_str(), nullptr,
-                                       DONT_RESOLVE_DLL_REFERENCES);
-        ASSERT_NE(image, nullptr);
-        const auto* base = reinterpret_cast<const unsigned char*>(image);
-        const auto& nt = *reinterpret_cast<const IMAGE_NT_HEADERS32*>(
-            base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-        DWORD imports = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
-        std::vector<std::string> from_msvcrt;
-        for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports); d->Name; ++d) {
-            if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), "msvcrt.dll") != 0) continue;
-            for (auto* t = reinterpret_cast<const IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
-                 t->u1.AddressOfData; ++t) {
-                if (IMAGE_SNAP_BY_ORDINAL32(t->u1.Ordinal)) continue;
-                from_msvcrt.emplace_back(
-                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + t->u1.AddressOfData)->Name);
-            }
+        std::vector<std::string> from_msvcrt = runtime_imports(gauge);
+        for (const char* name : {"sprintf", "atof", "localeconv"}) {
+            EXPECT_NE(std::find(from_msvcrt.begin(), from_msvcrt.end(), name), from_msvcrt.end()) << name;
         }
-        FreeLibrary(image);
-        EXPECT_NE(std::find(from_msvcrt.begin(), from_msvcrt.end(), "sprintf"), from_msvcrt.end());
+    }
+}
+
+// The msvcrt.dll of the simulator's Windows (98 to XP) lacks what later ones added, the
+// locale-taking _sprintf_l and _atof_l among them: a module that imports one does not load
+// there. What the modules take from it, each there since that generation.
+const char* const RUNTIME_OF_THE_GENERATION[] = {
+    "_amsg_exit", "_initterm", "_iob",   "_lock", "_unlock", "abort",   "atof",    "calloc",   "free",
+    "fwrite",     "localeconv", "malloc", "memcpy", "memset", "realloc", "sprintf", "strlen", "strncmp",
+    "vfprintf",
+};
+
+TEST(PrintNumber, EveryShippedModuleImportsOnlyWhatTheRuntimeOfItsGenerationHas) {
+    std::vector<std::string> gauges = resource_files::shipped_gauges();
+    ASSERT_FALSE(gauges.empty()) << "no .gau in " << resource_files::shipped_dir();
+    for (const std::string& gauge : gauges) {
+        SCOPED_TRACE(gauge);
+        for (const std::string& name : runtime_imports(gauge)) {
+            EXPECT_NE(std::find_if(std::begin(RUNTIME_OF_THE_GENERATION), std::end(RUNTIME_OF_THE_GENERATION),
+                                   [&](const char* known) { return name == known; }),
+                      std::end(RUNTIME_OF_THE_GENERATION))
+                << "imports " << name << " from msvcrt.dll, which that generation's may lack";
+        }
     }
 }
 #endif

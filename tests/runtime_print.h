@@ -44,7 +44,7 @@ inline std::string fixed(double v, int width, int precision) {
     } else {
         std::string form = std::isinf(v) ? "#INF" : negative ? "#IND" : "#QNAN";
         form.resize(std::max<std::size_t>(form.size(), precision + 1), '0');
-        whole = "1";
+        whole = std::string(1, '1');  // not = "1": g++ 12 at -O3 warns of an overlap there that cannot be
         fraction = form.substr(0, precision);
         if (precision > 0 && form[precision] >= '5') ++fraction.back();  // no carry: no letter is a 9
     }

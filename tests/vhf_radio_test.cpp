@@ -238,7 +238,7 @@ TEST_P(VhfRadio, WindowsAreBrightAndTheCallbacksReturnZero) {
     }
 }
 
-// The template's service handler without additions: no variable is looked up.
+// No hooks of its own: the frame's service handler looks no variable up for it.
 TEST_P(VhfRadio, NothingIsLookedUp) {
     g.gauge.initialize();
     g.gauge.update_cycle();

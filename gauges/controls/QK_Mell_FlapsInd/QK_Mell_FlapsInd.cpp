@@ -5,6 +5,8 @@
 
 #include <iterator>
 
+namespace {
+
 // ---- Bitmaps: the dial is the background; there is no bitmap 256 ----
 enum : int32_t {
     DIAL_BITMAP = 4864,
@@ -27,8 +29,6 @@ extern needle_decl flap_needle;
 
 constinit static_image_decl dial = static_image(dial, {
     .bitmap_id = DIAL_BITMAP,
-    .position = {0, 0},
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .next = flap_needle,
 });
 
@@ -37,7 +37,6 @@ constinit needle_decl flap_needle = needle(flap_needle, {
     .bitmap_id = NEEDLE_BITMAP,
     .position = {68, 68},
     .pivot = {8, 6},
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = FLAP_POSITION_VAR,
     .table = flap_needle_table,
     .table_rows = std::size(flap_needle_table),
@@ -47,8 +46,8 @@ constinit needle_decl flap_needle = needle(flap_needle, {
 // ---- Nonlinearity table: 0 at the RET mark, 16384 at the EXT mark; the 1/4, 1/2 and
 // 3/4 marks have no rows of their own ----
 constinit nonlinearity_row flap_needle_table[] = {
-    {.point = {66, 11}, .value = 0, .degrees = 0},      // RET, 2 degrees left of straight up
-    {.point = {11, 65}, .value = 16384, .degrees = 0},  // EXT, 3 degrees above level
+    {.point = {66, 11}, .value = 0},      // RET, 2 degrees left of straight up
+    {.point = {11, 65}, .value = 16384},  // EXT, 3 degrees above level
 };
 
 // ---- Mouse areas: none that take clicks ----
@@ -58,6 +57,8 @@ constinit mouse_area flaps_indicator_mouse_areas[] = {
     mouse_end_of_list(),
 };
 
+}  // namespace
+
 // ---- The gauge ----
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Mell_FlapsInd",
@@ -65,8 +66,12 @@ constinit gauge_decl module_gauge = gauge(module_gauge, {
     .mouse_areas = flaps_indicator_mouse_areas,
 });
 
+namespace {
+
 // ---- Update callback: the host's value unclamped; beyond the table is the host's ----
 double HOST_CALL flap_needle_value(needle_element* needle) {
     set_bright(needle->header);
     return needle->source.value.number;
 }
+
+}  // namespace

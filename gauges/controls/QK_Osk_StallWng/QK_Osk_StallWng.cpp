@@ -2,6 +2,8 @@
 // stall warning is set. No click areas, no tooltip, nothing kept.
 #include "frame/gauge.h"
 
+namespace {
+
 // ---- Bitmaps: the light's icon takes the background's own id as its first frame ----
 enum : int32_t {
     UNLIT_LIGHT_BITMAP = 256,  // frame 0 draws it again over itself; frame 1 is 257, lit
@@ -20,15 +22,12 @@ extern icon_decl stall_light;
 
 constinit static_image_decl unlit_light = static_image(unlit_light, {
     .bitmap_id = UNLIT_LIGHT_BITMAP,
-    .position = {0, 0},
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .next = stall_light,
 });
 
 constinit icon_decl stall_light = icon(stall_light, {
     .bitmap_id = UNLIT_LIGHT_BITMAP,
     .position = {0, 0},
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = STALL_WARNING_VAR,
     .frame_count = 2,
     .update = stall_light_frame,
@@ -41,6 +40,8 @@ constinit mouse_area stall_light_mouse_areas[] = {
     mouse_end_of_list(),
 };
 
+}  // namespace
+
 // ---- The gauge ----
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Osk_StallWng",
@@ -48,8 +49,12 @@ constinit gauge_decl module_gauge = gauge(module_gauge, {
     .mouse_areas = stall_light_mouse_areas,
 });
 
+namespace {
+
 // ---- Update callback: the host's value as it stands, 0 unlit, 1 lit ----
 double HOST_CALL stall_light_frame(icon_element* icon) {
     set_bright(icon->header);
     return icon->source.value.number;
 }
+
+}  // namespace

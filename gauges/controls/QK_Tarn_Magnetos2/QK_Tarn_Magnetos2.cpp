@@ -4,11 +4,25 @@
 // and start at BOTH from the first pre-draw on.
 #include "frame/gauge.h"
 
+namespace {
+
 // ---- Bitmaps ----
 enum : int32_t {
     PANEL_FACE_BITMAP = 5376,
     MAGNETO1_KNOB_BITMAP = 4352,  // frames 4352..4355: OFF, RT, LF, BOTH
     MAGNETO2_KNOB_BITMAP = 4608,  // frames 4608..4611
+};
+
+// ---- Key events, each sent with value 0: one per position of each switch ----
+enum : uint32_t {
+    MAGNETO1_OFF_EVENT = 65927,
+    MAGNETO1_RIGHT_EVENT = 65928,
+    MAGNETO1_LEFT_EVENT = 65929,
+    MAGNETO1_BOTH_EVENT = 65930,
+    MAGNETO2_OFF_EVENT = 65933,
+    MAGNETO2_RIGHT_EVENT = 65934,
+    MAGNETO2_LEFT_EVENT = 65935,
+    MAGNETO2_BOTH_EVENT = 65936,
 };
 
 // ---- Switch positions: each equals the knob frame that shows it ----
@@ -27,17 +41,14 @@ extern icon_decl magneto2_knob;
 
 constinit static_image_decl panel_face = static_image(panel_face, {
     .bitmap_id = PANEL_FACE_BITMAP,
-    .position = {0, 0},
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .next = magneto1_knob,
 });
 
-// Knob centre (98, 70): the labels of switch 1 stand around it.
+// No source: each knob shows the position last clicked here. Knob centre (98, 70): the
+// labels of switch 1 stand around it.
 constinit icon_decl magneto1_knob = icon(magneto1_knob, {
     .bitmap_id = MAGNETO1_KNOB_BITMAP,
     .position = {38, 10},
-    .image_flags = IMAGE_FLAGS_PLAIN,
-    .source_token = 0,
     .frame_count = 4,
     .update = magneto1_frame,
     .next = magneto2_knob,
@@ -47,8 +58,6 @@ constinit icon_decl magneto1_knob = icon(magneto1_knob, {
 constinit icon_decl magneto2_knob = icon(magneto2_knob, {
     .bitmap_id = MAGNETO2_KNOB_BITMAP,
     .position = {183, 10},
-    .image_flags = IMAGE_FLAGS_PLAIN,
-    .source_token = 0,
     .frame_count = 4,
     .update = magneto2_frame,
 });
@@ -78,15 +87,19 @@ constinit mouse_area magnetos_mouse_areas[] = {
     mouse_end_of_list(),
 };
 
-// ---- The gauge ----
 void magnetos_first_draw();
 
+}  // namespace
+
+// ---- The gauge: the knobs' initial positions at the first pre-draw ----
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Tarn_Magnetos2",
     .first_element = panel_face,
     .mouse_areas = magnetos_mouse_areas,
     .first_draw_assignments = magnetos_first_draw,
 });
+
+namespace {
 
 // Both knobs start at BOTH; nothing is sent to the simulation for it.
 void magnetos_first_draw() {
@@ -106,19 +119,19 @@ double HOST_CALL magneto2_frame(icon_element* icon) {
 }
 
 // ---- Mouse callbacks: the event goes out even when the knob already shows the position ----
-namespace {
 int select_position(uint32_t event_id, int32_t& position, int32_t value) {
-    trigger_key_event(event_id, 0);
+    send_key_event(event_id);
     position = value;
     return 0;
 }
-}  // namespace
 
-int HOST_CALL magneto1_off_click(pixel_point*, uint32_t) { return select_position(65927, magneto1_position, MAGNETO_OFF); }
-int HOST_CALL magneto1_right_click(pixel_point*, uint32_t) { return select_position(65928, magneto1_position, MAGNETO_RIGHT); }
-int HOST_CALL magneto1_left_click(pixel_point*, uint32_t) { return select_position(65929, magneto1_position, MAGNETO_LEFT); }
-int HOST_CALL magneto1_both_click(pixel_point*, uint32_t) { return select_position(65930, magneto1_position, MAGNETO_BOTH); }
-int HOST_CALL magneto2_off_click(pixel_point*, uint32_t) { return select_position(65933, magneto2_position, MAGNETO_OFF); }
-int HOST_CALL magneto2_right_click(pixel_point*, uint32_t) { return select_position(65934, magneto2_position, MAGNETO_RIGHT); }
-int HOST_CALL magneto2_left_click(pixel_point*, uint32_t) { return select_position(65935, magneto2_position, MAGNETO_LEFT); }
-int HOST_CALL magneto2_both_click(pixel_point*, uint32_t) { return select_position(65936, magneto2_position, MAGNETO_BOTH); }
+int HOST_CALL magneto1_off_click(pixel_point*, uint32_t) { return select_position(MAGNETO1_OFF_EVENT, magneto1_position, MAGNETO_OFF); }
+int HOST_CALL magneto1_right_click(pixel_point*, uint32_t) { return select_position(MAGNETO1_RIGHT_EVENT, magneto1_position, MAGNETO_RIGHT); }
+int HOST_CALL magneto1_left_click(pixel_point*, uint32_t) { return select_position(MAGNETO1_LEFT_EVENT, magneto1_position, MAGNETO_LEFT); }
+int HOST_CALL magneto1_both_click(pixel_point*, uint32_t) { return select_position(MAGNETO1_BOTH_EVENT, magneto1_position, MAGNETO_BOTH); }
+int HOST_CALL magneto2_off_click(pixel_point*, uint32_t) { return select_position(MAGNETO2_OFF_EVENT, magneto2_position, MAGNETO_OFF); }
+int HOST_CALL magneto2_right_click(pixel_point*, uint32_t) { return select_position(MAGNETO2_RIGHT_EVENT, magneto2_position, MAGNETO_RIGHT); }
+int HOST_CALL magneto2_left_click(pixel_point*, uint32_t) { return select_position(MAGNETO2_LEFT_EVENT, magneto2_position, MAGNETO_LEFT); }
+int HOST_CALL magneto2_both_click(pixel_point*, uint32_t) { return select_position(MAGNETO2_BOTH_EVENT, magneto2_position, MAGNETO_BOTH); }
+
+}  // namespace

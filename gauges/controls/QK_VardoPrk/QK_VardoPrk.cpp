@@ -4,6 +4,8 @@
 // nothing: the handle follows the host's variable on the next update.
 #include "frame/gauge.h"
 
+namespace {
+
 // ---- Bitmaps ----
 enum : int32_t {
     HOUSING_BITMAP = 256,
@@ -27,7 +29,6 @@ extern icon_decl handle;
 
 constinit static_image_decl housing = static_image(housing, {
     .bitmap_id = HOUSING_BITMAP,
-    .position = {0, 0},
     .image_flags = IMAGE_FLAGS_LUMINOUS,
     .next = handle,
 });
@@ -52,12 +53,16 @@ constinit mouse_area parking_brake_mouse_areas[] = {
     mouse_end_of_list(),
 };
 
+}  // namespace
+
 // ---- The gauge ----
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_VardoPrk",
     .first_element = housing,
     .mouse_areas = parking_brake_mouse_areas,
 });
+
+namespace {
 
 // ---- Update callback: the host's value as it stands, 0 in, 1 out ----
 double HOST_CALL parking_brake_frame(icon_element* icon) {
@@ -67,3 +72,5 @@ double HOST_CALL parking_brake_frame(icon_element* icon) {
 
 // ---- Mouse callback: the event goes out whichever way the handle stands ----
 int HOST_CALL parking_brake_click(pixel_point*, uint32_t) { return send_key_event(PARKING_BRAKE_TOGGLE); }
+
+}  // namespace

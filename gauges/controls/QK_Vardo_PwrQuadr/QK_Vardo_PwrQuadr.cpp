@@ -5,6 +5,8 @@
 // the simulation changes the variable. The H levers only show their variables.
 #include "frame/gauge.h"
 
+namespace {
+
 // ---- Bitmaps ----
 enum : int32_t {
     QUADRANT_BITMAP = 256,
@@ -41,10 +43,10 @@ enum : uint32_t {
 };
 
 // Pixels per unit of value; negative: the lever moves up as its value grows.
-inline constexpr double THROTTLE_SCALE = -41.0 / 16384;  // 16384 units: 41 pixels up
-inline constexpr double PROPELLER_SCALE = -42.0;
-inline constexpr double MIXTURE_SCALE = -40.0;
-inline constexpr double H_LEVER_SCALE = 15.0;  // moves down
+constexpr double THROTTLE_SCALE = -41.0 / 16384;  // 16384 units: 41 pixels up
+constexpr double PROPELLER_SCALE = -42.0;
+constexpr double MIXTURE_SCALE = -40.0;
+constexpr double H_LEVER_SCALE = 15.0;  // moves down
 
 double HOST_CALL throttle1_x_value(slider_element*);
 double HOST_CALL throttle1_y_value(slider_element*);
@@ -76,7 +78,6 @@ extern slider_decl h_lever2;
 
 constinit static_image_decl quadrant = static_image(quadrant, {
     .bitmap_id = QUADRANT_BITMAP,
-    .position = {0, 0},
     .image_flags = IMAGE_FLAGS_LUMINOUS,
     .next = throttle1_lever,
 });
@@ -85,8 +86,6 @@ constinit slider_decl throttle1_lever = slider(throttle1_lever, {
     .bitmap_id = THROTTLE1_BITMAP,
     .position = {60, 47},
     .image_flags = IMAGE_FLAGS_LUMINOUS,
-    .x_source_token = 0,
-    .x_scale = 0.0,
     .y_source_token = THROTTLE1_VAR,
     .y_scale = THROTTLE_SCALE,
     .x_update = throttle1_x_value,
@@ -98,8 +97,6 @@ constinit slider_decl throttle2_lever = slider(throttle2_lever, {
     .bitmap_id = THROTTLE2_BITMAP,
     .position = {75, 47},
     .image_flags = IMAGE_FLAGS_LUMINOUS,
-    .x_source_token = 0,
-    .x_scale = 0.0,
     .y_source_token = THROTTLE2_VAR,
     .y_scale = THROTTLE_SCALE,
     .x_update = throttle2_x_value,
@@ -111,8 +108,6 @@ constinit slider_decl propeller1_lever = slider(propeller1_lever, {
     .bitmap_id = PROPELLER1_BITMAP,
     .position = {20, 78},
     .image_flags = IMAGE_FLAGS_LUMINOUS,
-    .x_source_token = 0,
-    .x_scale = 0.0,
     .y_source_token = PROPELLER1_VAR,
     .y_scale = PROPELLER_SCALE,
     .x_update = propeller1_x_value,
@@ -124,8 +119,6 @@ constinit slider_decl propeller2_lever = slider(propeller2_lever, {
     .bitmap_id = PROPELLER2_BITMAP,
     .position = {40, 76},
     .image_flags = IMAGE_FLAGS_LUMINOUS,
-    .x_source_token = 0,
-    .x_scale = 0.0,
     .y_source_token = PROPELLER2_VAR,
     .y_scale = PROPELLER_SCALE,
     .x_update = propeller2_x_value,
@@ -137,8 +130,6 @@ constinit slider_decl mixture1_lever = slider(mixture1_lever, {
     .bitmap_id = MIXTURE1_BITMAP,
     .position = {52, 143},
     .image_flags = IMAGE_FLAGS_LUMINOUS,
-    .x_source_token = 0,
-    .x_scale = 0.0,
     .y_source_token = MIXTURE1_VAR,
     .y_scale = MIXTURE_SCALE,
     .x_update = mixture1_x_value,
@@ -150,8 +141,6 @@ constinit slider_decl mixture2_lever = slider(mixture2_lever, {
     .bitmap_id = MIXTURE2_BITMAP,
     .position = {84, 143},
     .image_flags = IMAGE_FLAGS_LUMINOUS,
-    .x_source_token = 0,
-    .x_scale = 0.0,
     .y_source_token = MIXTURE2_VAR,
     .y_scale = MIXTURE_SCALE,
     .x_update = mixture2_x_value,
@@ -163,8 +152,6 @@ constinit slider_decl h_lever1 = slider(h_lever1, {
     .bitmap_id = H_LEVER1_BITMAP,
     .position = {103, 176},
     .image_flags = IMAGE_FLAGS_LUMINOUS,
-    .x_source_token = 0,
-    .x_scale = 0.0,
     .y_source_token = H_LEVER1_VAR,
     .y_scale = H_LEVER_SCALE,
     .x_update = h_lever1_x_value,
@@ -176,8 +163,6 @@ constinit slider_decl h_lever2 = slider(h_lever2, {
     .bitmap_id = H_LEVER2_BITMAP,
     .position = {112, 177},
     .image_flags = IMAGE_FLAGS_LUMINOUS,
-    .x_source_token = 0,
-    .x_scale = 0.0,
     .y_source_token = H_LEVER2_VAR,
     .y_scale = H_LEVER_SCALE,
     .x_update = h_lever2_x_value,
@@ -192,7 +177,7 @@ int HOST_CALL propeller2_click(pixel_point*, uint32_t);
 int HOST_CALL mixture1_click(pixel_point*, uint32_t);
 int HOST_CALL mixture2_click(pixel_point*, uint32_t);
 
-inline constexpr uint32_t LEVER_CLICK = MOUSE_LEFT_SINGLE | MOUSE_LEFT_DRAG;  // click, and each point of a drag
+constexpr uint32_t LEVER_CLICK = MOUSE_LEFT_SINGLE | MOUSE_LEFT_DRAG;  // click, and each point of a drag
 
 constinit mouse_area quadrant_mouse_areas[] = {
     mouse_parent(),
@@ -207,15 +192,18 @@ constinit mouse_area quadrant_mouse_areas[] = {
     mouse_end_of_list(),
 };
 
-// ---- The gauge: the template's service handler without additions ----
+}  // namespace
+
+// ---- The gauge: no hooks, the frame's service handler alone ----
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Vardo_PwrQuadr",
     .first_element = quadrant,
     .mouse_areas = quadrant_mouse_areas,
 });
 
-// ---- Update callbacks: each returns its source's value unchanged ----
 namespace {
+
+// ---- Update callbacks: each returns its source's value unchanged ----
 double horizontal_value(slider_element* slider) {
     set_bright(slider->header);
     return slider->x_source.value.number;
@@ -225,7 +213,6 @@ double vertical_value(slider_element* slider) {
     set_bright(slider->header);
     return slider->y_source.value.number;
 }
-}  // namespace
 
 double HOST_CALL throttle1_x_value(slider_element* slider) { return horizontal_value(slider); }
 double HOST_CALL throttle1_y_value(slider_element* slider) { return vertical_value(slider); }
@@ -249,7 +236,6 @@ double HOST_CALL h_lever2_x_value(slider_element* slider) { return horizontal_va
 double HOST_CALL h_lever2_y_value(slider_element* slider) { return vertical_value(slider); }
 
 // ---- Mouse callbacks: the lever value k × (base − y) for the point's height in the strip ----
-namespace {
 // 32-bit signed arithmetic, not clamped: any y the host passes, during a drag too, even
 // outside the strip. Computed on the unsigned bits so an overflow wraps as the 32-bit
 // two's complement int does instead of being undefined.
@@ -262,7 +248,6 @@ int set_lever(uint32_t event_id, int32_t factor, int32_t base, const pixel_point
     trigger_key_event(event_id, static_cast<uint32_t>(lever_value(factor, base, point->y)));
     return 0;
 }
-}  // namespace
 
 int HOST_CALL throttle1_click(pixel_point* point, uint32_t) { return set_lever(THROTTLE1_SET, 139, 118, point); }
 int HOST_CALL throttle2_click(pixel_point* point, uint32_t) { return set_lever(THROTTLE2_SET, 147, 111, point); }
@@ -271,3 +256,5 @@ int HOST_CALL propeller2_click(pixel_point* point, uint32_t) { return set_lever(
 // The strip is 57 rows high but its base is 55: its lowest row, y = 56, sends -298.
 int HOST_CALL mixture1_click(pixel_point* point, uint32_t) { return set_lever(MIXTURE1_SET, 298, 55, point); }
 int HOST_CALL mixture2_click(pixel_point* point, uint32_t) { return set_lever(MIXTURE2_SET, 288, 57, point); }
+
+}  // namespace

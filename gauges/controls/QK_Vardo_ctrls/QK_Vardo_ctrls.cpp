@@ -4,6 +4,8 @@
 // keeps nothing: the pictures follow the host's variables on the next update.
 #include "frame/gauge.h"
 
+namespace {
+
 // ---- Bitmaps ----
 enum : int32_t {
     PANEL_BITMAP = 256,
@@ -24,7 +26,7 @@ enum : uint32_t {
     GEAR_LEVER_TOGGLE = 65570,
 };
 
-inline constexpr double FLAP_LEVER_FULL = 16384.0;
+constexpr double FLAP_LEVER_FULL = 16384.0;
 
 double HOST_CALL flap_lever_frame(icon_element* icon);
 double HOST_CALL gear_lever_frame(icon_element* icon);
@@ -36,7 +38,6 @@ extern icon_decl gear_lever;
 
 constinit static_image_decl panel = static_image(panel, {
     .bitmap_id = PANEL_BITMAP,
-    .position = {0, 0},
     .image_flags = IMAGE_FLAGS_LUMINOUS,
     .next = flap_lever,
 });
@@ -77,12 +78,16 @@ constinit mouse_area controls_mouse_areas[] = {
     mouse_end_of_list(),
 };
 
+}  // namespace
+
 // ---- The gauge ----
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Vardo_ctrls",
     .first_element = panel,
     .mouse_areas = controls_mouse_areas,
 });
+
+namespace {
 
 // ---- Update callbacks ----
 
@@ -112,3 +117,5 @@ int HOST_CALL flap_lever_down_click(pixel_point*, uint32_t) { return send_key_ev
 int HOST_CALL flap_lever_up_click(pixel_point*, uint32_t) { return send_key_event(FLAP_LEVER_UP); }
 
 int HOST_CALL gear_lever_click(pixel_point*, uint32_t) { return send_key_event(GEAR_LEVER_TOGGLE); }
+
+}  // namespace

@@ -4,6 +4,8 @@
 
 #include <iterator>
 
+namespace {
+
 // ---- Bitmaps ----
 enum : int32_t {
     OIL_PRESSURE_FACE_BITMAP = 5376,
@@ -26,19 +28,19 @@ double HOST_CALL oil_pressure2_value(needle_element* needle);
 
 // From the highest value down, as the left needle's scale is drawn.
 constinit nonlinearity_row oil_pressure1_table[] = {
-    {.point = {55, 48}, .value = 16384, .degrees = 0},  // the middle, a little above row 1
-    {.point = {55, 54}, .value = 8176, .degrees = 0},   // the middle, just above the centre line
-    {.point = {41, 94}, .value = 0, .degrees = 0},      // the 0 mark at the lower left
+    {.point = {55, 48}, .value = 16384},  // the middle, a little above row 1
+    {.point = {55, 54}, .value = 8176},   // the middle, just above the centre line
+    {.point = {41, 94}, .value = 0},      // the 0 mark at the lower left
 };
 
 // From the lowest value up, as the right needle's scale is drawn.
 constinit nonlinearity_row oil_pressure2_table[] = {
-    {.point = {78, 95}, .value = 0, .degrees = 0},      // the 0 mark at the lower right
-    {.point = {63, 53}, .value = 8176, .degrees = 0},   // the middle, just above the centre line
-    {.point = {65, 48}, .value = 16384, .degrees = 0},  // the middle, a little above row 1
+    {.point = {78, 95}, .value = 0},      // the 0 mark at the lower right
+    {.point = {63, 53}, .value = 8176},   // the middle, just above the centre line
+    {.point = {65, 48}, .value = 16384},  // the middle, a little above row 1
 };
 
-inline constexpr oil_instrument OIL_INSTRUMENT = {
+constexpr oil_instrument OIL_INSTRUMENT = {
     .gauge_name = "QK_Mell_Oil_Press12",
     .face_bitmap = OIL_PRESSURE_FACE_BITMAP,
     .left = {
@@ -58,6 +60,8 @@ inline constexpr oil_instrument OIL_INSTRUMENT = {
     .right_position = {92, 62},
 };
 
+}  // namespace
+
 #include "gauges/engine/oil/oil_gauge.inc"
 
 // ---- Update callbacks: the same expression, each on its own needle ----
@@ -68,7 +72,7 @@ double oil_pressure(needle_element* needle) {
     return limited(needle->source.value.number, 16384, 0);
 }
 
-}  // namespace
-
 double HOST_CALL oil_pressure1_value(needle_element* needle) { return oil_pressure(needle); }
 double HOST_CALL oil_pressure2_value(needle_element* needle) { return oil_pressure(needle); }
+
+}  // namespace

@@ -5,6 +5,8 @@
 
 #include <iterator>
 
+namespace {
+
 // ---- Bitmaps ----
 enum : int32_t {
     OIL_TEMPERATURE_FACE_BITMAP = 5120,
@@ -28,23 +30,23 @@ double HOST_CALL oil_temperature2_value(needle_element* needle);
 
 // From the highest value down, as the left needle's scale is drawn.
 constinit nonlinearity_row oil_temperature1_table[] = {
-    {.point = {54, 48}, .value = 80, .degrees = 0},
-    {.point = {56, 52}, .value = 50, .degrees = 0},
-    {.point = {56, 70}, .value = 20, .degrees = 0},
-    {.point = {52, 81}, .value = 0, .degrees = 0},
-    {.point = {41, 94}, .value = -50, .degrees = 0},
+    {.point = {54, 48}, .value = 80},
+    {.point = {56, 52}, .value = 50},
+    {.point = {56, 70}, .value = 20},
+    {.point = {52, 81}, .value = 0},
+    {.point = {41, 94}, .value = -50},
 };
 
 // From the lowest value up, as the right needle's scale is drawn.
 constinit nonlinearity_row oil_temperature2_table[] = {
-    {.point = {78, 94}, .value = -50, .degrees = 0},
-    {.point = {67, 81}, .value = 0, .degrees = 0},
-    {.point = {63, 71}, .value = 20, .degrees = 0},
-    {.point = {63, 54}, .value = 50, .degrees = 0},
-    {.point = {64, 50}, .value = 80, .degrees = 0},
+    {.point = {78, 94}, .value = -50},
+    {.point = {67, 81}, .value = 0},
+    {.point = {63, 71}, .value = 20},
+    {.point = {63, 54}, .value = 50},
+    {.point = {64, 50}, .value = 80},
 };
 
-inline constexpr oil_instrument OIL_INSTRUMENT = {
+constexpr oil_instrument OIL_INSTRUMENT = {
     .gauge_name = "QK_Mell_Oil_Temp12",
     .face_bitmap = OIL_TEMPERATURE_FACE_BITMAP,
     .left = {
@@ -64,6 +66,8 @@ inline constexpr oil_instrument OIL_INSTRUMENT = {
     .right_position = {91, 62},
 };
 
+}  // namespace
+
 #include "gauges/engine/oil/oil_gauge.inc"
 
 // ---- Update callbacks: the same expression, each on its own needle ----
@@ -76,7 +80,7 @@ double oil_temperature(needle_element* needle) {
     return limited(celsius, 80, -50);
 }
 
-}  // namespace
-
 double HOST_CALL oil_temperature1_value(needle_element* needle) { return oil_temperature(needle); }
 double HOST_CALL oil_temperature2_value(needle_element* needle) { return oil_temperature(needle); }
+
+}  // namespace

@@ -2,7 +2,7 @@
 // ../manifold/manifold_gauge.inc; this file holds only engine 2's values.
 #include "gauges/engine/manifold/manifold_gauge.h"
 
-inline constexpr manifold_engine MANIFOLD_ENGINE = {
+constexpr manifold_engine MANIFOLD_ENGINE = {
     .gauge_name = "QK_Pell_map2",
     .pressure_token = 430,
 };

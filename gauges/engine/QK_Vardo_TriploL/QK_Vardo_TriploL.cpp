@@ -2,7 +2,7 @@
 // ../triple/triple_gauge.inc; this file holds only the left engine's values.
 #include "gauges/engine/triple/triple_gauge.h"
 
-inline constexpr triple_engine TRIPLE_ENGINE = {
+constexpr triple_engine TRIPLE_ENGINE = {
     .gauge_name = "QK_Vardo_TriploL",
     .cht_token = 415,
     .fuel_pressure_token = 899,

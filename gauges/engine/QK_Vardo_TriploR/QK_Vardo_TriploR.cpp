@@ -2,7 +2,7 @@
 // ../triple/triple_gauge.inc; this file holds only the right engine's values.
 #include "gauges/engine/triple/triple_gauge.h"
 
-inline constexpr triple_engine TRIPLE_ENGINE = {
+constexpr triple_engine TRIPLE_ENGINE = {
     .gauge_name = "QK_Vardo_TriploR",
     .cht_token = 454,
     .fuel_pressure_token = 464,

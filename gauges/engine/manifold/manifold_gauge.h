@@ -2,7 +2,7 @@
 // A module states only what differs between the two, then includes the design:
 //
 //     #include "gauges/engine/manifold/manifold_gauge.h"
-//     inline constexpr manifold_engine MANIFOLD_ENGINE = { ...its values... };
+//     constexpr manifold_engine MANIFOLD_ENGINE = { ...its values... };
 //     #include "gauges/engine/manifold/manifold_gauge.inc"
 #pragma once
 

@@ -1,12 +1,17 @@
 // The dual oil instruments, pressure and temperature, share one layout: one face with two
 // crossing scales, the left needle for engine 1 and the right needle for engine 2. A
-// module states its dial, its tables and its expressions, then includes the layout:
+// module states its dial, its tables and its expressions, then includes the layout;
+// everything but the gauge header is the module's own (an unnamed namespace):
 //
 //     #include "gauges/engine/oil/oil_gauge.h"
+//     namespace {
 //     ...its two update callbacks declared, its two tables...
-//     inline constexpr oil_instrument OIL_INSTRUMENT = { ...its values... };
+//     constexpr oil_instrument OIL_INSTRUMENT = { ...its values... };
+//     }
 //     #include "gauges/engine/oil/oil_gauge.inc"
+//     namespace {
 //     ...its two update callbacks...
+//     }
 #pragma once
 
 #include "frame/host.h"

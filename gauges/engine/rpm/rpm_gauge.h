@@ -2,7 +2,7 @@
 // module states only what differs between the two, then includes the design:
 //
 //     #include "gauges/engine/rpm/rpm_gauge.h"
-//     inline constexpr rpm_engine RPM_ENGINE = { ...its values... };
+//     constexpr rpm_engine RPM_ENGINE = { ...its values... };
 //     #include "gauges/engine/rpm/rpm_gauge.inc"
 #pragma once
 

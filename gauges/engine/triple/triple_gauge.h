@@ -3,7 +3,7 @@
 // includes the design:
 //
 //     #include "gauges/engine/triple/triple_gauge.h"
-//     inline constexpr triple_engine TRIPLE_ENGINE = { ...its values... };
+//     constexpr triple_engine TRIPLE_ENGINE = { ...its values... };
 //     #include "gauges/engine/triple/triple_gauge.inc"
 //
 // A later pair of modules follows the same shape: <pair>_gauge.h with the values that

@@ -7,7 +7,8 @@
 #include "frame/print.h"
 
 #include <cmath>
-#include <cstdlib>
+
+namespace {
 
 // ---- Bitmaps ----
 enum : int32_t {
@@ -30,8 +31,18 @@ enum : uint32_t {
     TRANSPONDER_UNITS_DOWN = 66458,
 };
 
-inline constexpr uint32_t DIGIT_COLOR = 0xFFFFFF;   // white
-inline constexpr uint32_t WINDOW_COLOR = 0x000000;  // back and highlight
+constexpr uint32_t WINDOW_COLOR = 0x000000;  // back and highlight
+
+// White on the black window; the thousands digit alone is drawn at weight 500.
+constexpr string_style digit_style(uint32_t weight) {
+    return {
+        .fore_color = 0xFFFFFF,
+        .back_color = WINDOW_COLOR,
+        .highlight_color = WINDOW_COLOR,
+        .font_face = "Times New Roman",
+        .font_weight = weight,
+    };
+}
 
 double HOST_CALL transponder_thousands_text(string_element* string);
 double HOST_CALL transponder_hundreds_text(string_element* string);
@@ -47,8 +58,6 @@ extern string_decl transponder_units;
 
 constinit static_image_decl transponder_face = static_image(transponder_face, {
     .bitmap_id = TRANSPONDER_FACE_BITMAP,
-    .position = {0, 0},
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .next = transponder_thousands,
 });
 
@@ -58,13 +67,8 @@ constinit string_decl transponder_thousands = string_element_of(transponder_thou
     .position = {194, 50},
     .box_width = 306,
     .box_height = 34,
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = TRANSPONDER_CODE_VAR,
-    .fore_color = DIGIT_COLOR,
-    .back_color = WINDOW_COLOR,
-    .highlight_color = WINDOW_COLOR,
-    .font_face = "Times New Roman",
-    .font_weight = 500,  // the only digit at 500
+    .style = digit_style(500),
     .update = transponder_thousands_text,
     .next = transponder_hundreds,
 });
@@ -73,13 +77,8 @@ constinit string_decl transponder_hundreds = string_element_of(transponder_hundr
     .position = {271, 50},
     .box_width = 229,
     .box_height = 34,
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = TRANSPONDER_CODE_VAR,
-    .fore_color = DIGIT_COLOR,
-    .back_color = WINDOW_COLOR,
-    .highlight_color = WINDOW_COLOR,
-    .font_face = "Times New Roman",
-    .font_weight = 400,
+    .style = digit_style(400),
     .update = transponder_hundreds_text,
     .next = transponder_tens,
 });
@@ -88,13 +87,8 @@ constinit string_decl transponder_tens = string_element_of(transponder_tens, {
     .position = {350, 50},
     .box_width = 150,
     .box_height = 34,
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = TRANSPONDER_CODE_VAR,
-    .fore_color = DIGIT_COLOR,
-    .back_color = WINDOW_COLOR,
-    .highlight_color = WINDOW_COLOR,
-    .font_face = "Times New Roman",
-    .font_weight = 400,
+    .style = digit_style(400),
     .update = transponder_tens_text,
     .next = transponder_units,
 });
@@ -103,13 +97,8 @@ constinit string_decl transponder_units = string_element_of(transponder_units, {
     .position = {427, 50},
     .box_width = 73,
     .box_height = 34,
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = TRANSPONDER_CODE_VAR,
-    .fore_color = DIGIT_COLOR,
-    .back_color = WINDOW_COLOR,
-    .highlight_color = WINDOW_COLOR,
-    .font_face = "Times New Roman",
-    .font_weight = 400,
+    .style = digit_style(400),
     .update = transponder_units_text,
 });
 
@@ -123,7 +112,7 @@ int HOST_CALL transponder_hundreds_down(pixel_point*, uint32_t);
 int HOST_CALL transponder_units_up(pixel_point*, uint32_t);
 int HOST_CALL transponder_units_down(pixel_point*, uint32_t);
 
-inline constexpr uint32_t STEP_CLICK = MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT;  // repeats while held
+constexpr uint32_t STEP_CLICK = MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT;  // repeats while held
 
 constinit mouse_area transponder_mouse_areas[] = {
     mouse_parent(),
@@ -139,15 +128,18 @@ constinit mouse_area transponder_mouse_areas[] = {
     mouse_end_of_list(),
 };
 
-// ---- The gauge: the template's service handler without additions ----
+}  // namespace
+
+// ---- The gauge: no hooks, the frame's service handler alone ----
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Quill_Transponder",
     .first_element = transponder_face,
     .mouse_areas = transponder_mouse_areas,
 });
 
-// ---- Update callbacks ----
 namespace {
+
+// ---- Update callbacks ----
 
 // One window's digit: the code's four nibbles written as decimal numbers, read back as a
 // number, and the decimal place (modulus, divisor) taken from it. A nibble above 9 is
@@ -155,15 +147,13 @@ namespace {
 void write_digit(string_element* string, double modulus, double divisor) {
     uint32_t code = string->sources[0].value.word;  // bits 16 and above are ignored
     char text[16];
-    wsprintfA(text, "%d%d%d%d", static_cast<int>((code >> 12) & 0xF), static_cast<int>((code >> 8) & 0xF),
-              static_cast<int>((code >> 4) & 0xF), static_cast<int>(code & 0xF));
-    float number = static_cast<float>(std::atof(text));
+    wsprintfA(text, "%d%d%d%d", packed_digit(code, 12), packed_digit(code, 8), packed_digit(code, 4),
+              packed_digit(code, 0));
+    float number = static_cast<float>(read_number(text));
     set_bright(string->header);
     float place = static_cast<float>(std::fmod(static_cast<double>(number), modulus) / divisor);
     print_number(string->text, "%0.0f", static_cast<double>(std::trunc(place)));
 }
-
-}  // namespace
 
 double HOST_CALL transponder_thousands_text(string_element* string) {
     write_digit(string, 10000, 1000);
@@ -195,3 +185,5 @@ int HOST_CALL transponder_hundreds_up(pixel_point*, uint32_t) { return send_key_
 int HOST_CALL transponder_hundreds_down(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_HUNDREDS_DOWN); }
 int HOST_CALL transponder_units_up(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_UNITS_UP); }
 int HOST_CALL transponder_units_down(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_UNITS_DOWN); }
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include "frame/gauge.h"
 #include "frame/print.h"
 
+namespace {
+
 // ---- Bitmaps: each light has two frames, unlit at the base id and lit after it ----
 enum : int32_t {
     AP_FACE_BITMAP = 6144,
@@ -45,10 +47,16 @@ enum : uint32_t {
     AP_HDG_HOLD_KNOB_EVENT = 65725,
 };
 
-inline constexpr uint32_t SETTING_COLOR = 0x0080FF;  // orange (0x00BBGGRR)
-inline constexpr uint32_t WINDOW_COLOR = 0x000000;   // back and highlight
-inline constexpr uint32_t SETTING_WEIGHT = 100;
-inline constexpr int32_t SETTING_BOX_HEIGHT = 24;
+constexpr uint32_t WINDOW_COLOR = 0x000000;  // back and highlight
+constexpr int32_t SETTING_BOX_HEIGHT = 24;
+
+constexpr string_style SETTING_STYLE = {
+    .fore_color = 0x0080FF,  // orange (0x00BBGGRR)
+    .back_color = WINDOW_COLOR,
+    .highlight_color = WINDOW_COLOR,
+    .font_face = "Quartz",
+    .font_weight = 100,
+};
 
 double HOST_CALL ap_master_light(icon_element* icon);
 double HOST_CALL ap_alt_light(icon_element* icon);
@@ -74,8 +82,6 @@ extern string_decl ap_hdg_window;
 
 constinit static_image_decl ap_face = static_image(ap_face, {
     .bitmap_id = AP_FACE_BITMAP,
-    .position = {0, 0},
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .next = ap_master_lamp,
 });
 
@@ -83,7 +89,6 @@ constinit static_image_decl ap_face = static_image(ap_face, {
 constinit icon_decl ap_master_lamp = icon(ap_master_lamp, {
     .bitmap_id = AP_MASTER_BUTTON_BITMAP,
     .position = {181, 68},
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = AP_MASTER_VAR,
     .frame_count = 2,
     .update = ap_master_light,
@@ -93,7 +98,6 @@ constinit icon_decl ap_master_lamp = icon(ap_master_lamp, {
 constinit icon_decl ap_alt_lamp = icon(ap_alt_lamp, {
     .bitmap_id = AP_ALT_BUTTON_BITMAP,
     .position = {208, 68},
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = AP_ALT_HOLD_VAR,
     .frame_count = 2,
     .update = ap_alt_light,
@@ -103,7 +107,6 @@ constinit icon_decl ap_alt_lamp = icon(ap_alt_lamp, {
 constinit icon_decl ap_nav_lamp = icon(ap_nav_lamp, {
     .bitmap_id = AP_NAV_BUTTON_BITMAP,
     .position = {181, 88},
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = AP_NAV_VAR,
     .frame_count = 2,
     .update = ap_nav_light,
@@ -113,7 +116,6 @@ constinit icon_decl ap_nav_lamp = icon(ap_nav_lamp, {
 constinit icon_decl ap_app_lamp = icon(ap_app_lamp, {
     .bitmap_id = AP_APP_BUTTON_BITMAP,
     .position = {208, 88},
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = AP_APP_VAR,
     .frame_count = 2,
     .update = ap_app_light,
@@ -124,7 +126,6 @@ constinit icon_decl ap_app_lamp = icon(ap_app_lamp, {
 constinit icon_decl ap_vs_hold_lamp = icon(ap_vs_hold_lamp, {
     .bitmap_id = AP_VS_HOLD_KNOB_BITMAP,
     .position = {63, 81},
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = AP_VS_HOLD_VAR,
     .frame_count = 2,
     .update = ap_vs_hold_light,
@@ -134,7 +135,6 @@ constinit icon_decl ap_vs_hold_lamp = icon(ap_vs_hold_lamp, {
 constinit icon_decl ap_hdg_hold_lamp = icon(ap_hdg_hold_lamp, {
     .bitmap_id = AP_HDG_HOLD_KNOB_BITMAP,
     .position = {249, 84},
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = AP_HDG_HOLD_VAR,
     .frame_count = 2,
     .update = ap_hdg_hold_light,
@@ -147,13 +147,8 @@ constinit string_decl ap_alt_window = string_element_of(ap_alt_window, {
     .position = {114, 61},
     .box_width = 188,
     .box_height = SETTING_BOX_HEIGHT,
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = AP_ALT_SETTING_VAR,
-    .fore_color = SETTING_COLOR,
-    .back_color = WINDOW_COLOR,
-    .highlight_color = WINDOW_COLOR,
-    .font_face = "Quartz",
-    .font_weight = SETTING_WEIGHT,
+    .style = SETTING_STYLE,
     .update = ap_alt_text,
     .next = ap_vs_window,
 });
@@ -162,13 +157,8 @@ constinit string_decl ap_vs_window = string_element_of(ap_vs_window, {
     .position = {60, 61},
     .box_width = 242,
     .box_height = SETTING_BOX_HEIGHT,
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = AP_VS_SETTING_VAR,
-    .fore_color = SETTING_COLOR,
-    .back_color = WINDOW_COLOR,
-    .highlight_color = WINDOW_COLOR,
-    .font_face = "Quartz",
-    .font_weight = SETTING_WEIGHT,
+    .style = SETTING_STYLE,
     .update = ap_vs_text,
     .next = ap_hdg_window,
 });
@@ -177,13 +167,8 @@ constinit string_decl ap_hdg_window = string_element_of(ap_hdg_window, {
     .position = {250, 66},
     .box_width = 52,
     .box_height = SETTING_BOX_HEIGHT,
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = AP_HDG_SETTING_VAR,
-    .fore_color = SETTING_COLOR,
-    .back_color = WINDOW_COLOR,
-    .highlight_color = WINDOW_COLOR,
-    .font_face = "Quartz",
-    .font_weight = SETTING_WEIGHT,
+    .style = SETTING_STYLE,
     .update = ap_hdg_text,
 });
 
@@ -201,11 +186,12 @@ int HOST_CALL ap_wheel_down(pixel_point*, uint32_t);
 int HOST_CALL ap_wheel_up(pixel_point*, uint32_t);
 int HOST_CALL ap_vs_hold_knob(pixel_point*, uint32_t);
 
-inline constexpr uint32_t PUSH_CLICK = MOUSE_LEFT_SINGLE;
-inline constexpr uint32_t STEP_CLICK = MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT;  // repeats while held
+constexpr uint32_t PUSH_CLICK = MOUSE_LEFT_SINGLE;
+constexpr uint32_t STEP_CLICK = MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT;  // repeats while held
 
 // The HDG HOLD area overlaps the HDG - area (x 258 to 261) and the HDG + area (x 266 to
-// 271); the order is as declared, and which area such a click reaches is the host's.
+// 271) and comes after both in the list; which of two overlapping areas a click reaches
+// is the host's rule, so the order is kept as it is.
 constinit mouse_area ap_mouse_areas[] = {
     mouse_parent(),
     mouse_tooltip("Autopilot "),  // the trailing blank is the gauge's own
@@ -225,15 +211,18 @@ constinit mouse_area ap_mouse_areas[] = {
     mouse_end_of_list(),
 };
 
-// ---- The gauge: the template's service handler without additions ----
+}  // namespace
+
+// ---- The gauge: no hooks, the frame's service handler alone ----
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Tarn_AP_Pnl",
     .first_element = ap_face,
     .mouse_areas = ap_mouse_areas,
 });
 
-// ---- Update callbacks ----
 namespace {
+
+// ---- Update callbacks ----
 
 // A light shows its variable as the frame, unchanged: 0 unlit, 1 lit.
 double light_frame(icon_element* icon) {
@@ -248,8 +237,6 @@ void write_setting(string_element* string, const char* format) {
     set_bright(string->header);
     print_number(string->text, format, static_cast<double>(setting));
 }
-
-}  // namespace
 
 double HOST_CALL ap_master_light(icon_element* icon) { return light_frame(icon); }
 double HOST_CALL ap_alt_light(icon_element* icon) { return light_frame(icon); }
@@ -286,3 +273,5 @@ int HOST_CALL ap_alt_set_down(pixel_point*, uint32_t) { return send_key_event(AP
 int HOST_CALL ap_wheel_down(pixel_point*, uint32_t) { return send_key_event(AP_WHEEL_DOWN_EVENT); }
 int HOST_CALL ap_wheel_up(pixel_point*, uint32_t) { return send_key_event(AP_WHEEL_UP_EVENT); }
 int HOST_CALL ap_vs_hold_knob(pixel_point*, uint32_t) { return send_key_event(AP_VS_HOLD_KNOB_EVENT); }
+
+}  // namespace

@@ -1,14 +1,13 @@
 // ADF control unit: the tuned frequency in kilohertz, one decimal, in the frequency window,
 // stepped by six areas around the tune knob. The frequency comes from two host variables:
 // the window's own source gives the three middle digits (token variable 16), and a record
-// the service handler looks up at every pre-update gives the thousands and tenths digits
-// (token variable 18). A click only asks the simulation to step the frequency.
+// looked up at every pre-update gives the thousands and tenths digits (token variable 18).
+// A click only asks the simulation to step the frequency.
 #include "frame/gauge.h"
 #include "frame/platform.h"
 #include "frame/print.h"
 
-#include <cstddef>
-#include <cstdlib>
+namespace {
 
 // ---- Bitmaps ----
 enum : int32_t {
@@ -31,10 +30,17 @@ enum : uint32_t {
     ADF_TUNE_DOWN_RIGHT = 65668,
 };
 
-inline constexpr uint32_t FREQUENCY_COLOR = 0xD6D6D6;  // light grey
-inline constexpr uint32_t WINDOW_COLOR = 0x000000;     // back and highlight
+constexpr uint32_t WINDOW_COLOR = 0x000000;  // back and highlight
 
-// Refreshed by the service handler at every pre-update; read by adf_frequency_text.
+constexpr string_style FREQUENCY_STYLE = {
+    .fore_color = 0xD6D6D6,  // light grey
+    .back_color = WINDOW_COLOR,
+    .highlight_color = WINDOW_COLOR,
+    .font_face = "Arial",
+    .font_weight = 400,
+};
+
+// Refreshed at every pre-update; read by adf_frequency_text.
 constinit module_var adf_outer_digits_var = {.token_id = ADF_OUTER_DIGITS_VAR};
 
 double HOST_CALL adf_frequency_text(string_element* string);
@@ -45,8 +51,6 @@ extern string_decl adf_frequency;
 
 constinit static_image_decl adf_face = static_image(adf_face, {
     .bitmap_id = ADF_FACE_BITMAP,
-    .position = {0, 0},
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .next = adf_frequency,
 });
 
@@ -56,13 +60,8 @@ constinit string_decl adf_frequency = string_element_of(adf_frequency, {
     .position = {142, 67},
     .box_width = 190,
     .box_height = 35,
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = ADF_MIDDLE_DIGITS_VAR,
-    .fore_color = FREQUENCY_COLOR,
-    .back_color = WINDOW_COLOR,
-    .highlight_color = WINDOW_COLOR,
-    .font_face = "Arial",
-    .font_weight = 400,
+    .style = FREQUENCY_STYLE,
     .update = adf_frequency_text,
 });
 
@@ -74,7 +73,7 @@ int HOST_CALL adf_tune_down_left(pixel_point*, uint32_t);
 int HOST_CALL adf_tune_up_left(pixel_point*, uint32_t);
 int HOST_CALL adf_tune_down_right(pixel_point*, uint32_t);
 
-inline constexpr uint32_t STEP_CLICK = MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT;  // repeats while held
+constexpr uint32_t STEP_CLICK = MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT;  // repeats while held
 
 constinit mouse_area adf_mouse_areas[] = {
     mouse_parent(),
@@ -88,9 +87,12 @@ constinit mouse_area adf_mouse_areas[] = {
     mouse_end_of_list(),
 };
 
-// ---- The gauge: the template's service handler, plus one lookup at pre-update ----
-void adf_pre_update_lookups();
+// Runs at every pre-update, whether or not the sound module was found.
+void adf_pre_update_lookups() { lookup_var(&adf_outer_digits_var); }
 
+}  // namespace
+
+// ---- The gauge: one lookup at every pre-update ----
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Tarn_AdfPnl",
     .first_element = adf_face,
@@ -98,31 +100,10 @@ constinit gauge_decl module_gauge = gauge(module_gauge, {
     .pre_update_lookups = adf_pre_update_lookups,
 });
 
-// Runs whether or not the sound module was found.
-void adf_pre_update_lookups() { lookup_var(&adf_outer_digits_var); }
-
-// ---- Update callback ----
 namespace {
 
-inline constexpr char FREQUENCY_DIGITS[] = "%d%d%d%d.%d";
-
-// The longest text a format of digit groups makes: a nibble is at most 15, two digits.
-constexpr std::size_t longest_digit_text(const char* format) {
-    std::size_t length = 0;
-    for (const char* c = format; *c != '\0'; ++c) {
-        if (c[0] == '%' && c[1] == 'd') {
-            length += 2;
-            ++c;
-        } else {
-            ++length;
-        }
-    }
-    return length;
-}
-
-int nibble(uint32_t word, int shift) { return static_cast<int>((word >> shift) & 0xF); }
-
-}  // namespace
+// ---- Update callback ----
+constexpr char FREQUENCY_DIGITS[] = "%d%d%d%d.%d";
 
 // Thousands, hundreds, tens, units, a point and tenths, each nibble written as a decimal
 // number and the text read back as a number. A nibble above 9 is written as two digits and
@@ -132,9 +113,9 @@ double HOST_CALL adf_frequency_text(string_element* string) {
     uint32_t outer = adf_outer_digits_var.value.word;   // as of the latest pre-update
     char text[16];
     static_assert(longest_digit_text(FREQUENCY_DIGITS) < sizeof text, "every nibble 15 still fits");
-    wsprintfA(text, FREQUENCY_DIGITS, nibble(outer, 8), nibble(middle, 8), nibble(middle, 4),
-              nibble(middle, 0), nibble(outer, 0));
-    float frequency = static_cast<float>(std::atof(text));
+    wsprintfA(text, FREQUENCY_DIGITS, packed_digit(outer, 8), packed_digit(middle, 8), packed_digit(middle, 4),
+              packed_digit(middle, 0), packed_digit(outer, 0));
+    float frequency = static_cast<float>(read_number(text));
     set_bright(string->header);
     print_number(string->text, "%0.1f", static_cast<double>(frequency));
     return 0.0;
@@ -147,3 +128,5 @@ int HOST_CALL adf_tune_down_middle(pixel_point*, uint32_t) { return send_key_eve
 int HOST_CALL adf_tune_down_left(pixel_point*, uint32_t) { return send_key_event(ADF_TUNE_DOWN_LEFT); }
 int HOST_CALL adf_tune_up_left(pixel_point*, uint32_t) { return send_key_event(ADF_TUNE_UP_LEFT); }
 int HOST_CALL adf_tune_down_right(pixel_point*, uint32_t) { return send_key_event(ADF_TUNE_DOWN_RIGHT); }
+
+}  // namespace

@@ -3,6 +3,8 @@
 // boxes and events.
 #include "gauges/radio/vhf_radio/vhf_radio_gauge.h"
 
+namespace {
+
 double HOST_CALL nav1_frequency_text(string_element* string);
 double HOST_CALL nav2_frequency_text(string_element* string);
 int HOST_CALL nav1_outer_up(pixel_point*, uint32_t);
@@ -14,7 +16,7 @@ int HOST_CALL nav2_outer_down(pixel_point*, uint32_t);
 int HOST_CALL nav2_inner_down(pixel_point*, uint32_t);
 int HOST_CALL nav2_inner_up(pixel_point*, uint32_t);
 
-inline constexpr vhf_radio_panel VHF_RADIO = {
+constexpr vhf_radio_panel VHF_RADIO = {
     .gauge_name = "QK_Tarn_NavFreq_Pnl",
     .radio1 = {
         .frequency_token = 24,
@@ -39,7 +41,11 @@ inline constexpr vhf_radio_panel VHF_RADIO = {
     .inner_order = INNER_DOWN_FIRST,
 };
 
+}  // namespace
+
 #include "gauges/radio/vhf_radio/vhf_radio_gauge.inc"
+
+namespace {
 
 double HOST_CALL nav1_frequency_text(string_element* string) { return vhf_frequency_text(string); }
 double HOST_CALL nav2_frequency_text(string_element* string) { return vhf_frequency_text(string); }
@@ -52,3 +58,5 @@ int HOST_CALL nav2_outer_up(pixel_point*, uint32_t) { return vhf_step(VHF_RADIO.
 int HOST_CALL nav2_outer_down(pixel_point*, uint32_t) { return vhf_step(VHF_RADIO.radio2.outer_down); }
 int HOST_CALL nav2_inner_down(pixel_point*, uint32_t) { return vhf_step(VHF_RADIO.radio2.inner_down); }
 int HOST_CALL nav2_inner_up(pixel_point*, uint32_t) { return vhf_step(VHF_RADIO.radio2.inner_up); }
+
+}  // namespace

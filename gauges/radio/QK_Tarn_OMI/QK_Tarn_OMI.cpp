@@ -2,6 +2,8 @@
 // the marker state: all dark, O lit, or M lit. No click areas, no state, no key events.
 #include "frame/gauge.h"
 
+namespace {
+
 // ---- Bitmaps ----
 enum : int32_t {
     MARKER_FACE_BITMAP = 256,
@@ -21,15 +23,12 @@ extern icon_decl marker_lights;
 
 constinit static_image_decl marker_face = static_image(marker_face, {
     .bitmap_id = MARKER_FACE_BITMAP,
-    .position = {0, 0},
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .next = marker_lights,
 });
 
 constinit icon_decl marker_lights = icon(marker_lights, {
     .bitmap_id = MARKER_LIGHTS_BITMAP,
     .position = {0, 0},
-    .image_flags = IMAGE_FLAGS_PLAIN,
     .source_token = MARKER_STATE_VAR,
     .frame_count = 3,
     .update = marker_lights_frame,
@@ -42,12 +41,16 @@ constinit mouse_area marker_mouse_areas[] = {
     mouse_end_of_list(),
 };
 
-// ---- The gauge: the template's service handler without additions ----
+}  // namespace
+
+// ---- The gauge: no hooks, the frame's service handler alone ----
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Tarn_OMI",
     .first_element = marker_face,
     .mouse_areas = marker_mouse_areas,
 });
+
+namespace {
 
 // ---- Update callback ----
 // The state is the frame, unchanged: a fraction, a negative value or 3 (which no frame
@@ -56,3 +59,5 @@ double HOST_CALL marker_lights_frame(icon_element* icon) {
     set_bright(icon->header);
     return icon->source.value.number;
 }
+
+}  // namespace

@@ -1,11 +1,16 @@
 // The VHF frequency panel is one design built twice, for the COM radios and for the NAV
-// radios. A module states only what differs between the two, then includes the design:
+// radios. A module states only what differs between the two, then includes the design;
+// everything but the gauge header is the module's own (an unnamed namespace):
 //
 //     #include "gauges/radio/vhf_radio/vhf_radio_gauge.h"
+//     namespace {
 //     ...declarations of its named callbacks...
-//     inline constexpr vhf_radio_panel VHF_RADIO = { ...its values... };
+//     constexpr vhf_radio_panel VHF_RADIO = { ...its values... };
+//     }
 //     #include "gauges/radio/vhf_radio/vhf_radio_gauge.inc"
+//     namespace {
 //     ...its named callbacks, each one line into the design...
+//     }
 #pragma once
 
 #include "frame/host.h"
