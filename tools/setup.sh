@@ -50,6 +50,10 @@ done
 npm_packages() {  # the browser tests' packages, as the committed lock file names them
   local dir=tests/browser
   [[ $for_tests -eq 1 ]] || return 0
+  local node; node=$(node --version 2>/dev/null || true); node=${node#v}
+  if [[ -n $node && ${node%%.*} -lt 20 ]]; then  # Debian 12's own is 18
+    echo "setup: Node.js $node is older than the 20 the browser tests' Playwright needs: they will fail until Node.js 20 or later is installed" >&2
+  fi
   [[ -f $dir/node_modules/@playwright/test/package.json ]] && return 0
   echo "Installing the browser tests' npm packages in $dir"
   (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
