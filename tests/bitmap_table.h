@@ -1,10 +1,13 @@
 // Every bitmap every shipped module carries, as its gauge declares it: id, size and colour
-// depth. The one table the shipped files are held against; a gauge's rows are added with
-// its module.
+// depth. The one table the shipped files are held against (and resources/art/check_bitmaps.py
+// the drawn bitmaps); a gauge's rows are added with its module. Its gauges are those of the
+// one list, gauges/gauge_list.inc, as the check below holds.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace bitmap_table {
 
@@ -110,5 +113,22 @@ inline constexpr bitmap_row ROWS[] = {
 };
 
 inline constexpr std::span<const bitmap_row> rows() { return ROWS; }
+
+inline constexpr std::string_view LISTED_GAUGES[] = {
+#define GAUGE(group, gauge, title) #gauge,
+#include "gauges/gauge_list.inc"
+#undef GAUGE
+};
+
+constexpr bool is_listed(std::string_view gauge) {
+    return std::find(std::begin(LISTED_GAUGES), std::end(LISTED_GAUGES), gauge) != std::end(LISTED_GAUGES);
+}
+constexpr bool has_rows(std::string_view gauge) {
+    return std::any_of(std::begin(ROWS), std::end(ROWS), [&](const bitmap_row& row) { return row.gauge == gauge; });
+}
+static_assert(std::all_of(std::begin(ROWS), std::end(ROWS), [](const bitmap_row& row) { return is_listed(row.gauge); }),
+              "a row of the bitmap table names a gauge that gauges/gauge_list.inc does not list");
+static_assert(std::all_of(std::begin(LISTED_GAUGES), std::end(LISTED_GAUGES), has_rows),
+              "a gauge of gauges/gauge_list.inc has no rows in the bitmap table");
 
 }  // namespace bitmap_table

@@ -2,7 +2,7 @@
 # The main job: the bench describes each built module beside it in dist/gauges, draws
 # each in its default state (resources/panel/cruise.txt) beside it, and draws them all
 # on one panel as the default layout places them (resources/panel/default.cfg),
-# dist/panel.png.
+# dist/panel.png; then the release zip (tools/release.sh), in dist/release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_ROOT:-build}
@@ -18,3 +18,4 @@ done
 "$bench" panel --screen 1600x1200 --dir "$build/native/gauges" --gau "$dist/gauges" --values resources/panel/cruise.txt \
   --each "$dist/gauges" -o "$dist/panel.png" > /dev/null
 echo "  $dist/panel.png  (every gauge above in its default state, a piston twin in cruise, on its instrument panel)"
+tools/release.sh

@@ -2,8 +2,10 @@
 # Runs the one test suite three times: natively against the native modules, natively again
 # built under AddressSanitizer and UndefinedBehaviorSanitizer (the hostile-input cases at
 # 10^5 per gauge, in parallel processes), and as a 32-bit Windows program under Wine
-# against the shipped dist/gauges/*.gau; then the preview's tests in a real browser
-# (Debian's Chromium, headless, driven by Playwright). Ends with one summary.
+# against the shipped dist/gauges/*.gau; then the tests of the build and the release
+# (tools/test-release.sh) and the preview's tests in a real browser (Debian's Chromium,
+# headless, driven by Playwright). Ends with one summary, in which a skipped test counts
+# as failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_ROOT:-build}
@@ -51,6 +53,9 @@ GAUGE_SOUND_DIR=$(wine_path "$build"/win32/sound) \
   wine "$build"/win32/tests/gauge_tests.exe "$@" --gtest_output="xml:$(wine_path "$results")\\win32.xml"
 win32_status=$?
 
+tools/test-release.sh
+release_status=$?
+
 echo "== preview, in Chromium =="
 (cd tests/browser && BUILD_ROOT="$build" DIST_ROOT="$dist" npx --no-install playwright test)
 browser_status=$?
@@ -60,7 +65,7 @@ count() {  # count <file> <attribute>: the attribute of the root <testsuites> el
   grep -m1 -o "<testsuites [^>]*" "$1" | grep -o " $2=\"[0-9]*\"" | grep -o '[0-9]*' || echo 0
 }
 total=0; failed=0
-targets=(native sanitize win32 browser)
+targets=(native sanitize win32 release browser)
 for ((shard = 0; shard < hostile_shards; shard++)); do targets+=("sanitize-hostile-$shard"); done
 for target in "${targets[@]}"; do
   file="$results/$target.xml"
@@ -70,10 +75,17 @@ for target in "${targets[@]}"; do
   fi
   t=$(count "$file" tests); f=$(count "$file" failures); e=$(count "$file" errors)
   d=$(count "$file" disabled); s=$(grep -c '<skipped' "$file" || true)
-  echo "$target: $((t - d - s)) run, $((f + e)) failed"
-  total=$((total + t - d - s)); failed=$((failed + f + e))
+  # A test that skips (a shipped file missing, a module not built) has not passed: it fails.
+  if [[ $s -gt 0 ]]; then
+    echo "$target: $s skipped, counted as failed:"
+    grep -o '<testcase [^>]*result="skipped"[^>]*' "$file" |
+      sed -n 's/.* name="\([^"]*\)".* classname="\([^"]*\)".*/  \2.\1/p'
+  fi
+  echo "$target: $((t - d)) run, $((f + e + s)) failed"
+  total=$((total + t - d)); failed=$((failed + f + e + s))
 done
-if [[ $native_status -ne 0 || $sanitize_status -ne 0 || $win32_status -ne 0 || $browser_status -ne 0 ]] && [[ $failed -eq 0 ]]; then failed=1; fi
+if [[ $native_status -ne 0 || $sanitize_status -ne 0 || $win32_status -ne 0 || $release_status -ne 0 ||
+      $browser_status -ne 0 ]] && [[ $failed -eq 0 ]]; then failed=1; fi
 echo
 echo "summary: $((total - failed)) passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -1,7 +1,9 @@
 // The bench's command line: describe a gauge module, run it through cycles and mouse
 // actions and print what it shows and sends, draw it or a whole panel, edit a panel
-// configuration's gauge lines, or serve the panel live. Every command's options come from
-// one table, so each option is checked the same way wherever it is taken.
+// configuration's gauge lines, serve the panel live, or check built modules as the
+// simulator reads them. Every command's options come from one table, so each option is
+// checked the same way wherever it is taken.
+#include "bench/cli/check.h"
 #include "bench/cli/describe.h"
 #include "bench/cli/serve.h"
 #include "bench/core/instance.h"
@@ -393,8 +395,12 @@ std::string usage() {
         }
         out += wrapped(std::string("  bench ") + c.name + (*c.positional ? " " : "") + c.positional, items, 13);
     }
-    out += "\n";
+    out += "  bench check FILE.gau...\n\n";
     for (const command_spec& c : COMMANDS) out += wrapped(c.name, words_of(c.help), 7);
+    out += wrapped("check", words_of("reads each built module as the simulator reads it, without running its code: a 32-bit "
+                                     "Windows DLL exporting Linkage and ImportTable, importing system DLLs only, its "
+                                     "declaration whole through its base relocations, every bitmap it draws among its "
+                                     "resources, the project's version. One line per problem, exit status 1."), 7);
     out += "\noptions:\n";
     for (const option_spec& s : OPTIONS) {
         out += wrapped(std::string("  ") + s.flag + (s.value ? std::string(" ") + s.value : ""), words_of(s.help), 28);
@@ -652,6 +658,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
+        // check takes only files, any number of them: it has no options to share.
+        if (args[0] == "check") return bench::check_command({argv + 2, argv + argc});
         options o = parse(args);
         return o.what->run(o);
     } catch (const usage_error& e) {

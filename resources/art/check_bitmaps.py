@@ -2,63 +2,39 @@
 """Checks the gauge bitmaps under a resources directory.
 
 Every bitmap must be an uncompressed bottom-up BMP with a BITMAPINFOHEADER
-at its declared size: 8 bpp with a palette, or 24 bpp without one where
-DEPTHS says so. Regions that the host must show see-through are exact
-(0,0,0); regions that must stay opaque never are. Pictures that SAME pairs
-are pixel for pixel alike.
+at its declared size: 8 bpp with a palette, or 24 bpp without one, as the
+bitmap table (tests/bitmap_table.h) has it; the table's gauges are those of
+the one list (gauges/gauge_list.inc). Regions that the host must show
+see-through are exact (0,0,0); regions that must stay opaque never are.
+Pictures that SAME pairs are pixel for pixel alike.
 Usage: check_bitmaps.py RESOURCES_DIR
 """
+import re
 import struct
 import sys
 from pathlib import Path
 
-# (gauge, id): (width, height)
-SIZES = {
-    ("QK_Tarn_Magnetos2", 5376): (354, 143),
-    **{("QK_Tarn_Magnetos2", base + f): (120, 120) for base in (4352, 4608) for f in range(4)},
-    ("QK_Quill_Transponder", 256): (498, 140),
-    ("QK_Tarn_AdfPnl", 256): (330, 157),
-    ("QK_Tarn_COM_Pnl", 256): (347, 171),
-    ("QK_Tarn_NavFreq_Pnl", 256): (347, 171),
-    **{(g, i): s for g in ("QK_Vardo_TriploR", "QK_Vardo_TriploL")
-       for i, s in ((256, (112, 112)), (4352, (25, 3)), (4608, (29, 10)), (4864, (29, 10)))},
-    **{(g, i): s for g in ("QKV_Vardo_RPM1", "QKV_Vardo_RPM2")
-       for i, s in ((5376, (302, 302)), (4608, (135, 20)))},
-    **{(g, i): s for g in ("QK_Pell_map1", "QK_Pell_map2")
-       for i, s in ((5120, (302, 302)), (4608, (135, 20)), (4864, (50, 12)))},
-    ("QK_Mell_Oil_Press12", 5376): (116, 116),
-    ("QK_Mell_Oil_Press12", 5632): (36, 6),
-    ("QK_Mell_Oil_Press12", 5888): (36, 6),
-    ("QK_Mell_Oil_Temp12", 5120): (116, 116),
-    ("QK_Mell_Oil_Temp12", 5376): (36, 6),
-    ("QK_Mell_Oil_Temp12", 5632): (36, 6),
-    ("QK_Vardo_PwrQuadr", 256): (137, 225),
-    ("QK_Vardo_PwrQuadr", 4352): (28, 124),
-    ("QK_Vardo_PwrQuadr", 4608): (22, 128),
-    ("QK_Vardo_PwrQuadr", 4864): (25, 97),
-    ("QK_Vardo_PwrQuadr", 5120): (27, 100),
-    ("QK_Vardo_PwrQuadr", 5376): (21, 56),
-    ("QK_Vardo_PwrQuadr", 5632): (21, 56),
-    ("QK_Vardo_PwrQuadr", 5888): (15, 40),
-    ("QK_Vardo_PwrQuadr", 6144): (15, 40),
-    ("QK_Vardo_ctrls", 256): (240, 182),
-    **{("QK_Vardo_ctrls", 4352 + f): (129, 150) for f in range(5)},
-    **{("QK_Vardo_ctrls", 4608 + f): (50, 80) for f in range(2)},
-    ("QK_Mell_FlapsInd", 4864): (133, 134),
-    ("QK_Mell_FlapsInd", 4352): (61, 9),
-    **{("QK_VardoPrk", i): (80, 80) for i in (256, 4352, 4353)},
-    **{("QK_Osk_StallWng", i): (49, 31) for i in (256, 257)},
-    ("QK_Tarn_AP_Pnl", 6144): (300, 137),
-    **{("QK_Tarn_AP_Pnl", base + f): (27, 19) for base in (4352, 4608, 4864, 5120) for f in range(2)},
-    **{("QK_Tarn_AP_Pnl", 5632 + f): (25, 24) for f in range(2)},
-    **{("QK_Tarn_AP_Pnl", 5888 + f): (33, 33) for f in range(2)},
-    **{("QK_Tarn_OMI", i): (250, 104) for i in (256, 4352, 4353, 4354)},
-}
+REPOSITORY = Path(__file__).resolve().parents[2]
 
+
+def listed_gauges():
+    """The one list of the gauges the project ships, gauges/gauge_list.inc."""
+    text = (REPOSITORY / "gauges" / "gauge_list.inc").read_text()
+    return re.findall(r"^GAUGE\((\w+), (\w+), \"[^\"]+\"\)", text, re.M)
+
+
+def bitmap_table():
+    """(gauge, id): (width, height, bits) from the bitmap table, tests/bitmap_table.h."""
+    text = (REPOSITORY / "tests" / "bitmap_table.h").read_text()
+    rows = re.findall(r'\{"(\w+)", (\d+), (\d+), (\d+), (\d+)\}', text)
+    return {(g, int(i)): (int(w), int(h), int(b)) for g, i, w, h, b in rows}
+
+
+TABLE = bitmap_table()
+# (gauge, id): (width, height)
+SIZES = {key: (w, h) for key, (w, h, _) in TABLE.items()}
 # Bits per pixel where not 8.
-DEPTHS = {
-    ("QK_Tarn_OMI", 4352): 24,
-}
+DEPTHS = {key: bits for key, (_, _, bits) in TABLE.items() if bits != 8}
 
 # Pictures that must be pixel for pixel alike.
 SAME = [
@@ -184,6 +160,12 @@ def read_bmp(path, want_bpp=8):
 
 def check(root):
     problems = []
+    listed = {g for _, g in listed_gauges()}
+    tabled = {g for g, _ in SIZES}
+    for gauge in sorted(listed - tabled):
+        problems.append(f"{gauge}: listed in gauges/gauge_list.inc, but the bitmap table has no rows for it")
+    for gauge in sorted(tabled - listed):
+        problems.append(f"{gauge}: in the bitmap table, but not listed in gauges/gauge_list.inc")
     pictures = {}
     for (gauge, ident), (w, h) in SIZES.items():
         path = root / gauge / f"{ident}.bmp"

@@ -111,6 +111,7 @@ int run(const fs::path& root, const fs::path* proof_dir) {
         oil_pressure_art(),
         oil_temperature_art(),
         twin_panel_art(),
+        release_panel_art(root),
     };
     for (const GaugeArt& gauge : gauges) {
         const fs::path dir = root / gauge.module;

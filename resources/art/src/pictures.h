@@ -4,6 +4,7 @@
 #include "canvas.h"
 #include "toolkit.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,5 +77,7 @@ GaugeArt oil_pressure_art();
 GaugeArt oil_temperature_art();
 // The backgrounds of the panel folder resources/panel/twin.
 GaugeArt twin_panel_art();
+// The release's panel folder: the backgrounds of the windows of resources/release/panel/panel.cfg.
+GaugeArt release_panel_art(const std::filesystem::path& resources);
 
 }  // namespace art
