@@ -201,7 +201,7 @@ gauge_entry describe(const listed_gauge& listed, const fs::path& dir, const fs::
     {
         bench::panel_system host;
         auto module = bench::loaded_module::load(dir, listed.name, host);
-        bench::gauge_size size = bench::size_of_gauge(module->gauge(), bitmaps);
+        bench::extent size = bench::size_of_gauge(module->gauge(), bitmaps);
         entry.width = size.width;
         entry.height = size.height;
         entry.tooltip = bench::tooltip_text(module->gauge());
