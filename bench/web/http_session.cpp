@@ -77,10 +77,8 @@ void http_session::read_header() {
 void http_session::on_header(beast::error_code ec) {
     const server_limits& limits = core_.limits;
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
-        auto data = buffer_.cdata();
-        std::string_view seen(static_cast<const char*>(data.data()), data.size());
-        std::size_t end_of_line = seen.find('\n');
-        if (end_of_line == std::string_view::npos || end_of_line > limits.request_line_bytes) {
+        // The parser takes the request line as soon as it is whole: none yet, it was too long.
+        if (parser_->get().target().empty()) {
             return refuse(414, "request line too long: at most " + kib(limits.request_line_bytes));
         }
         return refuse(431, "request header too large: at most " + kib(limits.header_bytes) + " and " +

@@ -667,6 +667,11 @@ void live_panel::release(client_id client) {
     std::erase_if(pressed_, [&](const auto& held) { return held.first.first == client; });
 }
 
+std::size_t live_panel::pressed_count() const {
+    std::lock_guard lock(mutex_);
+    return pressed_.size();
+}
+
 json live_panel::set_variable(const json& request) {
     std::lock_guard lock(mutex_);
     if (!request.is_object()) throw request_error(400, "the request body must be a JSON object");

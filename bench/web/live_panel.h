@@ -141,6 +141,8 @@ public:
     nlohmann::json mouse(const nlohmann::json& request, client_id client = LOCAL_CLIENT);
     // The client is gone: whatever it held pressed is released.
     void release(client_id client);
+    // Areas held pressed now, by every client.
+    std::size_t pressed_count() const;
     nlohmann::json set_variable(const nlohmann::json& request);
     nlohmann::json control(const nlohmann::json& request);
 
