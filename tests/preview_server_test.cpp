@@ -4,17 +4,14 @@
 // bench whatever its clients do. Native only: the preview is.
 #if !defined(_WIN32)
 
+#include "bench_process.h"
 #include "preview_fixture.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -258,27 +255,10 @@ TEST_F(ServedPreview, ConnectionsClosedReleaseWhatTheyPressed) {
     EXPECT_TRUE(eventually([&] { return served.panel->pressed_count() == 0; }));
 }
 
-// A port free now: the bench is started on it.
-int free_port() {
-    asio::io_context io;
-    tcp::acceptor a(io, {asio::ip::make_address("127.0.0.1"), 0});
-    return a.local_endpoint().port();
-}
-
 TEST_F(ServedPreview, CtrlCEndsTheBenchWhateverItsClientsDo) {
-    int port = free_port();
-    std::string port_text = std::to_string(port), dir = test_env::gauge_dir().string(), gau = resource_files::shipped_dir().string();
-    std::vector<std::string> args = {BENCH_PROGRAM, "serve", "--port", port_text, "--dir", dir, "--gau", gau};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, BENCH_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    int port = bench_process::free_port();
+    pid_t pid = bench_process::spawn_serve(port);
+    ASSERT_GT(pid, 0);
     bool listening = eventually([&] {
         try {
             return ask(port, request("GET", "/api/panel")).has_value();

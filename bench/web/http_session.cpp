@@ -18,12 +18,6 @@ namespace http = beast::http;
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -36,7 +30,7 @@ std::string kib(std::size_t bytes) { return std::to_string(bytes / 1024) + " KiB
 bool only_chunked(std::string_view codings) {
     while (!codings.empty()) {
         std::size_t comma = codings.find(',');
-        std::string coding = lower(trimmed(codings.substr(0, comma)));
+        std::string coding = lower_case(trimmed(codings.substr(0, comma)));
         if (coding != "chunked") return false;
         codings = comma == std::string_view::npos ? std::string_view() : codings.substr(comma + 1);
     }
@@ -117,7 +111,7 @@ void http_session::on_header(beast::error_code ec) {
         return refuse(405, "method not allowed: use GET or POST");
     }
     if (req.method() == http::verb::post) {
-        std::string encoding = lower(trimmed(req[http::field::content_encoding]));
+        std::string encoding = lower_case(trimmed(req[http::field::content_encoding]));
         if (!encoding.empty() && encoding != "identity") {
             return refuse(415, "compressed request bodies are not taken: send the JSON as it is");
         }
@@ -127,12 +121,12 @@ void http_session::on_header(beast::error_code ec) {
         if (!req.count(http::field::content_length) && !parser_->chunked()) {
             return refuse(411, "a POST needs a Content-Length or a chunked body");
         }
-        if (!lower(req[http::field::content_type]).starts_with("application/json")) {
+        if (!lower_case(req[http::field::content_type]).starts_with("application/json")) {
             return refuse(415, "send the request body as application/json");
         }
     }
     if (parser_->is_done()) return answer();
-    if (lower(req[http::field::expect]) == "100-continue") {
+    if (lower_case(req[http::field::expect]) == "100-continue") {
         stream_.expires_after(limits.write_time);
         asio::async_write(stream_, asio::buffer(CONTINUE.data(), CONTINUE.size()),
                           [self = shared_from_this()](beast::error_code ec, std::size_t) {

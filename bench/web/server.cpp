@@ -20,27 +20,27 @@ namespace {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 constexpr const char* PAGE_POLICY =
     "default-src 'self'; img-src 'self' blob:; style-src 'self'; script-src 'self'; connect-src 'self'; "
     "frame-ancestors 'none'";
 
 }  // namespace
 
+std::string lower_case(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 bool is_loopback(const std::string& address) {
-    std::string a = lower(address);
+    std::string a = lower_case(address);
     if (a == "localhost" || a == "::1" || a == "[::1]") return true;
     in_addr v4{};
     return inet_pton(AF_INET, a.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
 }
 
 bool server_core::host_allowed(std::string_view host) const {
-    std::string name = lower(host);
+    std::string name = lower_case(host);
     if (name.starts_with("[")) {
         auto close = name.find(']');
         name = close == std::string::npos ? name : name.substr(0, close + 1);
@@ -48,13 +48,13 @@ bool server_core::host_allowed(std::string_view host) const {
         name = name.substr(0, colon);
     }
     if (listen == "0.0.0.0" || listen == "::") return true;
-    return name == "localhost" || name == lower(listen) || name == "[" + lower(listen) + "]" ||
+    return name == "localhost" || name == lower_case(listen) || name == "[" + lower_case(listen) + "]" ||
            (is_loopback(name) && is_loopback(listen));
 }
 
 bool server_core::origin_allowed(std::string_view origin, std::string_view host) const {
     if (origin.empty()) return true;  // not a browser: a browser always names the page's origin
-    return lower(origin) == "http://" + lower(host);
+    return lower_case(origin) == "http://" + lower_case(host);
 }
 
 void server_core::news() {

@@ -19,6 +19,9 @@ namespace bench::web {
 class http_session;
 class live_socket;
 
+// Header values and host names compare without regard to case.
+std::string lower_case(std::string_view s);
+
 struct server_core {
     server_core(boost::asio::io_context& io, live_panel& panel, std::string listen, server_limits limits)
         : io(io), panel(panel), listen(std::move(listen)), limits(limits) {}

@@ -12,6 +12,7 @@
 #include "bench/core/panel_config.h"
 #include "bench/web/live_panel.h"
 #include "bench/web/server.h"
+#include "tests/bench_process.h"
 #include "tests/test_environment.h"
 
 #include <benchmark/benchmark.h>
@@ -21,18 +22,14 @@
 #include <boost/beast/websocket.hpp>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -210,6 +207,14 @@ public:
     uint64_t answers() const { return answers_; }
 
 private:
+    // A client the server closed starts again shortly.
+    template <typename Client>
+    static void come_back(asio::steady_timer& timer, std::shared_ptr<Client> client) {
+        timer.expires_after(std::chrono::milliseconds(10));
+        timer.async_wait([client](beast::error_code e) {
+            if (!e) client->start();
+        });
+    }
     struct slow_client : std::enable_shared_from_this<slow_client> {
         slow_client(crowd& c, bool header) : c(c), socket(c.io_), timer(c.io_), header(header) {}
         void start() {
@@ -232,12 +237,7 @@ private:
                 });
             });
         }
-        void again() {
-            timer.expires_after(std::chrono::milliseconds(10));
-            timer.async_wait([self = shared_from_this()](beast::error_code e) {
-                if (!e) self->start();
-            });
-        }
+        void again() { come_back(timer, shared_from_this()); }
         crowd& c;
         tcp::socket socket;
         asio::steady_timer timer;
@@ -270,12 +270,7 @@ private:
                 });
             });
         }
-        void again() {
-            timer.expires_after(std::chrono::milliseconds(10));
-            timer.async_wait([self = shared_from_this()](beast::error_code e) {
-                if (!e) self->start();
-            });
-        }
+        void again() { come_back(timer, shared_from_this()); }
         crowd& c;
         tcp::socket socket;
         asio::steady_timer timer;
@@ -335,22 +330,9 @@ void interrupt_to_exit(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         asio::io_context io;
-        tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
-        std::string port = std::to_string(probe.local_endpoint().port());
-        probe.close();
-        std::string program = BENCH_PROGRAM, dir = test_env::gauge_dir().string(), gau = resource_dir().string();
-        std::vector<std::string> args = {program, "serve", "--port", port, "--dir", dir, "--gau", gau};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        tcp::endpoint at(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(std::stoi(port)));
+        int port = bench_process::free_port();
+        pid_t pid = bench_process::spawn_serve(port);
+        tcp::endpoint at(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
         websocket::stream<tcp::socket> page(io);
         for (;;) {
             beast::error_code ec;
