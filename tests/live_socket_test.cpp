@@ -218,7 +218,7 @@ TEST_F(LiveSocket, IsOpenedOnlyFromThisServersOwnPage) {
 }
 
 TEST_F(LiveSocket, APageThatReadsNothingIsClosedAndItsPlaceFreed) {
-    bench::web::server_limits limits;
+    bench::web::server_limits limits = patient_limits();
     limits.connections = 1;
     limits.socket_idle = std::chrono::milliseconds(300);
     served_panel served(TWO_GAUGES, limits, true);

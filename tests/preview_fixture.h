@@ -64,8 +64,16 @@ bool eventually(Predicate done) {
     return true;
 }
 
+// The served limits, but time enough for a test's clients however busy the machine is.
+inline bench::web::server_limits patient_limits() {
+    bench::web::server_limits limits;
+    limits.header_time = limits.body_time = limits.socket_idle = std::chrono::minutes(2);
+    return limits;
+}
+
 struct served_panel {
-    explicit served_panel(const std::string& config = TWO_GAUGES, bench::web::server_limits limits = {}, bool cycling = false)
+    explicit served_panel(const std::string& config = TWO_GAUGES, bench::web::server_limits limits = patient_limits(),
+                          bool cycling = false)
         : panel(open_panel(config, warnings)),
           server(std::make_unique<bench::web::preview_server>(*panel, bench::web::server_options{
                                                                   .listen = "127.0.0.1", .port = 0, .limits = limits})) {

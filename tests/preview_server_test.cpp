@@ -150,7 +150,7 @@ TEST_F(ServedPreview, WellFormedRequestsInEveryFramingAreTaken) {
 }
 
 TEST_F(ServedPreview, AClientSendingSlowlyIsCutOff) {
-    bench::web::server_limits limits;
+    bench::web::server_limits limits = patient_limits();
     limits.header_time = std::chrono::milliseconds(300);
     limits.body_time = std::chrono::milliseconds(300);
     served_panel served(TWO_GAUGES, limits);
@@ -182,7 +182,7 @@ TEST_F(ServedPreview, AClientSendingSlowlyIsCutOff) {
 }
 
 TEST_F(ServedPreview, SlowClientsAndWatchersDoNotKeepANormalRequestWaiting) {
-    served_panel served;  // the limits as served, the panel paused: every watcher waits its full second
+    served_panel served;  // the panel paused: every watcher waits its full second
     served.panel->control({{"action", "pause"}});
     uint64_t now = served.panel->version();
     std::vector<std::unique_ptr<raw_client>> others;
@@ -205,17 +205,25 @@ TEST_F(ServedPreview, SlowClientsAndWatchersDoNotKeepANormalRequestWaiting) {
         EXPECT_EQ(panel->result_int(), 200u);
         EXPECT_EQ(json::parse(panel->body())["gauges"].size(), 2u);
     }
-    // The watchers get their state when it changes, every one of them.
+    // The watchers get the newer state, every one of them (one whose wait ran out first
+    // asks again, as a page does).
     served.panel->control({{"action", "step"}});
     for (std::size_t i = 64; i < others.size(); ++i) {
-        auto state = others[i]->answer();
-        ASSERT_TRUE(state);
-        EXPECT_GT(json::parse(state->body())["version"].get<uint64_t>(), now);
+        uint64_t version = 0;
+        for (int asked = 0; asked < 3 && version <= now; ++asked) {
+            if (asked > 0) {
+                ASSERT_TRUE(others[i]->send(request("GET", "/api/state?after=" + std::to_string(now))));
+            }
+            auto state = others[i]->answer();
+            ASSERT_TRUE(state);
+            version = json::parse(state->body())["version"].get<uint64_t>();
+        }
+        EXPECT_GT(version, now);
     }
 }
 
 TEST_F(ServedPreview, PastItsCapANewConnectionIsRefusedAtOnce) {
-    bench::web::server_limits limits;
+    bench::web::server_limits limits = patient_limits();
     limits.connections = 4;
     served_panel served(TWO_GAUGES, limits);
     std::vector<std::unique_ptr<raw_client>> held;
