@@ -238,6 +238,29 @@ TEST_F(PanelApi, EditsApplyToTheLivePanelAtOnce) {
     EXPECT_EQ(narrow["layout_version"], version + 6);
 }
 
+// A removal renumbers the gauges after it: each one's picture then goes out under its new
+// id, whole, so a page never draws one gauge's pixels over another's.
+TEST_F(PanelApi, PicturesFollowTheirGaugesToTheirNewIds) {
+    auto panel = open();
+    json before = panel->describe();
+    const json* first = find_by(before["gauges"], "id", 0);
+    ASSERT_TRUE(first);
+    json removed = panel->edit_layout({{"action", "remove"}, {"window", (*first)["window"]}, {"key", (*first)["key"]}});
+    auto snapshot = panel->snapshot();
+    ASSERT_EQ(snapshot->pictures.size(), removed["gauges"].size());
+    for (const json& g : removed["gauges"]) {
+        int id = g["id"];
+        const auto& published = snapshot->pictures[id];
+        ASSERT_TRUE(published) << g["name"];
+        auto message = published->whole();
+        auto header = bench::web::read_picture_header(message->data(), message->size());
+        ASSERT_TRUE(header) << g["name"];
+        EXPECT_EQ(header->gauge, static_cast<uint32_t>(id)) << g["name"];
+        EXPECT_EQ(header->width, g["width"].get<int>()) << g["name"];
+        EXPECT_EQ(header->height, g["height"].get<int>()) << g["name"];
+    }
+}
+
 TEST_F(PanelApi, SavesOnlyItsOwnFileAndOnlyTheLinesChanged) {
     const std::string original = read(file);
     {

@@ -20,7 +20,7 @@ packages=(
   wine wine32:i386
   libcairo2-dev libpango1.0-dev libimagequant-dev libstb-dev zlib1g-dev
   fonts-liberation fonts-dseg
-  libcpp-httplib-dev nlohmann-json3-dev chromium
+  libboost1.81-dev nlohmann-json3-dev chromium
 )
 # A machine may have Node.js and npm from elsewhere, which Debian's npm would conflict with.
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -154,32 +154,47 @@ mouse_report gauge_instance::area_at(pixel_point point) const {
     return {};
 }
 
-void gauge_instance::call_mouse(const mouse_report& hit, pixel_point point, uint32_t flags,
-                                mouse_report& out) {
-    if (!hit.area || !hit.area->callback || (hit.area->flags & flags) != flags) return;
+int gauge_instance::call_mouse(mouse_report& hit, pixel_point point, uint32_t flags) {
+    if (!hit.area || !hit.area->callback || (hit.area->flags & flags) != flags) return 0;
     pixel_point in_area{relative(point.x, hit.area->box.x), relative(point.y, hit.area->box.y)};
     host_.record(trace_kind::mouse, hit.index);
     hit.area->callback(&in_area, flags);
-    ++out.calls;
+    ++hit.calls;
+    return 1;
 }
 
-mouse_report gauge_instance::click(pixel_point point) {
+mouse_report gauge_instance::press(pixel_point point) {
     mouse_report hit = area_at(point);
-    call_mouse(hit, point, MOUSE_LEFT_SINGLE, hit);
+    call_mouse(hit, point, MOUSE_LEFT_SINGLE);
     return hit;
+}
+
+int gauge_instance::repeat(mouse_report& pressed, pixel_point point) { return call_mouse(pressed, point, MOUSE_DOWN_REPEAT); }
+
+int gauge_instance::move(mouse_report& pressed, pixel_point point) { return call_mouse(pressed, point, MOUSE_LEFT_DRAG); }
+
+mouse_report gauge_instance::click(pixel_point point) {
+    mouse_report hit = press(point);
+    mouse_report report = hit;
+    release(hit);
+    return report;
 }
 
 mouse_report gauge_instance::hold(pixel_point point, int repeats) {
-    mouse_report hit = click(point);
-    for (int i = 0; i < repeats; ++i) call_mouse(hit, point, MOUSE_DOWN_REPEAT, hit);
-    return hit;
+    mouse_report hit = press(point);
+    for (int i = 0; i < repeats; ++i) repeat(hit, point);
+    mouse_report report = hit;
+    release(hit);
+    return report;
 }
 
 mouse_report gauge_instance::drag(std::span<const pixel_point> points) {
     if (points.empty()) return {};
-    mouse_report hit = click(points.front());
-    for (pixel_point point : points.subspan(1)) call_mouse(hit, point, MOUSE_LEFT_DRAG, hit);
-    return hit;
+    mouse_report hit = press(points.front());
+    for (pixel_point point : points.subspan(1)) move(hit, point);
+    mouse_report report = hit;
+    release(hit);
+    return report;
 }
 
 }  // namespace bench

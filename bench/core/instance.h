@@ -53,16 +53,28 @@ public:
 
     // The first child area, in list order, that contains the point.
     mouse_report area_at(pixel_point point) const;
-    // A left-button click: the callback runs once if its area takes single clicks.
+
+    // The left button as the host passes it, one operation at a time. press() finds the
+    // area under the point and calls it once if it takes single clicks; what it returns is
+    // the pressed area, which the later operations go to, relative to it, even where the
+    // pointer has left it (the host works in 32 bits: a far point wraps as it would there).
+    mouse_report press(pixel_point point);
+    // The button still down: one call where the pressed area repeats. Returns the calls made.
+    int repeat(mouse_report& pressed, pixel_point point);
+    // The pointer moved with the button down: one call where the pressed area drags.
+    int move(mouse_report& pressed, pixel_point point);
+    // The button up: the host sends nothing for it; the area is no longer pressed.
+    void release(mouse_report& pressed) { pressed = {}; }
+
+    // A left-button click: press and release.
     mouse_report click(pixel_point point);
-    // The button held over the point: one click, then `repeats` repeats where the area repeats.
+    // The button held over the point: the press, then `repeats` repeats, then the release.
     mouse_report hold(pixel_point point, int repeats);
-    // Button down at the first point, moved through the rest while held: each point goes to
-    // the area hit at button-down, relative to it, even where it has left the area.
+    // Pressed at the first point, moved through the rest, released.
     mouse_report drag(std::span<const pixel_point> points);
 
 private:
-    void call_mouse(const mouse_report& hit, pixel_point point, uint32_t flags, mouse_report& out);
+    int call_mouse(mouse_report& hit, pixel_point point, uint32_t flags);
 
     loaded_module& module_;
     panel_system& host_;

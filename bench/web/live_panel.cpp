@@ -39,15 +39,6 @@ void append_shown(std::string& out, const element_state& s) {
     out += '\0';
 }
 
-bool same_pixels(const bench::picture& a, const bench::picture& b) {
-    if (a.width() != b.width() || a.height() != b.height()) return false;
-    cairo_surface_flush(a.surface());
-    cairo_surface_flush(b.surface());
-    int stride = cairo_image_surface_get_stride(a.surface());
-    return std::memcmp(cairo_image_surface_get_data(a.surface()), cairo_image_surface_get_data(b.surface()),
-                       static_cast<std::size_t>(stride) * a.height()) == 0;
-}
-
 std::string number_text(double v) {
     char text[40];
     std::snprintf(text, sizeof text, "%.6g", v);
@@ -90,17 +81,69 @@ const char* cursor_name(int32_t cursor) {
     }
 }
 
-// The host's mouse call for a button already down: the area hit at button-down, the point
-// relative to it.
-int send_mouse(panel_system& host, const mouse_report& hit, pixel_point point, uint32_t flags) {
-    if (!hit.area || !hit.area->callback || (hit.area->flags & flags) != flags) return 0;
-    pixel_point relative{point.x - hit.area->box.x, point.y - hit.area->box.y};
-    host.record(trace_kind::mouse, hit.index);
-    hit.area->callback(&relative, flags);
-    return 1;
+// A short name for what the page depends on: equal for equal descriptions.
+std::string identity_of(const json& description) {
+    uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a, 64 bits
+    for (unsigned char c : description.dump(-1, ' ', false, json::error_handler_t::replace)) {
+        hash = (hash ^ c) * 0x100000001b3ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 }  // namespace
+
+published_picture::published_picture(uint32_t gauge, uint64_t version, std::shared_ptr<const bench::picture> pixels,
+                                     uint64_t base, picture_rect change)
+    : gauge_(gauge), version_(version), base_(base), pixels_(std::move(pixels)) {
+    if (base_ != 0) {
+        patch_ = std::make_shared<const std::vector<uint8_t>>(picture_message(
+            *pixels_, {.gauge = gauge_, .version = version_, .base = base_, .width = pixels_->width(),
+                       .height = pixels_->height(), .rect = change}));
+    }
+}
+
+std::shared_ptr<const std::vector<uint8_t>> published_picture::whole() const {
+    std::call_once(whole_once_, [this] {
+        whole_ = std::make_shared<const std::vector<uint8_t>>(picture_message(
+            *pixels_, {.gauge = gauge_, .version = version_, .base = 0, .width = pixels_->width(),
+                       .height = pixels_->height(), .rect = {0, 0, pixels_->width(), pixels_->height()}}));
+    });
+    return whole_;
+}
+
+// Stored, not deflated: loopback carries the bytes in a fraction of what deflating costs.
+std::shared_ptr<const std::vector<uint8_t>> published_picture::png() const {
+    std::call_once(png_once_, [this] {
+        png_ = std::make_shared<const std::vector<uint8_t>>(pixels_->png(bench::picture::compression::stored));
+    });
+    return png_;
+}
+
+json event_json(const logged_event& e) {
+    auto info = sim::find_key_event(e.event.id);
+    return {{"number", e.number}, {"cycle", e.cycle}, {"id", e.event.id},
+            {"name", info ? std::string(info->name) : "key event " + std::to_string(e.event.id)},
+            {"value", static_cast<int32_t>(e.event.value)}};
+}
+
+std::string panel_snapshot::answer_text(uint64_t events_after) const {
+    std::call_once(text_once_, [this] { text_ = state.dump(-1, ' ', false, json::error_handler_t::replace); });
+    json events = json::array();
+    if (this->events) {
+        for (const logged_event& e : *this->events) {
+            if (e.number > events_after) events.push_back(event_json(e));
+        }
+    }
+    std::string out = text_;
+    if (out.size() < 2 || out.back() != '}') return out + "\n";  // not an object: nothing to add to
+    out.pop_back();
+    out += out.size() > 1 ? ",\"events\":" : "\"events\":";
+    out += events.dump(-1, ' ', false, json::error_handler_t::replace);
+    out += "}\n";
+    return out;
+}
 
 live_panel::live_panel(live_options options, std::ostream& warnings)
     : options_(std::move(options)), warnings_(warnings), model_(host_.variables()),
@@ -116,6 +159,8 @@ live_panel::live_panel(live_options options, std::ostream& warnings)
     load_modules();
     start_gauges();
     for (gauge_module* m : loader_.available()) available_.push_back({m->file, m->name(), m->size});
+    identity_ = identity_of(describe_locked());
+    publish_locked();
 }
 
 live_panel::~live_panel() {
@@ -291,19 +336,60 @@ void live_panel::hear_key_events_locked() {
 
 void live_panel::redraw_locked(bool force) {
     view v = night_ ? view::night : view::day;
-    for (live_gauge& g : gauges_) {
+    for (std::size_t i = 0; i < gauges_.size(); ++i) {
+        live_gauge& g = gauges_[i];
         std::string shown(1, night_ ? 'n' : 'd');
         for (const element_state& s : g.instance->elements()) append_shown(shown, s);
         if (!force && g.picture && shown == g.shown) continue;
         g.shown = std::move(shown);
-        auto drawn = std::make_unique<bench::picture>(g.module->drawer->draw(*g.instance, v));
-        if (!force && g.picture && same_pixels(*g.picture, *drawn)) continue;
-        g.picture = std::move(drawn);
-        // Stored, not deflated: a panel's pictures are encoded every cycle, and loopback carries
-        // the bytes in a fraction of a millisecond.
-        g.png = std::make_shared<const std::vector<uint8_t>>(g.picture->png(bench::picture::compression::stored));
+        auto drawn = std::make_shared<const bench::picture>(g.module->drawer->draw(*g.instance, v));
+        cairo_surface_flush(drawn->surface());  // drawn for good: read from here on, by any thread
+        picture_rect change = g.picture ? changed_rect(*g.picture, *drawn) : picture_rect{0, 0, drawn->width(), drawn->height()};
+        if (g.picture && change.empty()) continue;
+        uint64_t base = g.picture ? g.picture_version : 0;
         g.picture_version = ++picture_counter_;
+        g.published = std::make_shared<const published_picture>(static_cast<uint32_t>(i), g.picture_version, drawn, base, change);
+        g.picture = std::move(drawn);
     }
+}
+
+void live_panel::changed_locked() {
+    ++version_;
+    publish_locked();
+    changed_.notify_all();
+}
+
+void live_panel::publish_locked() {
+    auto s = std::make_shared<panel_snapshot>();
+    s->version = version_;
+    s->identity = identity_;
+    s->state = answer_locked();
+    bool events_changed = !published_events_ || published_events_->size() != events_.size() ||
+                          (!events_.empty() && published_events_->back().number != events_.back().number);
+    if (events_changed) published_events_ = std::make_shared<const std::vector<logged_event>>(events_.begin(), events_.end());
+    s->events = published_events_;
+    s->pictures.reserve(gauges_.size());
+    for (const live_gauge& g : gauges_) s->pictures.push_back(g.published);
+    {
+        std::lock_guard lock(snapshot_mutex_);
+        snapshot_ = std::move(s);
+    }
+    if (listener_) listener_();
+}
+
+std::shared_ptr<const panel_snapshot> live_panel::snapshot() const {
+    std::lock_guard lock(snapshot_mutex_);
+    return snapshot_;
+}
+
+void live_panel::on_change(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+}
+
+std::string live_panel::identity() const {
+    std::lock_guard lock(mutex_);
+    return identity_;
 }
 
 std::size_t live_panel::gauge_count() const {
@@ -323,7 +409,9 @@ uint64_t live_panel::version() const {
 
 json live_panel::describe() const {
     std::lock_guard lock(mutex_);
-    return describe_locked();
+    json d = describe_locked();
+    d["identity"] = identity_;
+    return d;
 }
 
 json live_panel::describe_locked() const {
@@ -455,27 +543,26 @@ json live_panel::answer_locked() const {
 }
 
 json live_panel::state(uint64_t after, uint64_t events_after, std::chrono::milliseconds wait) const {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, wait, [&] { return version_ > after; });
-    json out = answer_locked();
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, wait, [&] { return version_ > after; });
+    }
+    std::shared_ptr<const panel_snapshot> now = snapshot();
+    json out = now->state;
     json events = json::array();
-    for (const logged_event& e : events_) {
-        if (e.number <= events_after) continue;
-        auto info = sim::find_key_event(e.event.id);
-        events.push_back({{"number", e.number}, {"cycle", e.cycle}, {"id", e.event.id},
-                          {"name", info ? std::string(info->name) : "key event " + std::to_string(e.event.id)},
-                          {"value", static_cast<int32_t>(e.event.value)}});
+    for (const logged_event& e : *now->events) {
+        if (e.number > events_after) events.push_back(event_json(e));
     }
     out["events"] = events;
     return out;
 }
 
 std::shared_ptr<const std::vector<uint8_t>> live_panel::picture_png(int gauge) const {
-    std::lock_guard lock(mutex_);
-    if (gauge < 0 || static_cast<std::size_t>(gauge) >= gauges_.size()) {
+    std::shared_ptr<const panel_snapshot> now = snapshot();
+    if (gauge < 0 || static_cast<std::size_t>(gauge) >= now->pictures.size()) {
         throw request_error(404, "no gauge " + std::to_string(gauge) + " on this panel");
     }
-    return gauges_[gauge].png;
+    return now->pictures[gauge] ? now->pictures[gauge]->png() : nullptr;
 }
 
 live_panel::live_gauge& live_panel::gauge_at(const json& request) {
@@ -486,9 +573,10 @@ live_panel::live_gauge& live_panel::gauge_at(const json& request) {
     return gauges_[id];
 }
 
-json live_panel::mouse(const json& request) {
+json live_panel::mouse(const json& request, client_id client) {
     std::lock_guard lock(mutex_);
     live_gauge& g = gauge_at(request);
+    const auto key = std::pair{client, static_cast<std::size_t>(&g - gauges_.data())};
     const json& action = member(request, "action");
     if (!action.is_string()) throw request_error(400, "\"action\" must be down, repeat, move or up");
     std::string what = action.get<std::string>();
@@ -511,16 +599,17 @@ json live_panel::mouse(const json& request) {
                                              std::to_string(g.module->size.height) + " pixels");
             }
         }
-        mouse_report report = g.instance->click(p);
-        calls = report.calls;
-        g.pressed = report;
-        hit = report;
+        mouse_report pressed = g.instance->press(p);
+        calls = pressed.calls;
+        pressed_[key] = pressed;
+        hit = pressed;
     } else if (what == "repeat" || what == "move") {
-        if (!g.pressed) throw request_error(409, "no button is down on gauge " + g.name + ": send down first");
-        hit = g.pressed;
+        auto held = pressed_.find(key);
+        if (held == pressed_.end()) throw request_error(409, "no button is down on gauge " + g.name + " from this client: send down first");
+        mouse_report& pressed = held->second;
         if (what == "repeat") {
             pixel_point p = point_of(member(request, "x"), member(request, "y"));
-            calls = send_mouse(host_, *g.pressed, p, MOUSE_DOWN_REPEAT);
+            calls = g.instance->repeat(pressed, p);
         } else {
             const json& points = member(request, "points");
             if (!points.is_array() || points.size() > MAX_DRAG_POINTS) {
@@ -531,11 +620,15 @@ json live_panel::mouse(const json& request) {
                 if (!p.is_array() || p.size() != 2) throw request_error(400, "each point must be an [x, y] pair");
                 path.push_back(point_of(p[0], p[1]));
             }
-            for (pixel_point p : path) calls += send_mouse(host_, *g.pressed, p, MOUSE_LEFT_DRAG);
+            for (pixel_point p : path) calls += g.instance->move(pressed, p);
         }
+        hit = pressed;
     } else if (what == "up") {
-        hit = g.pressed;
-        g.pressed.reset();
+        if (auto held = pressed_.find(key); held != pressed_.end()) {
+            hit = held->second;
+            g.instance->release(held->second);
+            pressed_.erase(held);
+        }
     } else {
         throw request_error(400, "unknown mouse action '" + what + "': use down, repeat, move or up");
     }
@@ -546,6 +639,16 @@ json live_panel::mouse(const json& request) {
     answer["calls"] = calls;
     answer["events_sent"] = events_logged_ - events_before;
     return answer;
+}
+
+void live_panel::release(client_id client) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(pressed_, [&](const auto& held) { return held.first.first == client; });
+}
+
+std::size_t live_panel::pressed_count() const {
+    std::lock_guard lock(mutex_);
+    return pressed_.size();
 }
 
 json live_panel::set_variable(const json& request) {
@@ -607,12 +710,14 @@ json live_panel::control(const json& request) {
         cycle_locked(false);
     } else if (what == "reset") {
         // Every gauge loaded afresh, so that what a module keeps of its own starts over too.
+        pressed_.clear();  // the areas pressed go with their modules
         unload_modules();
         load_values();
         model_.reset();
         load_modules();
         start_gauges();
         events_.clear();
+        identity_ = identity_of(describe_locked());
         changed_locked();
     } else {
         throw request_error(400, "unknown action '" + what + "': use pause, run, step, night, day, reset or approach");
@@ -738,6 +843,10 @@ void live_panel::relayout_locked() {
             kept[i] = true;
             old[i].placement = p.placement;
             old[i].box = p.box;
+            if (i != gauges_.size()) {  // its id changes: its pictures go out afresh under the new one
+                old[i].picture.reset();
+                old[i].published.reset();
+            }
             gauges_.push_back(std::move(old[i]));
         } else {
             gauges_.push_back({.name = p.module->gauge_name(), .window = p.window, .placement = p.placement, .box = p.box, .module = p.module});
@@ -748,6 +857,7 @@ void live_panel::relayout_locked() {
     }
     scene_ = std::move(scene);
     missing_ = scene_.missing;
+    pressed_.clear();  // pressed areas are held by gauge id, and ids follow the layout
     start_new_gauges_locked(0);
     ++layout_version_;
     changed_locked();

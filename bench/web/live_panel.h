@@ -1,8 +1,9 @@
 // A panel running live: every gauge of a panel configuration loaded and cycled as the
 // host does, at its cycle rate, over the systems model; mouse actions, typed values and
 // the switches (night, pause, single step, reset to cruise, approach) applied between
-// cycles; each gauge redrawn only when what it shows has changed. The server puts this
-// on the wire; everything here is safe to call from several threads.
+// cycles; each gauge redrawn only when what it shows has changed. After every change it
+// publishes a snapshot, which the server answers and pushes from without waiting on the
+// panel; everything here is safe to call from several threads.
 #pragma once
 
 #include "bench/core/instance.h"
@@ -13,6 +14,7 @@
 #include "bench/draw/render.h"
 #include "bench/sim/model.h"
 #include "bench/web/request_checks.h"
+#include "bench/web/wire_picture.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +22,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +47,58 @@ struct live_options {
     std::optional<int> only_window = {};    // only this [WindowNN] is shown
 };
 
+// Who sent a mouse action: a pressed area belongs to the client that pressed it (the
+// server makes one of each connection), and only that client's repeats and moves reach it.
+using client_id = uint64_t;
+inline constexpr client_id LOCAL_CLIENT = 0;  // calls made in this process
+
+// A gauge's picture as published, never drawn on again; its messages are made of it.
+class published_picture {
+public:
+    // `change` is where the picture differs from version `base` of the same gauge (0: none).
+    published_picture(uint32_t gauge, uint64_t version, std::shared_ptr<const bench::picture> pixels, uint64_t base,
+                      picture_rect change);
+    uint64_t version() const { return version_; }
+    uint64_t base() const { return base_; }
+    // The socket message that turns version base() into this one; null when base() is 0.
+    const std::shared_ptr<const std::vector<uint8_t>>& patch() const { return patch_; }
+    // The whole picture as a socket message, and as PNG (stored, not deflated): each made
+    // when first asked for, from whichever thread asks.
+    std::shared_ptr<const std::vector<uint8_t>> whole() const;
+    std::shared_ptr<const std::vector<uint8_t>> png() const;
+
+private:
+    uint32_t gauge_;
+    uint64_t version_, base_;
+    std::shared_ptr<const bench::picture> pixels_;
+    std::shared_ptr<const std::vector<uint8_t>> patch_;
+    mutable std::once_flag whole_once_, png_once_;
+    mutable std::shared_ptr<const std::vector<uint8_t>> whole_, png_;
+};
+
+struct logged_event {
+    uint64_t number;
+    uint64_t cycle;
+    key_event event;
+};
+nlohmann::json event_json(const logged_event& e);
+
+// The panel as of one version, never changed after it is published.
+struct panel_snapshot {
+    uint64_t version = 0;
+    std::string identity = {};
+    nlohmann::json state = {};  // the state answer (version, cycle, switches, pictures, variables, ...) without its events
+    std::shared_ptr<const std::vector<logged_event>> events = {};  // the log, oldest first
+    std::vector<std::shared_ptr<const published_picture>> pictures = {};  // by gauge id
+
+    // The state answer with the events numbered past `events_after`, one line of JSON.
+    std::string answer_text(uint64_t events_after) const;
+
+private:
+    mutable std::once_flag text_once_;
+    mutable std::string text_;  // `state` as JSON, made once
+};
+
 class live_panel {
 public:
     // Loads every gauge the layout names that the bench has; a gauge it does not have is
@@ -59,8 +114,16 @@ public:
     void stop();
 
     // The layout, the gauges with their areas, the variables (those the loaded gauges read
-    // marked so, and every one the model moves) and the model's quantities.
+    // marked so, and every one the model moves), the model's quantities and the identity.
     nlohmann::json describe() const;
+    // Changes when the panel is loaded afresh with anything the page would show otherwise:
+    // the configuration, the gauges found and their places and areas.
+    std::string identity() const;
+    // The latest snapshot; a new one after every change.
+    std::shared_ptr<const panel_snapshot> snapshot() const;
+    // Called after each new snapshot, from the thread that made it, with the panel locked:
+    // it may only hand the news on (post it), never call back into the panel.
+    void on_change(std::function<void()> listener);
     // The state as of now once it is newer than `after`, or after `wait` at the latest;
     // events from number `events_after` on.
     nlohmann::json state(uint64_t after, uint64_t events_after, std::chrono::milliseconds wait) const;
@@ -68,7 +131,11 @@ public:
     std::shared_ptr<const std::vector<uint8_t>> picture_png(int gauge) const;
 
     // Each throws request_error for a request it cannot take, and answers what changed.
-    nlohmann::json mouse(const nlohmann::json& request);
+    nlohmann::json mouse(const nlohmann::json& request, client_id client = LOCAL_CLIENT);
+    // The client is gone: whatever it held pressed is released.
+    void release(client_id client);
+    // Areas held pressed now, by every client.
+    std::size_t pressed_count() const;
     nlohmann::json set_variable(const nlohmann::json& request);
     nlohmann::json control(const nlohmann::json& request);
 
@@ -102,21 +169,14 @@ private:
         gauge_module* module = nullptr;
         std::unique_ptr<gauge_instance> instance = {};
         std::string shown = {};  // what the gauge showed when last drawn, to tell a change
-        std::unique_ptr<bench::picture> picture = {};
-        std::shared_ptr<const std::vector<uint8_t>> png = {};
+        std::shared_ptr<const bench::picture> picture = {};
+        std::shared_ptr<const published_picture> published = {};
         uint64_t picture_version = 0;
-        std::optional<mouse_report> pressed = {};
     };
     struct available_gauge {
         std::string file, name;
         extent size;
     };
-    struct logged_event {
-        uint64_t number;
-        uint64_t cycle;
-        key_event event;
-    };
-
     void load_modules();
     void unload_modules();
     void start_gauges();
@@ -132,7 +192,8 @@ private:
     void cycle_locked(bool advance_model);
     void hear_key_events_locked();
     void redraw_locked(bool force);
-    void changed_locked() { ++version_; changed_.notify_all(); }
+    void changed_locked();
+    void publish_locked();
     live_gauge& gauge_at(const nlohmann::json& request);
     nlohmann::json answer_locked() const;
     nlohmann::json variables_locked() const;
@@ -161,7 +222,13 @@ private:
     std::vector<std::string> missing_names_;
     std::vector<uint32_t> tokens_read_;
     std::deque<logged_event> events_;
+    std::shared_ptr<const std::vector<logged_event>> published_events_;  // events_ as last published
     uint64_t events_logged_ = 0;
+    std::map<std::pair<client_id, std::size_t>, mouse_report> pressed_;  // by client and gauge
+    std::string identity_;
+    std::function<void()> listener_;
+    mutable std::mutex snapshot_mutex_;  // a short lock of its own: readers never wait for a cycle
+    std::shared_ptr<const panel_snapshot> snapshot_;
     uint64_t cycle_ = 0;
     uint64_t version_ = 1;
     uint64_t picture_counter_ = 0;

@@ -1,31 +1,58 @@
-// The preview's HTTP server: the page (its files are compiled into the bench, so no
-// request names a file) and a small JSON interface to a live panel:
-//   GET  /api/panel                    the layout, gauges, areas, variables, event names
+// The preview's server: the page (its files are compiled into the bench, so no request
+// names a file), a small JSON interface to a live panel, and the live socket that pushes
+// the panel to the page. One I/O thread serves every connection asynchronously; the
+// panel cycles on a thread of its own. Limits: limits.h.
+//
+// HTTP (every error a 4xx answer with one line of JSON, {"error": "..."}):
+//   GET  /api/panel                    the layout, gauges, areas, variables, event names, identity
 //   GET  /api/state?after=V&events=N   the state once newer than version V (waits up to 1 s)
 //   GET  /api/gauges/ID/picture.png    a gauge's latest picture
 //   POST /api/mouse                    {"gauge", "action": down|repeat|move|up, "x", "y" | "area" | "points"}
 //   POST /api/variable                 {"token", "value" | "word"} or {"name", "value"}
 //   POST /api/control                  {"action": pause|run|step|night|day|reset|approach}
-// Every error is a 4xx answer with one line of JSON, {"error": "..."}.
+// A button pressed over HTTP belongs to that connection: its repeat, move and up must come
+// on the same kept-alive connection, and closing it releases the button.
+//
+// The live socket, GET /api/live as a WebSocket (same Host and Origin only):
+//   server to page, text: one JSON object each, "type" says which.
+//     {"type": "hello", "identity": I, ...the whole state..., "events": [...]}
+//         first, and again whenever the identity changes (the panel was loaded afresh:
+//         read /api/panel again); then every gauge's whole picture.
+//     {"type": "state", "version": V, "cycle": C, ...what changed...}
+//         as each cycle ends, only what changed since the last message: a field of the
+//         state when it changed (paused, night, rate, ...), of its lists only the changed
+//         entries ("variables" and "model" entries carry their token or name; "pictures"
+//         goes as {"ID": version}), "events" with the key events not sent yet. Then the
+//         new pictures, one binary message each.
+//         An answer to a request is such a message with "answer": {"id": its id, and
+//         for a mouse request "area", "calls", "events_sent"}, sent at once with the state
+//         after the request; its new pictures follow it, before the next cycle.
+//     {"type": "error", "id": its id, "status": 4xx, "error": "..."}  a request refused.
+//   server to page, binary: a picture (wire_picture.h): 48 bytes of header, little-endian
+//     u32 kind (1), u32 gauge id, u64 version, u64 base (0: whole picture; else the
+//     version it changes), u32 picture width, height, u32 x, y, width, height of the
+//     rectangle; then its RGBA pixels, not premultiplied, row by row. A page applies a
+//     rectangle onto the picture it shows; the server sends one only onto the version it
+//     knows the page has.
+//   page to server, text: {"type": "mouse" | "variable" | "control", "id": any, and the
+//     fields of the matching POST's body}. A button pressed belongs to this socket; a
+//     socket closed releases it.
 #pragma once
 
+#include "bench/web/limits.h"
 #include "bench/web/live_panel.h"
 
 #include <memory>
 #include <string>
 
-namespace httplib {
-class Server;
-}
-
 namespace bench::web {
 
 inline constexpr int DEFAULT_PORT = 8018;
-inline constexpr std::size_t MAX_REQUEST_BYTES = 64 * 1024;
 
 struct server_options {
     std::string listen = "127.0.0.1";
     int port = DEFAULT_PORT;  // 0: any free port
+    server_limits limits = {};
 };
 
 // True for an address on this machine only: 127.0.0.0/8, ::1, localhost.
@@ -42,17 +69,18 @@ public:
     // is taken or the address cannot be had.
     void bind();
     int port() const { return port_; }
-    // Serves until stop() is called (from another thread or a signal's watcher).
+    // Serves on the calling thread until stop() is called (from any thread or a signal's
+    // watcher); returns at once then, whatever the clients are doing.
     void run();
     void stop();
 
 private:
+    struct state;
     void routes();
-    bool host_allowed(const std::string& host) const;
 
     live_panel& panel_;
     server_options options_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<state> state_;
     int port_ = 0;
 };
 

@@ -1,24 +1,45 @@
-// What the live preview costs: from a click sent over loopback to the gauge's new
-// picture back (it must stay well under one 60 Hz frame, 16.7 ms), and one whole cycle
-// of the panel with every gauge's picture new in it, on the one thread that runs them
-// (the server must hold 18 a second). Native only: build/native/tests/preview_benchmarks.
+// What the live preview costs (native only: build/native/tests/preview_benchmarks):
+// - click_to_picture: a click sent over the live socket to the gauge's new picture back,
+//   with the panel cycling; it must stay well under one 60 Hz frame, 16.7 ms;
+// - cycle_every_gauge_changing: one whole cycle of a panel of twenty gauges with every
+//   gauge's picture new in it, on the one thread that runs them (at most 3 ms);
+// - panel_request_in_a_crowd: a normal GET /api/panel on a connection of its own while 64
+//   slow clients (a header line or a body byte now and then) and N watchers of
+//   GET /api/state are connected, the panel cycling or paused; its median, p90 and worst
+//   (under 50 ms at the median, under 1 s at worst);
+// - interrupt_to_exit: from Ctrl-C to the bench's exit, with a page and slow clients
+//   connected (within a second).
 #include "bench/core/panel_config.h"
 #include "bench/web/live_panel.h"
 #include "bench/web/server.h"
+#include "tests/bench_process.h"
 #include "tests/test_environment.h"
 
 #include <benchmark/benchmark.h>
-#include <httplib.h>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <sstream>
 #include <thread>
 
 namespace {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
 using nlohmann::json;
+using clock_type = std::chrono::steady_clock;
 
 std::filesystem::path resource_dir() {
     const char* dir = std::getenv("GAUGE_RESOURCE_DIR");
@@ -39,48 +60,61 @@ int gauge_id(const json& panel, const std::string& name) {
     return -1;
 }
 
+// The default panel served on a loopback port of its own, cycling as `bench serve` does.
+struct served {
+    served() : panel(options(bench::read_panel_config(SOURCE_DIR "/resources/panel/default.cfg")), quiet),
+               server(panel, {.listen = "127.0.0.1", .port = 0}) {
+        server.bind();
+        panel.start();
+        thread = std::jthread([this] { server.run(); });
+    }
+    ~served() {
+        server.stop();
+        thread.join();
+        panel.stop();
+    }
+    bench::web::live_panel panel;
+    bench::web::preview_server server;
+    std::jthread thread;
+};
+
 void click_to_picture(benchmark::State& state) {
-    bench::web::live_panel panel(options(bench::read_panel_config(SOURCE_DIR "/resources/panel/default.cfg")), quiet);
-    bench::web::preview_server server(panel, {.listen = "127.0.0.1", .port = 0});
-    server.bind();
-    panel.start();
-    std::jthread serving([&] { server.run(); });
-    httplib::Client client("127.0.0.1", server.port());
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
-    int transponder = gauge_id(panel.describe(), "QK_Quill_Transponder");
+    served s;
+    int transponder = gauge_id(s.panel.describe(), "QK_Quill_Transponder");
     if (transponder < 0) {
         state.SkipWithError("no transponder on this bench");
-    } else {
-        std::string down = json{{"gauge", transponder}, {"action", "down"}, {"area", 1}}.dump();  // tens digit up
-        std::string up = json{{"gauge", transponder}, {"action", "up"}}.dump();
-        uint64_t last = 0;
-        for (auto _ : state) {
-            auto answer = client.Post("/api/mouse", down, "application/json");
-            if (!answer || answer->status != 200) {
-                state.SkipWithError("the click was not answered");
-                break;
-            }
-            uint64_t version = json::parse(answer->body)["pictures"][transponder];
-            if (version <= last) {
-                state.SkipWithError("the click brought no new picture");
-                break;
-            }
-            last = version;
-            auto picture = client.Get("/api/gauges/" + std::to_string(transponder) + "/picture.png?v=" + std::to_string(version));
-            if (!picture || picture->status != 200 || picture->body.size() < 100) {
-                state.SkipWithError("no picture came back");
-                break;
-            }
-            benchmark::DoNotOptimize(picture->body.data());
-            state.PauseTiming();
-            client.Post("/api/mouse", up, "application/json");
-            state.ResumeTiming();
-        }
+        return;
     }
-    server.stop();
-    serving.join();
-    panel.stop();
+    asio::io_context io;
+    websocket::stream<tcp::socket> page(io);
+    page.next_layer().connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(s.server.port())});
+    page.next_layer().set_option(tcp::no_delay(true));
+    page.handshake("127.0.0.1", "/api/live");
+    beast::flat_buffer buffer;
+    uint64_t shown = 0;  // the newest version of the transponder's picture read
+    auto read_one = [&] {
+        buffer.clear();
+        page.read(buffer);
+        if (!page.got_binary() || buffer.size() < 16) return;
+        const auto* h = static_cast<const uint8_t*>(buffer.data().data());
+        uint32_t id = h[4] | h[5] << 8 | h[6] << 16 | uint32_t{h[7]} << 24;
+        uint64_t version = 0;
+        for (int i = 7; i >= 0; --i) version = version << 8 | h[8 + i];
+        if (id == static_cast<uint32_t>(transponder)) shown = std::max(shown, version);
+    };
+    read_one();  // the hello, then every whole picture
+    while (shown == 0) read_one();
+    std::string down = json{{"type", "mouse"}, {"gauge", transponder}, {"action", "down"}, {"area", 1}}.dump();  // tens up
+    std::string up = json{{"type", "mouse"}, {"gauge", transponder}, {"action", "up"}}.dump();
+    for (auto _ : state) {
+        uint64_t before = shown;
+        page.write(asio::buffer(down));
+        while (shown == before) read_one();
+        state.PauseTiming();
+        page.write(asio::buffer(up));
+        state.ResumeTiming();
+    }
+    page.close(websocket::close_code::normal);
 }
 
 // Twenty gauges on one window: the default panel's, or, where the bench has fewer modules
@@ -105,43 +139,229 @@ void cycle_every_gauge_changing(benchmark::State& state) {
     bench::web::live_panel panel(options(twenty_gauges()), quiet);
     json described = panel.describe();
     std::vector<uint32_t> read;
-    std::vector<bool> packed;
+    std::vector<std::string> units;
     for (const json& v : described["variables"]) {
         if (!v["read"]) continue;
         read.push_back(v["token"]);
-        packed.push_back(v["packed"]);
+        units.push_back(v["unit"]);
     }
     int magnetos = gauge_id(described, "QK_Tarn_Magnetos2");
     int n = 0;
+    double pictures = 0, bytes = 0;
     for (auto _ : state) {
-        // Every variable a gauge reads moves a little, within what the gauges show.
+        // Every variable a gauge reads moves within what the gauges show: a switch or light
+        // turns, a needle swings, digits step.
         std::vector<bench::token_value> values;
         double phase = 0.5 + 0.4 * std::sin(n * 0.3);
         for (std::size_t i = 0; i < read.size(); ++i) {
-            if (packed[i]) {
+            const std::string& unit = units[i];
+            if (unit == "packed digits") {
                 uint32_t d = static_cast<uint32_t>(n % 8);
                 values.push_back({.token = read[i], .word = d << 12 | d << 8 | d << 4 | d, .number = 0});
-            } else {
-                double full = read[i] == 128 || read[i] == 163 ? 16384 : read[i] == 341 ? 40 : read[i] < 400 && read[i] != 396 ? 1000 : 1;
-                values.push_back({.token = read[i], .word = {}, .number = full * phase});
+                continue;
             }
+            double v = unit == "0 or 1" ? n % 2 : unit == "0 to 3" ? n % 3 : unit == "0 to 16384" ? 16384 * phase
+                     : unit == "0 to 1" ? phase : unit == "rpm" ? 1700 * phase : unit == "lb/ft²" ? 2400 * phase
+                     : unit == "°R" ? 401 + 234 * phase : unit == "°C" ? 80 * phase - 40 : 1000 * phase;
+            values.push_back({.token = read[i], .word = {}, .number = v});
         }
         panel.apply_values(values);
-        // The magneto panel shows only what was clicked: a click on switch 1, OFF and BOTH in turn.
+        auto before = panel.snapshot();
+        // The magneto panel shows only what was clicked: a click on switch 1, OFF and BOTH in
+        // turn. The click's answer runs the cycle that draws every gauge's new picture.
         if (magnetos >= 0) {
             panel.mouse({{"gauge", magnetos}, {"action", "down"}, {"area", n % 2 ? 2 : 5}});
-            panel.mouse({{"gauge", magnetos}, {"action", "up"}});
+        } else {
+            panel.run_cycle();
         }
-        panel.run_cycle();
+        auto after = panel.snapshot();
+        for (std::size_t i = 0; i < after->pictures.size(); ++i) {
+            if (after->pictures[i] == before->pictures[i]) continue;
+            pictures += 1;
+            bytes += static_cast<double>(after->pictures[i]->patch()->size());
+        }
+        if (magnetos >= 0) panel.mouse({{"gauge", magnetos}, {"action", "up"}});
         ++n;
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["gauges"] = static_cast<double>(panel.gauge_count());
+    state.counters["new_pictures"] = benchmark::Counter(pictures, benchmark::Counter::kAvgIterations);
+    state.counters["wire_KiB"] = benchmark::Counter(bytes / 1024, benchmark::Counter::kAvgIterations);
+}
+
+// Clients that hold the server's attention without asking much of it, on a thread of
+// their own: slow ones that send a header line (or a body byte) every second, and
+// watchers that ask for each newer state as soon as they have the last. Whoever the
+// server closes comes back.
+class crowd {
+public:
+    crowd(int port, int slow, int watchers) : endpoint_(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)) {
+        for (int i = 0; i < slow; ++i) std::make_shared<slow_client>(*this, i % 2 == 0)->start();
+        for (int i = 0; i < watchers; ++i) std::make_shared<watcher>(*this)->start();
+        thread_ = std::jthread([this] { io_.run(); });
+    }
+    ~crowd() {
+        io_.stop();
+        thread_.join();
+    }
+    uint64_t answers() const { return answers_; }
+
+private:
+    // A client the server closed starts again shortly.
+    template <typename Client>
+    static void come_back(asio::steady_timer& timer, std::shared_ptr<Client> client) {
+        timer.expires_after(std::chrono::milliseconds(10));
+        timer.async_wait([client](beast::error_code e) {
+            if (!e) client->start();
+        });
+    }
+    struct slow_client : std::enable_shared_from_this<slow_client> {
+        slow_client(crowd& c, bool header) : c(c), socket(c.io_), timer(c.io_), header(header) {}
+        void start() {
+            socket = tcp::socket(c.io_);
+            socket.async_connect(c.endpoint_, [self = shared_from_this()](beast::error_code ec) {
+                if (ec) return self->again();
+                self->text = self->header ? "GET /api/panel HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                          : "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                                            "application/json\r\nContent-Length: 100000\r\n\r\n{";
+                self->drip();
+            });
+        }
+        void drip() {
+            asio::async_write(socket, asio::buffer(text), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                if (ec) return self->again();
+                self->text = self->header ? "X-Slow: 1\r\n" : " ";
+                self->timer.expires_after(std::chrono::seconds(1));
+                self->timer.async_wait([self](beast::error_code e) {
+                    if (!e) self->drip();
+                });
+            });
+        }
+        void again() { come_back(timer, shared_from_this()); }
+        crowd& c;
+        tcp::socket socket;
+        asio::steady_timer timer;
+        bool header;
+        std::string text;
+    };
+    struct watcher : std::enable_shared_from_this<watcher> {
+        explicit watcher(crowd& c) : c(c), socket(c.io_), timer(c.io_) {}
+        void start() {
+            socket = tcp::socket(c.io_);
+            buffer.clear();
+            socket.async_connect(c.endpoint_, [self = shared_from_this()](beast::error_code ec) {
+                if (ec) return self->again();
+                self->ask();
+            });
+        }
+        void ask() {
+            request = {http::verb::get, "/api/state?after=" + std::to_string(after) + "&events=999999999", 11};
+            request.set(http::field::host, "127.0.0.1");
+            http::async_write(socket, request, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                if (ec) return self->again();
+                self->answer = {};
+                http::async_read(self->socket, self->buffer, self->answer, [self](beast::error_code e, std::size_t) {
+                    if (e) return self->again();
+                    ++self->c.answers_;
+                    const std::string& body = self->answer.body();
+                    auto at = body.find("\"version\":");
+                    if (at != std::string::npos) self->after = std::strtoull(body.c_str() + at + 10, nullptr, 10);
+                    self->ask();
+                });
+            });
+        }
+        void again() { come_back(timer, shared_from_this()); }
+        crowd& c;
+        tcp::socket socket;
+        asio::steady_timer timer;
+        beast::flat_buffer buffer;
+        http::request<http::empty_body> request;
+        http::response<http::string_body> answer;
+        uint64_t after = 0;
+    };
+
+    asio::io_context io_;
+    tcp::endpoint endpoint_;
+    std::atomic<uint64_t> answers_ = 0;
+    std::jthread thread_;
+};
+
+void panel_request_in_a_crowd(benchmark::State& state) {
+    served s;
+    bool paused = state.range(1) != 0;
+    if (paused) s.panel.control({{"action", "pause"}});
+    crowd others(s.server.port(), 64, static_cast<int>(state.range(0)));
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // every client connected and at it
+    uint64_t answers_before = others.answers();
+    auto started = clock_type::now();
+    std::vector<double> times;
+    asio::io_context io;
+    for (auto _ : state) {
+        auto t0 = clock_type::now();
+        tcp::socket socket(io);
+        socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(s.server.port())});
+        http::request<http::empty_body> request{http::verb::get, "/api/panel", 11};
+        request.set(http::field::host, "127.0.0.1");
+        request.keep_alive(false);
+        http::write(socket, request);
+        beast::flat_buffer buffer;
+        http::response<http::string_body> answer;
+        http::read(socket, buffer, answer);
+        double seconds = std::chrono::duration<double>(clock_type::now() - t0).count();
+        if (answer.result() != http::status::ok) {
+            state.SkipWithError("GET /api/panel was not answered 200");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+    }
+    double elapsed = std::chrono::duration<double>(clock_type::now() - started).count();
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        state.counters["median_ms"] = times[times.size() / 2];
+        state.counters["p90_ms"] = times[std::min(times.size() - 1, times.size() * 9 / 10)];
+        state.counters["worst_ms"] = times.back();
+    }
+    state.counters["watcher_answers_per_s"] = static_cast<double>(others.answers() - answers_before) / elapsed;
+}
+
+// From SIGINT to the bench's exit, a page and slow clients connected.
+void interrupt_to_exit(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        asio::io_context io;
+        int port = bench_process::free_port();
+        pid_t pid = bench_process::spawn_serve(port);
+        tcp::endpoint at(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
+        websocket::stream<tcp::socket> page(io);
+        for (;;) {
+            beast::error_code ec;
+            page.next_layer().connect(at, ec);
+            if (!ec) break;
+            page.next_layer().close();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        page.handshake("127.0.0.1", "/api/live");
+        beast::flat_buffer buffer;
+        page.read(buffer);
+        std::vector<tcp::socket> slow;
+        for (int i = 0; i < 16; ++i) {
+            slow.emplace_back(io).connect(at);
+            asio::write(slow.back(), asio::buffer(std::string_view("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n")));
+        }
+        state.ResumeTiming();
+        kill(pid, SIGINT);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
 }
 
 }  // namespace
 
 BENCHMARK(click_to_picture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(cycle_every_gauge_changing)->Unit(benchmark::kMillisecond);
+BENCHMARK(panel_request_in_a_crowd)->ArgsProduct({{220}, {0, 1}})->ArgNames({"watchers", "paused"})
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK(interrupt_to_exit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // The preview page: the panel's windows with every gauge as the bench draws it, the mouse
 // passed to the gauges as the simulator passes it, and the variables, the model's own
-// quantities and the key events beside it. It speaks only to the bench's JSON interface.
+// quantities and the key events beside it. It reads the layout from the bench's JSON
+// interface and hears and drives the panel over the live socket (live.js).
 'use strict';
 
 const REPEAT_DELAY_MS = 400;   // a held button starts repeating after this
@@ -13,10 +14,9 @@ const page = {
   panel: null,
   version: 0,
   eventsSeen: 0,
+  live: null,         // the live socket
+  state: {},          // the panel's state as the bench last told it
   canvases: [],       // by gauge id
-  shownPicture: [],   // picture version drawn on each canvas
-  wantedPicture: [],  // newest picture version the server has
-  fetching: [],
   windowShown: new Map(),
   variableRows: new Map(),
   modelRows: new Map(),
@@ -27,13 +27,8 @@ const page = {
 
 // ---- Talking to the bench ----
 
-async function api(path, body) {
-  const init = body === undefined ? {} : {
-    method: 'POST',
-    headers: {'Content-Type': 'application/json'},
-    body: JSON.stringify(body),
-  };
-  const response = await fetch(path, init);
+async function api(path) {
+  const response = await fetch(path);
   const text = await response.text();
   let answer = null;
   try { answer = JSON.parse(text); } catch (_) { /* not JSON: reported below */ }
@@ -52,11 +47,11 @@ function showError(message) {
   page.errorTimer = setTimeout(() => { box.hidden = true; }, 6000);
 }
 
-async function send(path, body) {
+// A request over the live socket (type mouse, variable or control); its answer, a change
+// of state, is applied as it arrives, like every other.
+async function send(type, body) {
   try {
-    const answer = await api(path, body);
-    apply(answer);
-    return answer;
+    return await page.live.request({ type, ...body });
   } catch (e) {
     showError(e.message);
     return null;
@@ -214,47 +209,66 @@ function setVariable(v, text, input) {
   if (v.packed) {
     const digits = text.replace(/^0x/i, '');
     if (!/^[0-9a-f]{1,8}$/i.test(digits)) { input.classList.add('invalid'); showError(`token ${v.token} takes up to 8 hex digits`); return; }
-    send('/api/variable', {token: v.token, word: `0x${digits}`});
+    send('variable', {token: v.token, word: `0x${digits}`});
   } else {
     const value = Number(text);
     if (text === '' || !Number.isFinite(value)) { input.classList.add('invalid'); showError(`token ${v.token} takes a number`); return; }
-    send('/api/variable', {token: v.token, value});
+    send('variable', {token: v.token, value});
   }
 }
 
 function setModel(m, text, input) {
   const value = Number(text);
   if (text === '' || !Number.isFinite(value)) { input.classList.add('invalid'); showError(`${m.meaning} takes a number`); return; }
-  send('/api/variable', {name: m.name, value});
+  send('variable', {name: m.name, value});
 }
 
 // ---- State from the bench ----
 
-function apply(s) {
-  if (!s || typeof s.version !== 'number' || s.version < page.version) return;  // an older answer overtaken
-  page.version = s.version;
-  document.body.classList.toggle('night', s.night);
-  if (!page.controlsPending) {
-    $('night').checked = s.night;
-    $('pause').checked = s.paused;
+// The first message on a socket: the whole state. A panel loaded afresh meanwhile (its
+// identity changed) is another layout: the page starts over.
+function hello(s) {
+  if (s.identity !== page.panel.identity) { location.reload(); return; }
+  const newest = s.events.length ? s.events[s.events.length - 1].number : 0;
+  if (newest < page.eventsSeen) {  // another run of the bench: its log starts again
+    $('events').textContent = '';
+    page.eventsSeen = 0;
   }
-  $('step').disabled = !s.paused;
-  $('status').textContent = s.paused ? `paused at cycle ${s.cycle}` : `cycle ${s.cycle}, ${s.rate.toFixed(1)} a second`;
-  s.pictures.forEach((version, id) => {
-    page.wantedPicture[id] = Math.max(page.wantedPicture[id] || 0, version);
-    fetchPicture(id);
-  });
-  for (const v of s.variables) {
+  page.state = {};
+  page.version = 0;
+  apply(s);
+}
+
+// A state, whole or only what changed: each field present is new.
+function apply(s) {
+  if (!s || typeof s.version !== 'number' || s.version < page.version) return;
+  page.version = s.version;
+  for (const key of ['cycle', 'paused', 'night', 'rate']) if (key in s) page.state[key] = s[key];
+  const state = page.state;
+  document.body.classList.toggle('night', !!state.night);
+  if (!page.controlsPending) {
+    $('night').checked = !!state.night;
+    $('pause').checked = !!state.paused;
+  }
+  $('step').disabled = !state.paused;
+  showStatus();
+  for (const v of s.variables || []) {
     const row = page.variableRows.get(v.token);
     if (row && !row.input.dataset.editing) row.input.value = v.text;
   }
-  for (const m of s.model) {
+  for (const m of s.model || []) {
     const row = page.modelRows.get(m.name);
     if (!row) continue;
     if (row.info.editable) { if (!row.readout.dataset.editing) row.readout.value = m.text; }
     else row.readout.textContent = m.text;
   }
   if (s.events) logEvents(s.events);
+}
+
+function showStatus(problem) {
+  const state = page.state;
+  $('status').textContent = problem || (state.cycle === undefined ? ''
+    : state.paused ? `paused at cycle ${state.cycle}` : `cycle ${state.cycle}, ${state.rate.toFixed(1)} a second`);
 }
 
 function logEvents(events) {
@@ -273,38 +287,22 @@ function logEvents(events) {
   while (list.children.length > EVENT_LOG_LENGTH) list.lastElementChild.remove();
 }
 
-async function fetchPicture(id) {
-  const canvas = page.canvases[id];
-  if (!canvas || page.fetching[id] || (page.shownPicture[id] || 0) >= page.wantedPicture[id]) return;
-  page.fetching[id] = true;
-  try {
-    const version = page.wantedPicture[id];
-    const response = await fetch(`/api/gauges/${id}/picture.png?v=${version}`);
-    if (!response.ok) throw new Error(`picture of ${canvas.dataset.name}: ${response.status}`);
-    const bitmap = await createImageBitmap(await response.blob());
-    const context = canvas.getContext('2d');
-    context.clearRect(0, 0, canvas.width, canvas.height);
-    context.drawImage(bitmap, 0, 0);
-    bitmap.close();
-    page.shownPicture[id] = Math.max(page.shownPicture[id] || 0, version);
-    canvas.dataset.picture = String(page.shownPicture[id]);
-  } catch (e) {
-    showError(e.message);
-  } finally {
-    page.fetching[id] = false;
+// A picture, whole or a rectangle of it, as raw pixels: put on the gauge's canvas as it is.
+function showPicture(p) {
+  const canvas = page.canvases[p.gauge];
+  if (!canvas) return;
+  if (p.base !== 0 && canvas.dataset.picture !== String(p.base)) {
+    page.live.reopen();  // a change to a picture this canvas does not show: take them all afresh
+    return;
   }
-  if ((page.shownPicture[id] || 0) < page.wantedPicture[id]) fetchPicture(id);
-}
-
-async function poll() {
-  for (;;) {
-    try {
-      apply(await api(`/api/state?after=${page.version}&events=${page.eventsSeen}`));
-    } catch (e) {
-      showError(`the bench does not answer: ${e.message}`);
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-    }
+  if (p.base === 0 && (canvas.width !== p.width || canvas.height !== p.height)) {
+    canvas.width = p.width;
+    canvas.height = p.height;
   }
+  if (p.rect.width > 0 && p.rect.height > 0) {
+    canvas.getContext('2d').putImageData(new ImageData(p.pixels, p.rect.width, p.rect.height), p.rect.x, p.rect.y);
+  }
+  canvas.dataset.picture = String(p.version);
 }
 
 // ---- The mouse, as the simulator passes it to a gauge ----
@@ -323,7 +321,7 @@ function areaAt(gauge, p) {
 }
 
 function mouse(body) {
-  page.mouseChain = page.mouseChain.then(() => send('/api/mouse', body)).catch(() => {});
+  page.mouseChain = page.mouseChain.then(() => send('mouse', body)).catch(() => {});
   return page.mouseChain;
 }
 
@@ -345,7 +343,7 @@ function attachMouse(canvas, gauge) {
         page.mouseChain = page.mouseChain.then(() => {
           h.queued = false;
           const points = h.pending.splice(0);
-          return points.length ? send('/api/mouse', {gauge: gauge.id, action: 'move', points}) : null;
+          return points.length ? send('mouse', {gauge: gauge.id, action: 'move', points}) : null;
         }).catch(() => {});
       }
     }
@@ -394,7 +392,7 @@ function attachMouse(canvas, gauge) {
 async function control(action) {
   page.controlsPending += 1;
   try {
-    return await send('/api/control', {action});
+    return await send('control', {action});
   } finally {
     page.controlsPending -= 1;
   }
@@ -418,8 +416,11 @@ async function start() {
   }
   buildSide();
   buildScreen();
+  page.live = new LiveSocket({
+    hello, state: apply, picture: showPicture, error: showError,
+    status: (problem) => showStatus(problem),
+  });
   document.body.dataset.ready = '1';
-  poll();
 }
 
 start();

@@ -1,0 +1,187 @@
+#include "bench/web/live_socket.h"
+
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+
+namespace bench::web {
+namespace {
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace asio = boost::asio;
+using nlohmann::json;
+
+// While this many messages wait to go out, the page's next request is not read: a page
+// that sends and never reads stops being read, and then is closed as silent.
+constexpr std::size_t QUEUED_BEFORE_READING = 64;
+
+// What differs from `before` in the state `after`: version and cycle always; any other
+// field when it changed; of a list of the same length, only its changed entries (entries
+// that are objects carry their own key: a token, a name; others go as {"index": value}).
+json state_change(const json& before, const json& after) {
+    json out = json::object();
+    for (const auto& [key, value] : after.items()) {
+        auto old = before.find(key);
+        if (key == "version" || key == "cycle" || old == before.end()) {
+            out[key] = value;
+            continue;
+        }
+        if (*old == value) continue;
+        if (!value.is_array() || !old->is_array() || value.size() != old->size()) {
+            out[key] = value;
+            continue;
+        }
+        bool objects = !value.empty() && value[0].is_object();
+        json changed = objects ? json::array() : json::object();
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (value[i] == (*old)[i]) continue;
+            if (objects) changed.push_back(value[i]);
+            else changed[std::to_string(i)] = value[i];
+        }
+        out[key] = changed;
+    }
+    return out;
+}
+
+}  // namespace
+
+live_socket::live_socket(asio::ip::tcp::socket&& socket, connection_slot slot)
+    : ws_(std::move(socket)), slot_(std::move(slot)), core_(slot_.core()) {}
+
+live_socket::~live_socket() { core_.sockets.erase(slot_.id()); }
+
+void live_socket::accept(beast::http::request<beast::http::string_body> request) {
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = core_.limits.handshake_time;
+    timeouts.idle_timeout = core_.limits.socket_idle;
+    timeouts.keep_alive_pings = true;
+    ws_.set_option(timeouts);
+    ws_.read_message_max(core_.limits.socket_message_bytes);
+    ws_.auto_fragment(false);
+    auto upgrade = std::make_shared<beast::http::request<beast::http::string_body>>(std::move(request));
+    ws_.async_accept(*upgrade, [self = shared_from_this(), upgrade](beast::error_code ec) {
+        if (ec) return;
+        self->open_ = true;
+        self->core_.sockets[self->slot_.id()] = self->weak_from_this();
+        self->write_next();
+        self->read();
+    });
+}
+
+void live_socket::push() { write_next(); }
+
+void live_socket::read() {
+    if (reading_ || !open_ || queue_.size() > QUEUED_BEFORE_READING) return;
+    reading_ = true;
+    ws_.async_read(in_, [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->on_read(ec, n); });
+}
+
+void live_socket::on_read(beast::error_code ec, std::size_t) {
+    reading_ = false;
+    if (ec) {
+        open_ = false;  // closed, too large a message (closed with its code), or silent too long
+        return;
+    }
+    std::string text = beast::buffers_to_string(in_.data());
+    in_.consume(in_.size());
+    if (ws_.got_text()) {
+        take(text);
+    } else {
+        queue_.push_back({.text = json{{"type", "error"}, {"id", nullptr}, {"status", 400},
+                                       {"error", "send requests as JSON text messages"}}.dump()});
+    }
+    write_next();
+    read();
+}
+
+// A request from the page: {"type": "mouse" | "variable" | "control", "id": ..., and the
+// fields of the matching POST's body}.
+void live_socket::take(const std::string& text) {
+    json request = json::parse(text, nullptr, false);
+    json id = request.is_object() && request.contains("id") ? request["id"] : json(nullptr);
+    auto refuse = [&](int status, const std::string& message) {
+        queue_.push_back({.text = json{{"type", "error"}, {"id", id}, {"status", status}, {"error", message}}.dump(
+                              -1, ' ', false, json::error_handler_t::replace)});
+    };
+    if (!request.is_object()) return refuse(400, "a request must be a JSON object");
+    const json* type = request.contains("type") && request["type"].is_string() ? &request["type"] : nullptr;
+    std::string what = type ? type->get<std::string>() : "";
+    try {
+        json result;
+        if (what == "mouse") result = core_.panel.mouse(request, slot_.id());
+        else if (what == "variable") result = core_.panel.set_variable(request);
+        else if (what == "control") result = core_.panel.control(request);
+        else return refuse(400, "unknown request type '" + what.substr(0, 40) + "': use mouse, variable or control");
+        std::shared_ptr<const panel_snapshot> now = core_.panel.snapshot();
+        json answer = {{"id", id}};
+        for (const auto& [key, value] : result.items()) {
+            if (!now->state.contains(key)) answer[key] = value;  // what the request did, beside the state
+        }
+        queue_update(now, &answer);
+    } catch (const request_error& e) {
+        refuse(e.status, e.what());
+    } catch (const json::exception& e) {
+        refuse(400, std::string("malformed JSON: ") + e.what());
+    } catch (const std::exception& e) {
+        refuse(500, std::string("internal error: ") + e.what());
+    }
+}
+
+void live_socket::queue_update(const std::shared_ptr<const panel_snapshot>& now, const json* answer) {
+    bool fresh = !sent_ || sent_->identity != now->identity;
+    if (!fresh && !answer && sent_->version == now->version) return;
+    json message;
+    if (fresh) {
+        message = now->state;
+        message["type"] = "hello";
+        message["identity"] = now->identity;
+        pictures_sent_.assign(now->pictures.size(), 0);
+        events_sent_ = 0;
+    } else {
+        message = state_change(sent_->state, now->state);
+        message["type"] = "state";
+    }
+    json events = json::array();
+    if (now->events) {
+        for (const logged_event& e : *now->events) {
+            if (e.number > events_sent_) events.push_back(event_json(e));
+        }
+        if (!now->events->empty()) events_sent_ = std::max(events_sent_, now->events->back().number);
+    }
+    if (fresh || !events.empty()) message["events"] = std::move(events);
+    if (answer) message["answer"] = *answer;
+    queue_.push_back({.text = message.dump(-1, ' ', false, json::error_handler_t::replace)});
+    sent_ = now;
+
+    pictures_sent_.resize(now->pictures.size(), 0);
+    for (std::size_t i = 0; i < now->pictures.size(); ++i) {
+        const auto& p = now->pictures[i];
+        if (!p || pictures_sent_[i] == p->version()) continue;
+        bool patches = p->base() != 0 && pictures_sent_[i] == p->base();
+        queue_.push_back({.binary = true, .bytes = patches ? p->patch() : p->whole()});
+        pictures_sent_[i] = p->version();
+    }
+}
+
+void live_socket::write_next() {
+    if (writing_ || !open_) return;
+    if (queue_.empty()) queue_update(core_.panel.snapshot(), nullptr);
+    if (queue_.empty()) return;
+    writing_ = true;
+    const outgoing& next = queue_.front();
+    ws_.binary(next.binary);
+    auto done = [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        self->writing_ = false;
+        if (ec) {
+            self->open_ = false;
+            return;
+        }
+        self->queue_.pop_front();
+        self->write_next();
+        self->read();  // resumes reading if a full queue had stopped it
+    };
+    if (next.binary) ws_.async_write(asio::buffer(*next.bytes), std::move(done));
+    else ws_.async_write(asio::buffer(next.text), std::move(done));
+}
+
+}  // namespace bench::web

@@ -1,0 +1,57 @@
+// The live socket at /api/live: the panel pushed to one page, and the page's clicks,
+// typed values and switches taken from it (messages: see server.h). What is pushed is
+// made only when the socket can take it, from the latest snapshot against what this page
+// was sent last, so a page that reads slowly gets fewer, newer states, never a queue.
+#pragma once
+
+#include "bench/web/server_core.h"
+
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench::web {
+
+class live_socket : public std::enable_shared_from_this<live_socket> {
+public:
+    live_socket(boost::asio::ip::tcp::socket&& socket, connection_slot slot);
+    ~live_socket();
+    // Completes the upgrade the request asks for, then greets the page.
+    void accept(boost::beast::http::request<boost::beast::http::string_body> request);
+    // A new snapshot: sent as soon as the socket is free.
+    void push();
+
+private:
+    struct outgoing {
+        bool binary = false;
+        std::string text = {};
+        std::shared_ptr<const std::vector<uint8_t>> bytes = {};
+    };
+
+    void read();
+    void on_read(boost::beast::error_code ec, std::size_t bytes);
+    void take(const std::string& text);
+    // What changed since the last message to this page, up to `now`, as messages queued:
+    // the state (with the answer to a request, if any), then each new picture.
+    void queue_update(const std::shared_ptr<const panel_snapshot>& now, const nlohmann::json* answer);
+    void write_next();
+
+    boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+    connection_slot slot_;
+    server_core& core_;
+    boost::beast::flat_buffer in_;
+    std::deque<outgoing> queue_;
+    bool open_ = false, reading_ = false, writing_ = false;
+    std::shared_ptr<const panel_snapshot> sent_;  // the state this page has
+    std::vector<uint64_t> pictures_sent_;         // the picture version it has of each gauge
+    uint64_t events_sent_ = 0;                    // the number of the last key event it has
+};
+
+}  // namespace bench::web

@@ -1,0 +1,264 @@
+// The live socket as a page uses it: the first message is the panel's identity, version
+// and state, followed by every gauge's whole picture; a click is answered with the state
+// after it and its new picture at once, as a rectangle onto the picture the page has; a
+// pressed area belongs to the socket that pressed it and goes with it; refused requests are
+// answered and the socket stays open. Native only: the preview is.
+#if !defined(_WIN32)
+
+#include "preview_fixture.h"
+
+#include <stb/stb_image.h>
+
+#include <map>
+
+namespace {
+
+using namespace preview_fixture;
+
+struct LiveSocket : testing::Test {
+    void SetUp() override {
+        if (!have_gauges()) GTEST_SKIP() << "no built .gau files in " << resource_files::shipped_dir() << ": run make first";
+    }
+};
+
+// A gauge's picture as a page holds it: RGBA rows, patched by each rectangle that comes.
+struct shown_picture {
+    int32_t width = 0, height = 0;
+    uint64_t version = 0;
+    std::vector<uint8_t> rgba;
+
+    void take(const live_client::message& m) {
+        ASSERT_TRUE(m.picture);
+        const bench::web::picture_header& h = *m.picture;
+        if (h.base == 0) {
+            width = h.width;
+            height = h.height;
+            rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
+        } else {
+            ASSERT_EQ(h.base, version) << "a rectangle onto a picture the page does not have";
+        }
+        ASSERT_LE(h.rect.x + h.rect.width, width);
+        ASSERT_LE(h.rect.y + h.rect.height, height);
+        const uint8_t* pixels = m.bytes.data() + bench::web::PICTURE_HEADER_BYTES;
+        for (int32_t y = 0; y < h.rect.height; ++y) {
+            std::copy_n(pixels + static_cast<std::size_t>(y) * h.rect.width * 4, h.rect.width * 4,
+                        rgba.begin() + (static_cast<std::size_t>(h.rect.y + y) * width + h.rect.x) * 4);
+        }
+        version = h.version;
+    }
+};
+
+std::vector<uint8_t> decoded_png(const std::vector<uint8_t>& png) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels, 4);
+    std::vector<uint8_t> out(pixels, pixels + (pixels ? 4 * w * h : 0));
+    stbi_image_free(pixels);
+    return out;
+}
+
+std::optional<json> variable_in(const json& message, uint32_t token) {
+    for (const json& v : message.value("variables", json::array())) {
+        if (v["token"] == token) return v;
+    }
+    return std::nullopt;
+}
+
+TEST_F(LiveSocket, FirstTheIdentityVersionAndStateThenEveryWholePicture) {
+    served_panel served;
+    live_client page(served.port());
+    json hello = page.next().text;
+    json described = served.panel->describe();
+    EXPECT_EQ(hello["type"], "hello");
+    EXPECT_EQ(hello["identity"], described["identity"]);
+    EXPECT_EQ(hello["version"], served.panel->version());
+    json state = served.panel->state(0, 0, std::chrono::milliseconds(0));
+    for (const auto& [key, value] : state.items()) {
+        EXPECT_EQ(hello[key], value) << key << ": every field of the state answer";
+    }
+    EXPECT_EQ(variable_in(hello, 38).value()["text"], "0x1200");
+    for (std::size_t i = 0; i < described["gauges"].size(); ++i) {
+        live_client::message m = page.next();
+        ASSERT_TRUE(m.binary && m.picture);
+        EXPECT_EQ(m.picture->gauge, i);
+        EXPECT_EQ(m.picture->base, 0u);
+        EXPECT_EQ(m.picture->version, hello["pictures"][i]);
+        EXPECT_EQ(m.picture->width, described["gauges"][i]["width"]);
+        EXPECT_EQ(m.picture->height, described["gauges"][i]["height"]);
+        EXPECT_EQ(m.picture->rect, (bench::web::picture_rect{0, 0, m.picture->width, m.picture->height}));
+        shown_picture shown;
+        shown.take(m);
+        EXPECT_EQ(shown.rgba, decoded_png(*served.panel->picture_png(static_cast<int>(i)))) << "the pixels of the PNG";
+    }
+}
+
+TEST_F(LiveSocket, AClickIsAnsweredWithTheStateAfterItThenItsPictureBeforeAnyCycle) {
+    served_panel served;
+    served.panel->run_cycle();  // the magneto panel shows BOTH from its second cycle on
+    live_client page(served.port());
+    page.next();
+    std::map<uint32_t, shown_picture> shown;
+    for (int i = 0; i < 2; ++i) shown[i].take(page.next());
+    page.send({{"type", "control"}, {"id", 1}, {"action", "pause"}});
+    EXPECT_EQ(page.until([](const json& m) { return m.contains("answer"); }).back().text["paused"], true);
+
+    page.send({{"type", "mouse"}, {"id", "tens up"}, {"gauge", 0}, {"action", "down"}, {"area", 1}});
+    json answer = page.next().text;
+    EXPECT_EQ(answer["type"], "state");
+    EXPECT_EQ(answer["answer"], (json{{"id", "tens up"}, {"area", 1}, {"calls", 1}, {"events_sent", 1}}));
+    EXPECT_EQ(variable_in(answer, 38).value()["text"], "0x1210");
+    ASSERT_EQ(answer["events"].size(), 1u);
+    EXPECT_EQ(answer["events"][0]["name"], "transponder tens digit up");
+    ASSERT_EQ(answer["pictures"].size(), 1u) << "only the transponder's picture is new: " << answer["pictures"];
+    EXPECT_GT(answer["pictures"].value("0", uint64_t{0}), shown[0].version);
+    EXPECT_FALSE(answer.contains("night")) << "only what changed";
+    // The new picture follows at once: a rectangle onto the one the page has.
+    live_client::message picture = page.next();
+    ASSERT_TRUE(picture.binary && picture.picture);
+    EXPECT_EQ(picture.picture->gauge, 0u);
+    EXPECT_EQ(picture.picture->base, shown[0].version);
+    EXPECT_LT(picture.picture->rect.width * picture.picture->rect.height, picture.picture->width * picture.picture->height)
+        << "a digit changed, not the whole panel";
+    shown[0].take(picture);
+    EXPECT_EQ(shown[0].version, answer["pictures"]["0"]);
+    EXPECT_EQ(shown[0].rgba, decoded_png(*served.panel->picture_png(0)));
+
+    page.send({{"type", "mouse"}, {"id", 3}, {"gauge", 0}, {"action", "up"}});
+    json up = page.next().text;
+    EXPECT_EQ(up["answer"]["id"], 3);
+    EXPECT_FALSE(up.contains("events")) << "no new key event";
+}
+
+TEST_F(LiveSocket, APressedAreaBelongsToTheSocketThatPressedIt) {
+    served_panel served;
+    live_client a(served.port()), b(served.port());
+    a.next();
+    b.next();
+    auto answer = [](live_client& page, json request) {
+        page.send(request);
+        return page.until([&](const json& m) {
+            return (m.contains("answer") && m["answer"]["id"] == request["id"]) || (m["type"] == "error" && m["id"] == request["id"]);
+        }).back().text;
+    };
+    json repeat = {{"type", "mouse"}, {"gauge", 0}, {"action", "repeat"}, {"x", 369}, {"y", 99}};
+    EXPECT_EQ(answer(a, {{"type", "mouse"}, {"id", 1}, {"gauge", 0}, {"action", "down"}, {"area", 1}})["answer"]["calls"], 1);
+    repeat["id"] = 2;
+    json refused = answer(b, repeat);
+    EXPECT_EQ(refused["type"], "error");
+    EXPECT_EQ(refused["status"], 409);
+    // The other page's own press and release of the same area leave the first one's alone.
+    EXPECT_EQ(answer(b, {{"type", "mouse"}, {"id", 3}, {"gauge", 0}, {"action", "down"}, {"area", 1}})["answer"]["calls"], 1);
+    EXPECT_EQ(answer(b, {{"type", "mouse"}, {"id", 4}, {"gauge", 0}, {"action", "up"}})["answer"]["id"], 4);
+    repeat["id"] = 5;
+    json fired = answer(a, repeat);
+    EXPECT_EQ(fired["answer"]["calls"], 1);
+    EXPECT_EQ(fired["answer"]["events_sent"], 1);
+    EXPECT_EQ(served.panel->pressed_count(), 1u);
+    a.close();
+    EXPECT_TRUE(eventually([&] { return served.panel->pressed_count() == 0; })) << "a closed socket releases what it held";
+    repeat["id"] = 6;
+    EXPECT_EQ(answer(b, repeat)["status"], 409);
+}
+
+TEST_F(LiveSocket, RefusedRequestsAreAnsweredAndTheSocketStaysOpen) {
+    served_panel served;
+    live_client page(served.port());
+    page.next();
+    struct row {
+        const char* what;
+        std::string text;
+        int status;
+    };
+    const row rows[] = {
+        {"not JSON", "{\"type\": ", 400},
+        {"not an object", "[1, 2]", 400},
+        {"no type", R"({"id": 9, "gauge": 0})", 400},
+        {"an unknown type", R"({"id": 9, "type": "fly"})", 400},
+        {"a mouse request without its gauge", R"({"id": 9, "type": "mouse", "action": "down"})", 400},
+        {"a gauge not on the panel", R"({"id": 9, "type": "mouse", "gauge": 7, "action": "down", "x": 1, "y": 1})", 404},
+        {"a value that is not finite", R"({"id": 9, "type": "variable", "token": 38, "value": "1e999"})", 400},
+        {"an unknown switch", R"({"id": 9, "type": "control", "action": "explode"})", 400},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        page.send_text(r.text);
+        json refused = page.until([](const json& m) { return m["type"] == "error"; }).back().text;
+        EXPECT_EQ(refused["status"], r.status) << refused;
+        EXPECT_TRUE(refused["error"].is_string());
+    }
+    page.stream().binary(true);
+    page.send_text("\x01\x02");
+    EXPECT_EQ(page.until([](const json& m) { return m["type"] == "error"; }).back().text["status"], 400);
+    page.stream().text(true);
+    page.send({{"type", "control"}, {"id", 10}, {"action", "night"}});
+    EXPECT_EQ(page.until([](const json& m) { return m.contains("answer"); }).back().text["night"], true);
+
+    // A message over 64 KiB closes that socket, and only it.
+    live_client big(served.port());
+    big.next();
+    big.send_text(R"({"type": "control", "action": ")" + std::string(70000, 'x') + "\"}");
+    EXPECT_THROW(
+        for (;;) big.next(), boost::system::system_error);
+    page.send({{"type", "control"}, {"id", 11}, {"action", "day"}});
+    EXPECT_EQ(page.until([](const json& m) { return m.contains("answer"); }).back().text["night"], false);
+}
+
+TEST_F(LiveSocket, IsOpenedOnlyFromThisServersOwnPage) {
+    served_panel served;
+    std::string own = "http://127.0.0.1:" + std::to_string(served.port());
+    EXPECT_EQ(live_client(served.port(), own).next().text["type"], "hello");
+    EXPECT_EQ(live_client(served.port()).next().text["type"], "hello") << "a program sends no Origin";
+    EXPECT_THROW(live_client(served.port(), "http://example.com"), boost::system::system_error);
+    EXPECT_THROW(live_client(served.port(), "null"), boost::system::system_error);
+    raw_client rebound(served.port());
+    rebound.send("GET /api/live HTTP/1.1\r\nHost: rebound.example.com\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    auto answer = rebound.answer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->result_int(), 403u);
+}
+
+TEST_F(LiveSocket, APageThatReadsNothingIsClosedAndItsPlaceFreed) {
+    bench::web::server_limits limits = patient_limits();
+    limits.connections = 1;
+    limits.socket_idle = std::chrono::milliseconds(300);
+    served_panel served(TWO_GAUGES, limits, true);
+    live_client silent(served.port());
+    silent.next();  // then never read again: no answer to the server's ping either
+    EXPECT_TRUE(eventually([&] {
+        auto panel = ask(served.port(), request("GET", "/api/panel"));
+        return panel && panel->result_int() == 200;
+    }));
+}
+
+TEST_F(LiveSocket, TheIdentityFollowsThePanelLoaded) {
+    auto identity_of = [](const std::string& config) {
+        std::ostringstream warnings;
+        return open_panel(config, warnings)->identity();
+    };
+    std::string first = identity_of(TWO_GAUGES);
+    EXPECT_EQ(first.size(), 16u);
+    EXPECT_EQ(identity_of(TWO_GAUGES), first) << "the same panel again";
+    std::string moved = TWO_GAUGES;
+    moved.replace(moved.find("0, 200, 177"), 11, "0, 210, 177");
+    EXPECT_NE(identity_of(moved), first);
+    EXPECT_NE(identity_of("[Window00]\nsize_mm=900,400\ngauge00=QK_Quill_Transponder!QK_Quill_Transponder, 0, 0\n"), first);
+    // A reset loads the same panel again: the same identity, every picture whole again.
+    served_panel served;
+    live_client page(served.port());
+    page.next();
+    page.next();
+    page.next();
+    page.send({{"type", "control"}, {"id", 1}, {"action", "reset"}});
+    auto seen = page.until([](const json& m) { return m.contains("answer"); });
+    EXPECT_EQ(seen.back().text["type"], "state");
+    EXPECT_EQ(served.panel->identity(), first);
+    for (int i = 0; i < 2; ++i) {
+        live_client::message m = page.next();
+        ASSERT_TRUE(m.picture);
+        EXPECT_EQ(m.picture->base, 0u) << "the modules loaded afresh draw their pictures afresh";
+    }
+}
+
+}  // namespace
+
+#endif

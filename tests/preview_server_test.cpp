@@ -1,0 +1,298 @@
+// The preview server as clients reach it: each oversized or malformed framing gets its 4xx
+// and the server goes on serving; a client sending slowly is cut off and cannot lock
+// anyone out; past its cap of connections a new one is refused at once; Ctrl-C ends the
+// bench whatever its clients do. Native only: the preview is.
+#if !defined(_WIN32)
+
+#include "bench_process.h"
+#include "preview_fixture.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using namespace preview_fixture;
+
+struct ServedPreview : testing::Test {
+    void SetUp() override {
+        if (!have_gauges()) GTEST_SKIP() << "no built .gau files in " << resource_files::shipped_dir() << ": run make first";
+    }
+};
+
+std::string chunked_post(std::string_view chunks, std::string_view more_fields = {}) {
+    return "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n" +
+           std::string(more_fields) + "\r\n" + std::string(chunks);
+}
+
+void expect_one_line_error(const http::response<http::string_body>& r) {
+    EXPECT_EQ(r[http::field::content_type], "application/json");
+    EXPECT_EQ(r.count("Access-Control-Allow-Origin"), 0u);
+    EXPECT_EQ(r.count("Access-Control-Allow-Methods"), 0u);
+    EXPECT_EQ(std::count(r.body().begin(), r.body().end(), '\n'), 1) << r.body();
+    json body = json::parse(r.body(), nullptr, false);
+    EXPECT_TRUE(body.is_object() && body.contains("error") && body["error"].is_string()) << r.body();
+}
+
+TEST_F(ServedPreview, EachMalformedOrOversizedFramingGetsItsStatusAndTheServerServesOn) {
+    served_panel served;
+    std::string many_fields;
+    for (int i = 0; i < 101; ++i) many_fields += "X-Field-" + std::to_string(i) + ": 1\r\n";
+    struct row {
+        const char* what;
+        std::string bytes;
+        unsigned status;
+    };
+    const row rows[] = {
+        {"a length over 64 KiB", "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                 "Content-Length: 65537\r\n\r\n{",
+         413},
+        {"a chunk announcing more than 64 KiB", chunked_post("10001\r\n{\"action\":"), 413},
+        {"chunks adding up to more than 64 KiB", chunked_post("8000\r\n" + std::string(0x8000, ' ') + "\r\n8001\r\n" +
+                                                              std::string(0x8001, ' ') + "\r\n0\r\n\r\n"),
+         413},
+        {"a compressed body", "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                              "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd",
+         415},
+        {"a compressed transfer coding", "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                         "Transfer-Encoding: gzip, chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n",
+         415},
+        {"a POST with neither length nor chunks", "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                  "Content-Type: application/json\r\n\r\n{\"action\": \"pause\"}",
+         411},
+        {"a header over 16 KiB", request("GET", "/api/panel", {}, "X-Long: " + std::string(17000, 'a') + "\r\n"), 431},
+        {"more than 100 fields", request("GET", "/api/panel", {}, many_fields), 431},
+        {"a request line over 8 KiB", request("GET", "/api/panel?" + std::string(9000, 'a')), 414},
+        {"a request line over the whole header's limit", request("GET", "/" + std::string(20000, 'a')), 414},
+        {"both a length and chunks", chunked_post("2\r\n{}\r\n0\r\n\r\n", "Content-Length: 2\r\n"), 400},
+        {"no request line", "\x01\x02 nothing\r\n\r\n", 400},
+        {"OPTIONS, with no CORS for it", "OPTIONS /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://example.com\r\n"
+                                         "Access-Control-Request-Method: POST\r\n\r\n",
+         405},
+        {"another host", "GET /api/panel HTTP/1.1\r\nHost: rebound.example.com\r\n\r\n", 403},
+        {"no host", "GET /api/panel HTTP/1.0\r\n\r\n", 403},
+        {"a body not sent as JSON", "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
+                                    "Content-Length: 2\r\n\r\n{}",
+         415},
+        {"the live socket without the upgrade", request("GET", "/api/live"), 426},
+        {"a path nothing serves", request("GET", "/../../etc/passwd"), 404},
+        {"a method a path does not take", request("POST", "/api/panel", "{}"), 405},
+        {"a body that is not JSON", request("POST", "/api/control", "{\"action\": "), 400},
+        {"a body that is not an object", request("POST", "/api/control", "[1, 2]"), 400},
+        {"a broken escape", request("GET", "/api/state?after=%zz"), 400},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto answer = ask(served.port(), r.bytes);
+        ASSERT_TRUE(answer) << "no answer";
+        EXPECT_EQ(answer->result_int(), r.status) << answer->body();
+        expect_one_line_error(*answer);
+    }
+    auto panel = ask(served.port(), request("GET", "/api/panel"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->result_int(), 200u);
+    EXPECT_EQ(json::parse(panel->body())["gauges"].size(), 2u);
+}
+
+TEST_F(ServedPreview, ABodyIsCountedAsItArrivesNotByWhatItsHeaderSays) {
+    served_panel served;
+    raw_client c(served.port());
+    ASSERT_TRUE(c.send(chunked_post("")));
+    const std::string chunk = "1000\r\n" + std::string(0x1000, ' ') + "\r\n";
+    std::size_t sent = 0;
+    while (!c.answered() && sent < (std::size_t{64} << 20) && c.send(chunk)) sent += 0x1000;
+    auto answer = c.answer();
+    ASSERT_TRUE(answer) << "no answer after " << sent << " bytes";
+    EXPECT_EQ(answer->result_int(), 413u);
+    EXPECT_NE(answer->body().find("at most 64 KiB"), std::string::npos) << answer->body();
+    EXPECT_LT(sent, std::size_t{64} << 20);
+}
+
+TEST_F(ServedPreview, WellFormedRequestsInEveryFramingAreTaken) {
+    served_panel served;
+    raw_client c(served.port());
+    // Kept alive: three requests one after another, the middle one chunked with a trailer.
+    ASSERT_TRUE(c.send(request("GET", "/api/state?after=0&events=0") +
+                       chunked_post("6\r\n{\"acti\r\n10\r\non\": \"pause\"}   \r\n0\r\nX-Trailer: 1\r\n\r\n") +
+                       request("HEAD", "/api/panel")));
+    auto state = c.answer();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->result_int(), 200u);
+    EXPECT_TRUE(json::parse(state->body()).contains("variables"));
+    auto paused = c.answer();
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(paused->result_int(), 200u) << paused->body();
+    EXPECT_EQ(json::parse(paused->body())["paused"], true);
+    EXPECT_EQ((*paused)[http::field::cache_control], "no-store");
+    EXPECT_EQ(paused->at("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(paused->at("Referrer-Policy"), "no-referrer");
+    // A client that waits to be told to go on with its body, as curl does.
+    raw_client curl(served.port());
+    ASSERT_TRUE(curl.send("POST /api/control HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+                          "Expect: 100-continue\r\nContent-Length: 16\r\n\r\n"));
+    ASSERT_TRUE(curl.wait_for_answer());
+    char interim[64] = {};
+    std::size_t n = curl.socket().read_some(asio::buffer(interim, 25));
+    EXPECT_EQ(std::string(interim, n), "HTTP/1.1 100 Continue\r\n\r\n");
+    ASSERT_TRUE(curl.send("{\"action\":\"run\"}"));
+    auto run = curl.answer();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(json::parse(run->body())["paused"], false);
+    // The page and its policy.
+    auto page = ask(served.port(), request("GET", "/"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->result_int(), 200u);
+    EXPECT_NE(page->at("Content-Security-Policy").find("default-src 'self'"), std::string::npos);
+    EXPECT_NE(page->body().find("live.js"), std::string::npos);
+}
+
+TEST_F(ServedPreview, AClientSendingSlowlyIsCutOff) {
+    bench::web::server_limits limits = patient_limits();
+    limits.header_time = std::chrono::milliseconds(300);
+    limits.body_time = std::chrono::milliseconds(300);
+    served_panel served(TWO_GAUGES, limits);
+    struct row {
+        const char* what;
+        std::string start, drip;
+    };
+    const row rows[] = {
+        {"a header line at a time", "GET /api/panel HTTP/1.1\r\nHost: 127.0.0.1\r\n", "X-Slow: 1\r\n"},
+        {"a body a byte at a time", "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                    "Content-Length: 60000\r\n\r\n",
+         " "},
+        {"nothing at all", "", ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        raw_client c(served.port());
+        ASSERT_TRUE(c.send(r.start));
+        auto give_up = std::chrono::steady_clock::now() + GUARD;
+        while (!c.answered() && std::chrono::steady_clock::now() < give_up) {
+            if (!r.drip.empty() && !c.send(r.drip)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(c.rest(), "") << "closed without an answer";
+    }
+    auto panel = ask(served.port(), request("GET", "/api/panel"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->result_int(), 200u);
+}
+
+TEST_F(ServedPreview, SlowClientsAndWatchersDoNotKeepANormalRequestWaiting) {
+    served_panel served;  // the panel paused: every watcher waits its full second
+    served.panel->control({{"action", "pause"}});
+    uint64_t now = served.panel->version();
+    std::vector<std::unique_ptr<raw_client>> others;
+    for (int i = 0; i < 32; ++i) {
+        others.push_back(std::make_unique<raw_client>(served.port()));
+        others.back()->send("GET /api/panel HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: 1\r\n");
+    }
+    for (int i = 0; i < 32; ++i) {
+        others.push_back(std::make_unique<raw_client>(served.port()));
+        others.back()->send("POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                            "Content-Length: 1000\r\n\r\n{\"act");
+    }
+    for (int i = 0; i < 220; ++i) {
+        others.push_back(std::make_unique<raw_client>(served.port()));
+        others.back()->send(request("GET", "/api/state?after=" + std::to_string(now)));
+    }
+    for (int round = 0; round < 3; ++round) {
+        auto panel = ask(served.port(), request("GET", "/api/panel"));
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->result_int(), 200u);
+        EXPECT_EQ(json::parse(panel->body())["gauges"].size(), 2u);
+    }
+    // The watchers get the newer state, every one of them (one whose wait ran out first
+    // asks again, as a page does).
+    served.panel->control({{"action", "step"}});
+    for (std::size_t i = 64; i < others.size(); ++i) {
+        uint64_t version = 0;
+        for (int asked = 0; asked < 3 && version <= now; ++asked) {
+            if (asked > 0) {
+                ASSERT_TRUE(others[i]->send(request("GET", "/api/state?after=" + std::to_string(now))));
+            }
+            auto state = others[i]->answer();
+            ASSERT_TRUE(state);
+            version = json::parse(state->body())["version"].get<uint64_t>();
+        }
+        EXPECT_GT(version, now);
+    }
+}
+
+TEST_F(ServedPreview, PastItsCapANewConnectionIsRefusedAtOnce) {
+    bench::web::server_limits limits = patient_limits();
+    limits.connections = 4;
+    served_panel served(TWO_GAUGES, limits);
+    std::vector<std::unique_ptr<raw_client>> held;
+    for (int i = 0; i < 4; ++i) {  // each answered, so counted, and kept open
+        held.push_back(std::make_unique<raw_client>(served.port()));
+        ASSERT_TRUE(held.back()->send(request("GET", "/api/panel")));
+        ASSERT_TRUE(held.back()->answer());
+    }
+    raw_client refused(served.port());
+    std::string answer = refused.rest();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 503")) << answer;
+    EXPECT_NE(answer.find("at most 4 at once"), std::string::npos) << answer;
+    held.pop_back();  // one closes: its place is free again once the server sees it gone
+    EXPECT_TRUE(eventually([&] {
+        auto panel = ask(served.port(), request("GET", "/api/panel"));
+        return panel && panel->result_int() == 200;
+    }));
+}
+
+TEST_F(ServedPreview, ConnectionsClosedReleaseWhatTheyPressed) {
+    served_panel served;
+    raw_client c(served.port());
+    ASSERT_TRUE(c.send(request("POST", "/api/mouse", R"({"gauge": 0, "action": "down", "area": 1})")));
+    auto down = c.answer();
+    ASSERT_TRUE(down);
+    EXPECT_EQ(json::parse(down->body())["calls"], 1);
+    // Another connection's repeat does not reach it; its own does.
+    auto other = ask(served.port(), request("POST", "/api/mouse", R"({"gauge": 0, "action": "repeat", "x": 369, "y": 99})"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->result_int(), 409u);
+    ASSERT_TRUE(c.send(request("POST", "/api/mouse", R"({"gauge": 0, "action": "repeat", "x": 369, "y": 99})")));
+    auto repeat = c.answer();
+    ASSERT_TRUE(repeat);
+    EXPECT_EQ(json::parse(repeat->body())["events_sent"], 1);
+    EXPECT_EQ(served.panel->pressed_count(), 1u);
+    c.socket().close();
+    EXPECT_TRUE(eventually([&] { return served.panel->pressed_count() == 0; }));
+}
+
+TEST_F(ServedPreview, CtrlCEndsTheBenchWhateverItsClientsDo) {
+    int port = bench_process::free_port();
+    pid_t pid = bench_process::spawn_serve(port);
+    ASSERT_GT(pid, 0);
+    bool listening = eventually([&] {
+        try {
+            return ask(port, request("GET", "/api/panel")).has_value();
+        } catch (const std::exception&) {
+            return false;  // not listening yet
+        }
+    });
+    ASSERT_TRUE(listening);
+    // A page watching, a client halfway through its header, one halfway through its body.
+    live_client page(port);
+    page.next();
+    raw_client header(port), body(port);
+    header.send("GET /api/panel HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    body.send("POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{");
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    int status = 0;
+    bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "still running after SIGINT";
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+
+#endif
