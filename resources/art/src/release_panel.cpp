@@ -6,13 +6,13 @@
 #include "pictures.h"
 #include "toolkit.h"
 
+#include "bench/core/panel_config.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <numbers>
-#include <sstream>
 #include <stdexcept>
 
 namespace art {
@@ -33,69 +33,29 @@ struct Window {
     std::vector<Placed> gauges;
 };
 
-std::string trimmed(std::string s) {
-    const auto blank = [](unsigned char c) { return std::isspace(c); };
-    s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), blank));
-    s.erase(std::find_if_not(s.rbegin(), s.rend(), blank).base(), s.end());
-    return s;
-}
-
 std::string lowered(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
 }
 
-std::vector<double> numbers(const std::string& list, const std::string& where) {
-    std::vector<double> out;
-    std::stringstream in(list);
-    for (std::string field; std::getline(in, field, ',');) {
-        try {
-            out.push_back(std::stod(field));
-        } catch (const std::exception&) {
-            throw std::runtime_error(where + ": '" + trimmed(field) + "' is not a number");
-        }
-    }
-    return out;
-}
-
-// Only what the drawing needs: each window's file=, size_mm= and gauge lines, which give
-// both width and height here.
+// Read by the bench's own reader, as the simulator reads it: only each window's file=,
+// size_mm= and gauge lines matter here, and the release's lines give a gauge's width and height.
 std::map<int, Window> read_layout(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
+    const bench::panel_config config = bench::read_panel_config(file);
+    if (!config.warnings.empty()) throw std::runtime_error(config.warnings.front().text());
     std::map<int, Window> windows;
-    Window* window = nullptr;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        line = trimmed(line);
-        const std::string where = file.string() + ":" + std::to_string(number);
-        if (line.empty() || line.starts_with("//") || line.starts_with(";")) continue;
-        if (line.front() == '[') {
-            const std::string name = lowered(line);
-            window = name.starts_with("[window") && name.size() > 8 && std::isdigit(static_cast<unsigned char>(name[7]))
-                         ? &windows[std::stoi(name.substr(7))]
-                         : nullptr;
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (!window || equals == std::string::npos) continue;
-        const std::string key = lowered(trimmed(line.substr(0, equals)));
-        const std::string value = trimmed(line.substr(equals + 1));
-        if (key == "file") {
-            window->file = value;
-        } else if (key == "size_mm") {
-            const std::vector<double> size = numbers(value, where);
-            if (size.size() != 2) throw std::runtime_error(where + ": size_mm takes a width and a height");
-            window->width = static_cast<int>(size[0]);
-            window->height = static_cast<int>(size[1]);
-        } else if (key.starts_with("gauge")) {
-            const auto bang = value.find('!'), comma = value.find(',');
-            if (bang == std::string::npos || comma == std::string::npos || comma < bang) {
-                throw std::runtime_error(where + ": expected FILE!GAUGE, X, Y, WIDTH, HEIGHT");
+    for (const bench::panel_window& pw : config.windows) {
+        const std::string where = file.string() + ":" + std::to_string(pw.line);
+        if (!pw.width || !pw.height) throw std::runtime_error(where + ": size_mm takes a width and a height");
+        Window& w = windows[pw.number];
+        w.file = pw.file;
+        w.width = *pw.width;
+        w.height = *pw.height;
+        for (const bench::gauge_placement& g : pw.gauges) {
+            if (!g.width || !g.height) {
+                throw std::runtime_error(file.string() + ":" + std::to_string(g.line) + ": the panel's gauges give X, Y, WIDTH, HEIGHT");
             }
-            const std::vector<double> box = numbers(value.substr(comma + 1), where);
-            if (box.size() != 4) throw std::runtime_error(where + ": the panel's gauges give X, Y, WIDTH, HEIGHT");
-            window->gauges.push_back({trimmed(value.substr(bang + 1, comma - bang - 1)), {box[0], box[1], box[2], box[3]}});
+            w.gauges.push_back({g.gauge.empty() ? g.file : g.gauge, {double(g.x), double(g.y), double(*g.width), double(*g.height)}});
         }
     }
     return windows;
