@@ -176,6 +176,7 @@ TEST_F(LiveSocket, RefusedRequestsAreAnsweredAndTheSocketStaysOpen) {
         {"a mouse request without its gauge", R"({"id": 9, "type": "mouse", "action": "down"})", 400},
         {"a gauge not on the panel", R"({"id": 9, "type": "mouse", "gauge": 7, "action": "down", "x": 1, "y": 1})", 404},
         {"a value that is not finite", R"({"id": 9, "type": "variable", "token": 38, "value": "1e999"})", 400},
+        {"a number beyond a double's range", R"({"id": 9, "type": "variable", "token": 38, "value": 1e999})", 400},
         {"an unknown switch", R"({"id": 9, "type": "control", "action": "explode"})", 400},
     };
     for (const row& r : rows) {

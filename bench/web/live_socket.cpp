@@ -97,13 +97,17 @@ void live_socket::on_read(beast::error_code ec, std::size_t) {
 // A request from the page: {"type": "mouse" | "variable" | "control", "id": ..., and the
 // fields of the matching POST's body}.
 void live_socket::take(const std::string& text) {
-    json request = json::parse(text, nullptr, false);
-    json id = request.is_object() && request.contains("id") ? request["id"] : json(nullptr);
+    json request, id;
     auto refuse = [&](int status, const std::string& message) {
         queue_.push_back({.text = json{{"type", "error"}, {"id", id}, {"status", status}, {"error", message}}.dump(
                               -1, ' ', false, json::error_handler_t::replace)});
     };
-    if (!request.is_object()) return refuse(400, "a request must be a JSON object");
+    try {
+        request = parse_request(text);
+    } catch (const request_error& e) {
+        return refuse(e.status, e.what());
+    }
+    if (request.contains("id")) id = request["id"];
     const json* type = request.contains("type") && request["type"].is_string() ? &request["type"] : nullptr;
     std::string what = type ? type->get<std::string>() : "";
     try {
