@@ -202,6 +202,7 @@ TEST_F(PanelApi, EditsApplyToTheLivePanelAtOnce) {
     EXPECT_EQ((*brake)["box"], (json{{"x", 730}, {"y", 205}, {"width", 80}, {"height", 80}}));
     EXPECT_EQ((*brake)["line_text"], "gauge12=QK_VardoPrk,\t730, 205");
     EXPECT_EQ(moved["layout_version"], version + 1);
+    EXPECT_EQ(moved["identity"], before["identity"]);
 
     json resized = panel->edit_layout(
         {{"action", "resize"}, {"window", 1}, {"key", "gauge03"}, {"x", 10}, {"y", 471}, {"width", 300}, {"height", 84}});

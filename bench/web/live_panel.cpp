@@ -853,6 +853,7 @@ json live_panel::edit_layout(const json& request) {
         throw request_error(400, e.what());
     }
     json answer = describe_locked();
+    answer["identity"] = identity_;  // as GET /api/panel has it: the page tells which panel it describes
     if (added) answer["key"] = *added;
     return answer;
 }
