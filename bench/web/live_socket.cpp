@@ -94,8 +94,8 @@ void live_socket::on_read(beast::error_code ec, std::size_t) {
     read();
 }
 
-// A request from the page: {"type": "mouse" | "variable" | "control", "id": ..., and the
-// fields of the matching POST's body}.
+// A request from the page: {"type": "mouse" | "variable" | "control" | "layout" | "save",
+// "id": ..., and the fields of the matching POST's body}.
 void live_socket::take(const std::string& text) {
     json request, id;
     auto refuse = [&](int status, const std::string& message) {
@@ -115,7 +115,9 @@ void live_socket::take(const std::string& text) {
         if (what == "mouse") result = core_.panel.mouse(request, slot_.id());
         else if (what == "variable") result = core_.panel.set_variable(request);
         else if (what == "control") result = core_.panel.control(request);
-        else return refuse(400, "unknown request type '" + what.substr(0, 40) + "': use mouse, variable or control");
+        else if (what == "layout") result = {{"description", core_.panel.edit_layout(request)}};
+        else if (what == "save") result = core_.panel.save_layout(request);
+        else return refuse(400, "unknown request type '" + what.substr(0, 40) + "': use mouse, variable, control, layout or save");
         std::shared_ptr<const panel_snapshot> now = core_.panel.snapshot();
         json answer = {{"id", id}};
         for (const auto& [key, value] : result.items()) {

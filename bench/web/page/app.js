@@ -45,10 +45,8 @@ const layoutKey = (identity, version) => `${identity}/${version}`;
 
 // ---- Talking to the bench ----
 
-async function request(path, body) {
-  const options = body === undefined ? {}
-    : { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) };
-  const response = await fetch(path, options);
+async function read(path) {
+  const response = await fetch(path);
   const text = await response.text();
   let answer = null;
   try { answer = JSON.parse(text); } catch (_) { /* not JSON: reported below */ }
@@ -67,8 +65,9 @@ function showError(message) {
   page.errorTimer = setTimeout(() => { box.hidden = true; }, 8000);
 }
 
-// A request over the live socket (mouse, variable or control); its answer, a change of
-// state, is applied as it arrives, like every other. Rejects with the bench's reason.
+// A request over the live socket (mouse, variable, control, layout or save); its answer, a
+// change of state, is applied as it arrives, like every other. Rejects with the bench's
+// reason: a refusal is an answer, so the console stays clean.
 function send(type, body) {
   if (!page.live) return Promise.reject(new Error('the bench is not connected'));
   return page.live.request({ type, ...body });
@@ -105,7 +104,7 @@ async function load() {
   if (page.loading) { page.loadAgain = true; return; }
   page.loading = true;
   try {
-    offer(await request('/api/panel'));
+    offer(await read('/api/panel'));
   } catch (e) {
     showError(`cannot read the panel from the bench: ${e.message}`);
   } finally {
@@ -121,6 +120,7 @@ async function load() {
 // every picture after it is for its ids), or at once while there is no socket.
 function offer(description) {
   const key = layoutKey(description.identity, description.layout_version);
+  if (key === page.built) return;
   if (!page.connected || key === layoutKey(page.identity, page.socketLayout)) build(description);
   else page.offered = description;
 }
@@ -175,6 +175,7 @@ function hello(s) {
 function state(s) {
   const resets = page.state.resets;
   if (!apply(s)) return;
+  if (s.answer && s.answer.description) page.offered = s.answer.description;  // an edit's answer: no need to read it again
   if ('resets' in s && resets !== undefined && s.resets !== resets) $('events').textContent = '';
   if ('layout_version' in s) socketAt(page.identity, s.layout_version);
 }
@@ -512,9 +513,8 @@ async function control(action) {
 const screen = new Screen($('view'), $('stage'), new Tooltip($('tooltip')), { mouse, laidOut: () => laidOut() });
 const editor = new Editor({
   screen,
-  post: request,
+  send: async (type, body) => (await send(type, body)).answer,
   install: offer,
-  error: showError,
   panel: () => page.panel,
 });
 
@@ -546,7 +546,7 @@ async function start() {
   showStatus();
   for (;;) {
     try {
-      build(await request('/api/panel'));
+      build(await read('/api/panel'));
       break;
     } catch (e) {
       $('status').textContent = 'cannot reach the bench, retrying';

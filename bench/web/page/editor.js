@@ -21,8 +21,8 @@ function element(tag, className, text) {
 const $ = (id) => document.getElementById(id);
 
 export class Editor {
-  // context: screen, post(path, body) (rejects with the bench's one-line reason),
-  // install(description), error(text), panel() (the description shown).
+  // context: screen, send(type, body) (a request over the live socket: resolves with its
+  // answer, rejects with the bench's one-line reason), install(description), panel().
   constructor(context) {
     this.context = context;
     this.screen = context.screen;
@@ -322,7 +322,7 @@ export class Editor {
     this.chain = this.chain.then(async () => {
       const request = typeof body === 'function' ? body() : body;
       try {
-        const answer = await this.context.post('/api/layout', request);
+        const answer = (await this.context.send('layout', request)).description;
         this.took(answer, request, label);
         if (done) done(answer);
       } catch (err) {
@@ -348,6 +348,7 @@ export class Editor {
     if (request.action === 'add') this.selected = { window: request.window, key: answer.key };
     if (request.action === 'remove') this.selected = null;
     this.context.install(answer);
+    this.showSelection();
     this.updateButtons();
   }
 
@@ -401,7 +402,7 @@ export class Editor {
   async save() {
     await this.chain;  // what is on its way is part of what is saved
     try {
-      const answer = await this.context.post('/api/layout/save', {});
+      const answer = await this.context.send('save', {});
       const file = answer.file.split(/[\\/]/).pop();
       if (!answer.written) {
         this.say(`Nothing to save: ${file} holds this layout already.`);
