@@ -8,7 +8,7 @@
 const { test, expect } = require('@playwright/test');
 const fs = require('fs');
 const { startBench, panelCopy } = require('./bench-process');
-const { watchConsole, openPanel, describe, canvasOf, onScreen, region, variable } = require('./page-helpers');
+const { watchConsole, openPanel, describe, canvasOf, onScreen, region, expectOwnPictures } = require('./page-helpers');
 
 let bench, copy, file, original, consoleProblems;
 
@@ -253,34 +253,6 @@ test('an edit from another page: this one rebuilds its canvases by the new ids, 
   expect(panel.gauges.length).toBeGreaterThan(1);
   await expect(page.locator('#undo')).toBeDisabled();
   await expect(page.locator('#edit-status')).toHaveText('The layout was changed from another page: undo starts again from here.');
-  // Paused, so that every picture stands still: each canvas shows its own gauge's picture.
-  await page.request.post(`${bench.url}/api/control`, { data: { action: 'pause' } });
-  for (const g of panel.gauges) {
-    const canvas = canvasOf(page, g);
-    await expect(canvas).toHaveAttribute('data-name', g.name);
-    await expect.poll(() => canvas.evaluate((c) => [c.width, c.height])).toEqual([g.width, g.height]);
-  }
-  await expect(page.locator('#stage canvas')).toHaveCount(panel.gauges.length);
-  await expect.poll(async () => {
-    const state = await (await page.request.get(`${bench.url}/api/state?after=0`)).json();
-    return page.locator('#stage canvas').evaluateAll((canvases, versions) => canvases.every((c) => c.dataset.picture === String(versions[Number(c.dataset.gauge)])), state.pictures);
-  }).toBe(true);
-  for (const g of panel.gauges) {
-    const png = await page.evaluate(async (id) => {
-      const bitmap = await createImageBitmap(await (await fetch(`/api/gauges/${id}/picture.png`)).blob());
-      const c = document.createElement('canvas');
-      c.width = bitmap.width;
-      c.height = bitmap.height;
-      const context = c.getContext('2d', { willReadFrequently: true });
-      context.drawImage(bitmap, 0, 0);
-      const data = context.getImageData(0, 0, c.width, c.height).data;
-      let hash = 0;
-      for (let i = 0; i < data.length; i += 4) {
-        hash = (hash * 31 + data[i] + 7 * data[i + 1] + 13 * data[i + 2] + 17 * data[i + 3]) >>> 0;
-      }
-      return hash;
-    }, g.id);
-    expect((await region(page, g)).hash, `${g.key} shows ${g.name}'s own picture`).toBe(png);
-  }
+  await expectOwnPictures(page, panel, bench.url);
   expect(otherProblems).toEqual([]);
 });

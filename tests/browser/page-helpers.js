@@ -89,4 +89,36 @@ async function shownGauges(page, panel) {
   return shown;
 }
 
-module.exports = { watchConsole, openPanel, describe, canvasOf, onScreen, region, variable, number, cycleShown, cyclesPass, shownGauges };
+// Each gauge's canvas shows that gauge's own latest picture, as the bench has it: pauses
+// the panel so that every picture stands still.
+async function expectOwnPictures(page, panel, base = '') {
+  await page.request.post(`${base}/api/control`, { data: { action: 'pause' } });
+  await expect(page.locator('#stage canvas')).toHaveCount(panel.gauges.length);
+  for (const g of panel.gauges) {
+    const canvas = canvasOf(page, g);
+    await expect(canvas).toHaveAttribute('data-name', g.name);
+    await expect.poll(() => canvas.evaluate((c) => [c.width, c.height])).toEqual([g.width, g.height]);
+  }
+  await expect.poll(async () => {
+    const state = await (await page.request.get(`${base}/api/state?after=0`)).json();
+    return page.locator('#stage canvas').evaluateAll(
+      (canvases, versions) => canvases.every((c) => c.dataset.picture === String(versions[Number(c.dataset.gauge)])), state.pictures);
+  }, { message: 'every canvas at its gauge\'s latest picture' }).toBe(true);
+  for (const g of panel.gauges) {
+    const png = await page.evaluate(async (url) => {
+      const bitmap = await createImageBitmap(await (await fetch(url)).blob());
+      const c = document.createElement('canvas');
+      c.width = bitmap.width;
+      c.height = bitmap.height;
+      const context = c.getContext('2d', { willReadFrequently: true });
+      context.drawImage(bitmap, 0, 0);
+      const data = context.getImageData(0, 0, c.width, c.height).data;
+      let hash = 0;
+      for (let i = 0; i < data.length; i += 4) hash = (hash * 31 + data[i] + 7 * data[i + 1] + 13 * data[i + 2] + 17 * data[i + 3]) >>> 0;
+      return hash;
+    }, `${base}/api/gauges/${g.id}/picture.png`);
+    expect((await region(page, g)).hash, `${g.key} shows ${g.name}'s own picture`).toBe(png);
+  }
+}
+
+module.exports = { watchConsole, openPanel, describe, canvasOf, onScreen, region, variable, number, cycleShown, cyclesPass, shownGauges, expectOwnPictures };
