@@ -11,7 +11,7 @@ const build = path.resolve(root, process.env.BUILD_ROOT || 'build');
 const dist = path.resolve(root, process.env.DIST_ROOT || 'dist');
 const benchProgram = path.join(build, 'native', 'bench', 'bench');
 
-// Starts the bench and resolves once it listens: {url, port, stop(), stderr()}.
+// Starts the bench and resolves once it listens: {url, port, pid, stop(), stderr()}.
 // options: panel (a configuration file), port (0 or absent: any free one), readOnly, screen ("WxH").
 function startBench(options = {}) {
   const args = ['serve', '--port', String(options.port || 0),
@@ -33,7 +33,7 @@ function startBench(options = {}) {
       if (at && !listening) {
         listening = true;
         const port = Number(at[1]);
-        resolve({ url: `http://127.0.0.1:${port}`, port, stop, stderr: () => err });
+        resolve({ url: `http://127.0.0.1:${port}`, port, pid: child.pid, stop, stderr: () => err });
       }
     });
     child.stderr.on('data', (data) => { err += data; });

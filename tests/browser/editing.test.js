@@ -176,6 +176,25 @@ test('the arrow keys nudge the selected gauge by a unit, by ten with Shift', asy
   await expect(page.locator('body')).toHaveAttribute('data-layout', String(panel.layout_version));
 });
 
+test('with the grid on, a drag lands on it; the selected gauge\'s line is copied as the file holds it', async ({ page, context }) => {
+  let panel = await editCopy(page);
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: bench.url });
+  await page.locator('#snap').check();
+  await page.locator('#grid').fill('20');
+  await page.locator('#grid').press('Tab');
+  await expect(page.locator('.window[data-window="0"] .grid')).toHaveCount(1);
+  const rpm = byName(panel, 'QKV_Vardo_RPM2');  // gauge05=QKV_Vardo_RPM2!QKV_Vardo_RPM2,  184, 300, 150, 150
+  const s = await unitScale(page, rpm);
+  const from = { x: s.box.x + s.box.width / 2, y: s.box.y + s.box.height / 2 };
+  await drag(page, from, { x: from.x + 33, y: from.y - 27 });
+  panel = await nextLayout(page, panel.layout_version);
+  const moved = byKey(panel, rpm.window, rpm.key);
+  expect(moved.box).toEqual({ ...rpm.box, x: Math.round((rpm.box.x + 33 / s.x) / 20) * 20, y: Math.round((rpm.box.y - 27 / s.y) / 20) * 20 });
+  await page.locator('#copy-line').click();
+  await expect(page.locator('#edit-status')).toHaveText('Line copied.');
+  expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(moved.line_text);
+});
+
 test('while editing a click selects, it reaches no gauge', async ({ page }) => {
   const panel = await editCopy(page);
   const transponder = byName(panel, 'QK_Quill_Transponder');

@@ -66,10 +66,10 @@ async function number(page, token, base = '') {
   return state.variables.find((v) => v.token === token).value;
 }
 
-// The cycle the status shows.
+// The cycle the page has heard of last.
 async function cycleShown(page) {
-  const match = (await page.locator('#status').textContent()).match(/cycle (\d+)/);
-  return match ? Number(match[1]) : -1;
+  const cycle = await page.locator('body').getAttribute('data-cycle');
+  return cycle === null ? -1 : Number(cycle);
 }
 
 // Waits until the panel has run `cycles` more cycles than now: time passing on the bench's

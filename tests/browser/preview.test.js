@@ -205,7 +205,7 @@ test('a malformed request gets a 4xx answer and the page keeps running', async (
     { path: '/api/gauges/12345/picture.png', status: 404 },
     { path: '/../../etc/passwd', status: 404 },
   ];
-  const cycleBefore = Number((await page.locator('#status').textContent()).match(/\d+/)[0]);
+  const cycleBefore = await cycleShown(page);
   for (const c of cases) {
     const response = c.data === undefined
       ? await request.get(c.path)
@@ -219,7 +219,7 @@ test('a malformed request gets a 4xx answer and the page keeps running', async (
   const plain = await request.post('/api/control', { data: 'action=reset', headers: { 'Content-Type': 'text/plain' } });
   expect(plain.status()).toBe(415);
   // The cycles go on, and the panel still takes clicks.
-  await expect.poll(async () => Number((await page.locator('#status').textContent()).match(/\d+/)[0])).toBeGreaterThan(cycleBefore + 9);
+  await expect.poll(() => cycleShown(page)).toBeGreaterThan(cycleBefore + 9);
   const g = gauge('QK_Quill_Transponder');
   const at = await onScreen(page, g, 290, 95);  // the hundreds knob's up area: 278, 71, 26 x 49
   await page.mouse.click(at.x, at.y);

@@ -36,7 +36,7 @@ test('a restart with another configuration on the same port reloads the page\'s 
     expect(after.identity).not.toBe(before.identity);
     await expect(page.locator('body')).toHaveAttribute('data-identity', after.identity);
     await expect(page.locator('#panel-name')).toHaveAttribute('title', `${second.dir}/panel.cfg`);
-    await expect(page.locator('#status')).toContainText('cycle');
+    await expect(page.locator('#status')).toHaveText(/^running/);
     await expect(page.locator('#error')).toHaveText('The bench started afresh: the unsaved changes to 1 line of the layout are gone.');
     await expect(page.locator('.window')).toHaveCount(after.windows.length);
     await expect(page.locator('.missing')).toHaveCount(after.missing.length);

@@ -233,8 +233,11 @@ function showStatus() {
   if (!page.connected) text = page.live ? 'disconnected, retrying' : 'connecting';
   else if (st.cycle === undefined) text = 'connecting';
   else if (st.paused) text = `paused at cycle ${st.cycle}`;
-  else text = st.rate > 0 ? `cycle ${st.cycle}, ${st.rate.toFixed(1)} a second` : `cycle ${st.cycle}`;
-  $('status').textContent = text;
+  else text = st.rate > 0 ? `running, ${st.rate.toFixed(1)} a second` : 'running';
+  // The cycle ticks 18 times a second: as an attribute it costs no frame; the text changes
+  // only with the rate, pausing, a step.
+  if (st.cycle !== undefined) document.body.dataset.cycle = String(st.cycle);
+  if ($('status').textContent !== text) $('status').textContent = text;
 }
 
 function connection(problem) {
