@@ -362,20 +362,18 @@ export class Editor {
     this.edit({ action: 'add', window, name, x, y }, `the addition of ${name}`);
   }
 
-  undo() {
-    const step = this.undoStack.pop();
-    if (!step) return;
-    this.edit({ action: 'restore', layout_version: step.before }, `undo ${step.label}`, (answer) => {
-      if (answer) { this.redoStack.push(step); this.say(`Undone: ${step.label}.`); } else this.undoStack.push(step);
-      this.updateButtons();
-    });
-  }
+  undo() { this.replay(this.undoStack, this.redoStack, 'before', 'Undone'); }
 
-  redo() {
-    const step = this.redoStack.pop();
+  redo() { this.replay(this.redoStack, this.undoStack, 'after', 'Redone'); }
+
+  // Sets the text back to the layout version `which` (before: an undo; after: a redo) of
+  // the last step of `from`; taken, the step goes onto `to`, else back onto `from`.
+  replay(from, to, which, said) {
+    const step = from.pop();
     if (!step) return;
-    this.edit({ action: 'restore', layout_version: step.after }, `redo ${step.label}`, (answer) => {
-      if (answer) { this.undoStack.push(step); this.say(`Redone: ${step.label}.`); } else this.redoStack.push(step);
+    this.edit({ action: 'restore', layout_version: step[which] }, `${said} ${step.label}`, (answer) => {
+      (answer ? to : from).push(step);
+      if (answer) this.say(`${said}: ${step.label}.`);
       this.updateButtons();
     });
   }
