@@ -40,6 +40,7 @@ const page = {
   controlsPending: 0,
   errorTimer: 0,
   unsaved: 0,         // gauge lines of the layout not saved, as the bench last told
+  variableTokens: '', // the tokens the rows are for
 };
 const layoutKey = (identity, version) => `${identity}/${version}`;
 
@@ -173,10 +174,8 @@ function hello(s) {
 }
 
 function state(s) {
-  const resets = page.state.resets;
   if (!apply(s)) return;
   if (s.answer && s.answer.description) page.offered = s.answer.description;  // an edit's answer: no need to read it again
-  if ('resets' in s && resets !== undefined && s.resets !== resets) $('events').textContent = '';
   if ('layout_version' in s) socketAt(page.identity, s.layout_version);
 }
 
@@ -184,12 +183,16 @@ function state(s) {
 function apply(s) {
   if (!s || typeof s.version !== 'number' || s.version < page.version) return false;
   page.version = s.version;
+  // After a reset the log starts again: what came before it goes.
+  if ('resets' in s && page.state.resets !== undefined && s.resets !== page.state.resets) $('events').textContent = '';
   for (const key of ['cycle', 'paused', 'night', 'rate', 'held', 'resets', 'unsaved', 'layout_version']) {
     if (key in s) page.state[key] = s[key];
   }
   const st = page.state;
-  document.body.classList.toggle('night', !!st.night);
-  screen.setNight(!!st.night);
+  if ('night' in s) {
+    document.body.classList.toggle('night', !!st.night);
+    screen.setNight(!!st.night);
+  }
   if (!page.controlsPending) {
     $('night').checked = !!st.night;
     $('pause').checked = !!st.paused;
@@ -350,11 +353,15 @@ function buildSide(d, samePanel) {
     windows.appendChild(li);
   }
 
-  if (samePanel && page.variableRows.size) return;  // the same variables: the rows stay, and what is typed in them
+  // The same variables (an edit seldom changes what the gauges read): the rows stay, and what is typed in them.
+  const read = d.variables.filter((x) => x.read);
+  const tokens = read.map((v) => v.token).join(' ');
+  if (samePanel && page.variableTokens === tokens) return;
+  page.variableTokens = tokens;
   const variables = $('variables').tBodies[0];
   variables.textContent = '';
   page.variableRows.clear();
-  for (const v of d.variables.filter((x) => x.read)) {
+  for (const v of read) {
     const tr = document.createElement('tr');
     tr.dataset.token = v.token;
     const row = { info: v, text: '' };
