@@ -128,6 +128,44 @@ TEST_F(LiveSocket, AClickIsAnsweredWithTheStateAfterItThenItsPictureBeforeAnyCyc
     EXPECT_FALSE(up.contains("events")) << "no new key event";
 }
 
+// Layout edits and saves go over the socket too (a refusal is then an answer, not a failed
+// request): the answer holds the new description; a removal renumbers the gauges after it,
+// and each one's whole picture follows under its new id, after the state that says so.
+TEST_F(LiveSocket, ALayoutEditIsAnsweredWithTheNewDescriptionAndPicturesByTheNewIds) {
+    served_panel served;
+    live_client page(served.port());
+    json hello = page.next().text;
+    for (int i = 0; i < 2; ++i) page.next();
+    uint64_t layout = hello["layout_version"];
+
+    page.send({{"type", "layout"}, {"id", 1}, {"action", "move"}, {"window", 0}, {"key", "gauge01"}, {"x", 10}, {"y", 210}});
+    json moved = page.until([](const json& m) { return m.contains("answer"); }).back().text;
+    EXPECT_EQ(moved["layout_version"], layout + 1);
+    const json& description = moved["answer"]["description"];
+    EXPECT_EQ(description["layout_version"], layout + 1);
+    EXPECT_EQ(description["identity"], hello["identity"]);
+    EXPECT_EQ(description["gauges"][1]["box"]["x"], 10);
+
+    page.send({{"type", "layout"}, {"id", 2}, {"action", "remove"}, {"window", 0}, {"key", "gauge00"}});
+    json removed = page.until([](const json& m) { return m.contains("answer"); }).back().text;
+    EXPECT_EQ(removed["layout_version"], layout + 2);
+    ASSERT_EQ(removed["answer"]["description"]["gauges"].size(), 1u);
+    EXPECT_EQ(removed["answer"]["description"]["gauges"][0]["name"], "QK_Tarn_Magnetos2");
+    live_client::message picture = page.next();
+    ASSERT_TRUE(picture.binary && picture.picture);
+    EXPECT_EQ(picture.picture->gauge, 0u);
+    EXPECT_EQ(picture.picture->base, 0u) << "whole: the page never had this gauge's picture under id 0";
+    EXPECT_EQ(picture.picture->width, removed["answer"]["description"]["gauges"][0]["width"]);
+
+    page.send({{"type", "save"}, {"id", 3}});
+    json refused = page.until([](const json& m) { return m["type"] == "error"; }).back().text;
+    EXPECT_EQ(refused["id"], 3);
+    EXPECT_EQ(refused["status"], 403);
+    page.send({{"type", "layout"}, {"id", 4}, {"action", "restore"}, {"layout_version", layout}});
+    json restored = page.until([](const json& m) { return m.contains("answer"); }).back().text;
+    EXPECT_EQ(restored["answer"]["description"]["gauges"].size(), 2u);
+}
+
 TEST_F(LiveSocket, APressedAreaBelongsToTheSocketThatPressedIt) {
     served_panel served;
     live_client a(served.port()), b(served.port());
@@ -176,6 +214,7 @@ TEST_F(LiveSocket, RefusedRequestsAreAnsweredAndTheSocketStaysOpen) {
         {"a mouse request without its gauge", R"({"id": 9, "type": "mouse", "action": "down"})", 400},
         {"a gauge not on the panel", R"({"id": 9, "type": "mouse", "gauge": 7, "action": "down", "x": 1, "y": 1})", 404},
         {"a value that is not finite", R"({"id": 9, "type": "variable", "token": 38, "value": "1e999"})", 400},
+        {"a number beyond a double's range", R"({"id": 9, "type": "variable", "token": 38, "value": 1e999})", 400},
         {"an unknown switch", R"({"id": 9, "type": "control", "action": "explode"})", 400},
     };
     for (const row& r : rows) {

@@ -142,6 +142,8 @@ TEST_F(PanelApi, DescribesTheWindowsWhereTheLayoutPutsThem) {
     ASSERT_TRUE(suction);
     EXPECT_EQ((*suction)["name"], "Old_Style.Suction");
     EXPECT_EQ((*suction)["box"], (json{{"x", 620}, {"y", 150}, {"width", 70}, {"height", 70}}));
+    EXPECT_EQ((*suction)["x"], 620) << "where its line puts it, box or not";
+    EXPECT_EQ((*suction)["y"], 150);
     EXPECT_NE((*suction)["reason"].get<std::string>().find("no Old_Style.Suction.gau in"), std::string::npos);
     const json* wrong = find_by(d["missing"], "key", "gauge13");
     ASSERT_TRUE(wrong);
@@ -200,6 +202,7 @@ TEST_F(PanelApi, EditsApplyToTheLivePanelAtOnce) {
     EXPECT_EQ((*brake)["box"], (json{{"x", 730}, {"y", 205}, {"width", 80}, {"height", 80}}));
     EXPECT_EQ((*brake)["line_text"], "gauge12=QK_VardoPrk,\t730, 205");
     EXPECT_EQ(moved["layout_version"], version + 1);
+    EXPECT_EQ(moved["identity"], before["identity"]);
 
     json resized = panel->edit_layout(
         {{"action", "resize"}, {"window", 1}, {"key", "gauge03"}, {"x", 10}, {"y", 471}, {"width", 300}, {"height", 84}});
@@ -303,6 +306,56 @@ TEST_F(PanelApi, SavesOnlyItsOwnFileAndOnlyTheLinesChanged) {
         EXPECT_EQ(e.status, 409);
     }
     EXPECT_EQ(read(file), theirs);
+}
+
+// Undo and redo: a restore sets the text back to an earlier layout version's, byte for
+// byte, so a line resized and restored is no change (moving it back would leave its new
+// width and height written); the base stays the file as last saved.
+TEST_F(PanelApi, ARestoreGivesBackTheTextOfAnEarlierLayoutVersion) {
+    const std::string original = read(file);
+    auto panel = open();
+    auto unsaved = [&] { return panel->state(0, 0, std::chrono::milliseconds(0))["unsaved"]; };
+    json first = panel->describe();
+    uint64_t start = first["layout_version"];
+    EXPECT_EQ(unsaved(), 0);
+    panel->edit_layout({{"action", "resize"}, {"window", 0}, {"key", "gauge12"}, {"x", 720}, {"y", 200}, {"width", 90}, {"height", 90}});
+    panel->edit_layout({{"action", "remove"}, {"window", 0}, {"key", "gauge13"}});
+    json edited = panel->edit_layout({{"action", "add"}, {"window", 2}, {"name", "QK_VardoPrk!QK_VardoPrk"}, {"x", 150}, {"y", 20}});
+    uint64_t after_edits = edited["layout_version"];
+    EXPECT_EQ(unsaved(), 3);
+
+    json undone = panel->edit_layout({{"action", "restore"}, {"layout_version", start}});
+    EXPECT_EQ(undone["layout_version"], after_edits + 1) << "a restore is an edit of its own";
+    EXPECT_EQ(undone["gauges"], first["gauges"]);
+    EXPECT_EQ(unsaved(), 0);
+    EXPECT_EQ(panel->save_layout(json::object())["written"], false) << "nothing left to save";
+
+    json redone = panel->edit_layout({{"action", "restore"}, {"layout_version", after_edits}});
+    EXPECT_EQ(redone["gauges"], edited["gauges"]);
+    EXPECT_EQ(panel->save_layout(json::object())["changes"].size(), 3u);
+    std::string saved = read(file);
+    EXPECT_NE(saved, original);
+    // Back to before the save: three lines differ from the file as saved, and saving them
+    // writes the original bytes again.
+    panel->edit_layout({{"action", "restore"}, {"layout_version", start}});
+    EXPECT_EQ(unsaved(), 3);
+    panel->save_layout(json::object());
+    EXPECT_EQ(read(file), original);
+
+    for (auto [version, status] : {std::pair{json(99999), 404}, {json(0), 400}, {json("1"), 400}}) {
+        SCOPED_TRACE(version.dump());
+        try {
+            panel->edit_layout({{"action", "restore"}, {"layout_version", version}});
+            ADD_FAILURE() << "taken";
+        } catch (const request_error& e) {
+            EXPECT_EQ(e.status, status) << e.what();
+        }
+    }
+    // Only the last versions are kept.
+    for (std::size_t i = 0; i <= bench::web::HISTORY_VERSIONS; ++i) {
+        panel->edit_layout({{"action", "move"}, {"window", 0}, {"key", "gauge00"}, {"x", 28 + static_cast<int>(i % 2)}, {"y", 64}});
+    }
+    EXPECT_THROW(panel->edit_layout({{"action", "restore"}, {"layout_version", start}}), request_error);
 }
 
 TEST_F(PanelApi, MalformedLayoutRequestsAreRefusedWithTheirStatus) {

@@ -82,6 +82,7 @@ TEST_F(ServedPreview, EachMalformedOrOversizedFramingGetsItsStatusAndTheServerSe
         {"a method a path does not take", request("POST", "/api/panel", "{}"), 405},
         {"a body that is not JSON", request("POST", "/api/control", "{\"action\": "), 400},
         {"a body that is not an object", request("POST", "/api/control", "[1, 2]"), 400},
+        {"a number beyond a double's range", request("POST", "/api/variable", R"({"name": "airspeed", "value": 1e999})"), 400},
         {"a broken escape", request("GET", "/api/state?after=%zz"), 400},
     };
     for (const row& r : rows) {

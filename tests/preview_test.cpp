@@ -272,6 +272,96 @@ TEST_F(LivePanel, MouseSwitchesAndValuesReachTheGaugesAndTheModel) {
     EXPECT_EQ(panel->state(0, 0, std::chrono::milliseconds(0))["model"][0]["value"], 150) << "cruise airspeed";
 }
 
+// A variable the model drives (engine speed) holds a typed value while it is held, and
+// follows the model again once released; a reset releases every hold.
+TEST_F(LivePanel, AHeldValueStandsAgainstTheModelUntilReleased) {
+    auto panel = open(TWO_GAUGES);
+    auto value = [&](uint32_t token) {
+        return variable_in(panel->state(0, 0, std::chrono::milliseconds(0)), token)["value"].get<double>();
+    };
+    json held = panel->set_variable({{"token", 390}, {"value", 1000}, {"hold", true}});
+    EXPECT_EQ(held["held"], (json{{"390", "1000"}}));
+    for (int i = 0; i < 18 * 3; ++i) panel->run_cycle();
+    EXPECT_EQ(value(390), 1000) << "held against the model's engine";
+    json released = panel->set_variable({{"token", 390}, {"hold", false}});
+    EXPECT_EQ(released["held"], json::object());
+    for (int i = 0; i < 18 * 3; ++i) panel->run_cycle();
+    double free = value(390);
+    EXPECT_GT(free, 1000) << "the model drives it again";
+    // Held as it stands when no value comes with the hold.
+    panel->set_variable({{"token", 390}, {"hold", true}});
+    for (int i = 0; i < 18; ++i) panel->run_cycle();
+    EXPECT_EQ(value(390), free);
+    for (const json& bad : {json{{"token", 390}, {"value", 1}, {"hold", "yes"}}, json{{"name", "airspeed"}, {"value", 60}, {"hold", true}}}) {
+        SCOPED_TRACE(bad.dump());
+        EXPECT_THROW(panel->set_variable(bad), request_error);
+    }
+    uint64_t resets = panel->state(0, 0, std::chrono::milliseconds(0))["resets"];
+    json reset = panel->control({{"action", "reset"}});
+    EXPECT_EQ(reset["held"], json::object());
+    EXPECT_EQ(reset["resets"], resets + 1);
+}
+
+// The answer to a typed value is the state after it, with what follows from it at once:
+// below the stall warning speed the light is on in that answer, not a cycle later.
+TEST_F(LivePanel, ATypedValueIsAnsweredWithWhatFollowsFromIt) {
+    auto panel = open(TWO_GAUGES);
+    panel->control({{"action", "pause"}});
+    EXPECT_EQ(variable_in(panel->set_variable({{"name", "airspeed"}, {"value", 50}}), 67)["value"], 1);
+    EXPECT_EQ(variable_in(panel->set_variable({{"name", "airspeed"}, {"value", 120}}), 67)["value"], 0);
+}
+
+// The rate is measured over time running: a pause does not count, so the rate shown just
+// after it is the one before it, and the first second after it measures only that second.
+TEST(RateMeter, PausedTimeIsNotCounted) {
+    using clock = bench::web::rate_meter::clock;
+    clock::time_point t{};
+    bench::web::rate_meter meter(t);
+    auto run = [&](int cycles, std::chrono::milliseconds each, bool paused) {
+        for (int i = 0; i < cycles; ++i) {
+            t += each;
+            meter.tick(t, !paused, paused);
+        }
+    };
+    run(20, std::chrono::milliseconds(50), false);
+    EXPECT_DOUBLE_EQ(meter.rate(), 20);
+    run(60, std::chrono::milliseconds(50), true);
+    EXPECT_DOUBLE_EQ(meter.rate(), 20) << "kept while paused";
+    run(10, std::chrono::milliseconds(50), false);
+    EXPECT_DOUBLE_EQ(meter.rate(), 20) << "half a second after: still the last measured";
+    run(10, std::chrono::milliseconds(50), false);
+    EXPECT_DOUBLE_EQ(meter.rate(), 20) << "a second after: that second's cycles, not spread over the pause";
+    run(10, std::chrono::milliseconds(100), false);
+    EXPECT_DOUBLE_EQ(meter.rate(), 10);
+}
+
+// A request's JSON: a number past a double's range is named as such, not called "not JSON".
+TEST(RequestChecks, ARequestsTextIsReadAsAnObjectOrRefusedSayingWhy) {
+    struct row {
+        const char* text;
+        const char* message;  // empty: taken
+    };
+    const row rows[] = {
+        {R"({"value": 1e999})", "1e999 is beyond the range of a number"},
+        {R"({"value": -2e400, "token": 1})", "-2e400 is beyond the range of a number"},
+        {R"({"value": 1e308})", ""},
+        {R"({"value": 1e-999})", ""},
+        {R"({"value": )", "the request body is not JSON"},
+        {"", "the request body is not JSON"},
+        {"[1, 2]", "the request body must be a JSON object"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.text);
+        try {
+            json taken = bench::web::parse_request(r.text);
+            EXPECT_EQ(std::string(r.message), "") << "taken: " << taken;
+        } catch (const request_error& e) {
+            EXPECT_EQ(e.status, 400);
+            EXPECT_EQ(std::string(e.what()).rfind(r.message, 0), 0u) << e.what();
+        }
+    }
+}
+
 TEST_F(LivePanel, RefusesWhatItCannotTakeWithItsStatus) {
     auto panel = open(TWO_GAUGES);
     struct row {

@@ -153,6 +153,8 @@ void panel_document::apply(std::string text) {
     }
 }
 
+void panel_document::restore(std::string text) { apply(std::move(text)); }
+
 void panel_document::move(int window, std::string_view key, const gauge_numbers& numbers) {
     check_numbers(numbers);
     const gauge_placement& g = readable(window, key);

@@ -63,6 +63,9 @@ public:
     void remove(int window, std::string_view key);
     // `name` is FILE!GAUGE or FILE; answers the new key.
     std::string add(int window, std::string_view name, const gauge_numbers& numbers);
+    // Sets the text back to one this document held before (an undo): byte for byte, so a
+    // line edited and restored is no change. The base stays.
+    void restore(std::string text);
 
     // The gauge lines that differ from the base, in line order.
     std::vector<line_change> changes() const;

@@ -336,7 +336,7 @@ void piston_twin::step(double seconds) {
     gear_position_ = gear_target > gear_position_ ? std::min(gear_target, gear_position_ + gear_travel)
                                                   : std::max(gear_target, gear_position_ - gear_travel);
 
-    store_.set_number(token::STALL_WARNING, airspeed_ < stall_warning_speed(flaps) ? 1.0 : 0.0);
+    refresh();
 
     if (approach_time_) {
         *approach_time_ += seconds;
@@ -351,6 +351,11 @@ void piston_twin::step(double seconds) {
             store_.set_number(token::MARKER_BEACON, now->beacon);
         }
     }
+}
+
+void piston_twin::refresh() {
+    double flaps = store_.number(token::FLAP_POSITION);
+    store_.set_number(token::STALL_WARNING, airspeed_ < stall_warning_speed(std::isfinite(flaps) ? flaps : 0) ? 1.0 : 0.0);
 }
 
 void piston_twin::start_approach() {

@@ -148,6 +148,9 @@ public:
     void key_event(uint32_t id, uint32_t value);
     // Moves everything that takes time by `seconds`.
     void step(double seconds);
+    // Sets what follows from the state at once, without moving time (the stall warning
+    // from airspeed and flaps): a typed value shows in the same cycle.
+    void refresh();
 
     void start_approach();
     magnetos ignition(int engine) const { return magnetos_[engine]; }

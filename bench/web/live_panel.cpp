@@ -159,6 +159,7 @@ live_panel::live_panel(live_options options, std::ostream& warnings)
     load_modules();
     start_gauges();
     for (gauge_module* m : loader_.available()) available_.push_back({m->file, m->name(), m->size});
+    remember_text_locked();
     identity_ = identity_of(describe_locked());
     publish_locked();
 }
@@ -273,26 +274,33 @@ void live_panel::stop() {
     cycles_.join();
 }
 
+void rate_meter::tick(clock::time_point now, bool ran, bool paused) {
+    if (paused) {
+        window_start_ = now;
+        cycles_ = 0;
+        return;
+    }
+    if (ran) ++cycles_;
+    if (now - window_start_ >= std::chrono::seconds(1)) {
+        rate_ = cycles_ / std::chrono::duration<double>(now - window_start_).count();
+        window_start_ = now;
+        cycles_ = 0;
+    }
+}
+
 void live_panel::cycle_loop(std::stop_token stop) {
     using clock = std::chrono::steady_clock;
     auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / options_.cycles_per_second));
     auto next = clock::now() + period;
-    auto window_start = clock::now();
-    int window_cycles = 0;
+    rate_meter meter(clock::now());
     while (!stop.stop_requested()) {
         std::this_thread::sleep_until(next);
         {
             std::lock_guard lock(mutex_);
-            if (!paused_) {
-                cycle_locked(true);
-                ++window_cycles;
-            }
-            auto now = clock::now();
-            if (now - window_start >= std::chrono::seconds(1)) {
-                measured_rate_ = window_cycles / std::chrono::duration<double>(now - window_start).count();
-                window_start = now;
-                window_cycles = 0;
-            }
+            bool ran = !paused_;
+            if (ran) cycle_locked(true);
+            meter.tick(clock::now(), ran, paused_);
+            measured_rate_ = meter.rate();
         }
         next += period;
         if (clock::now() - next > 5 * period) next = clock::now() + period;  // fell behind: do not race to catch up
@@ -317,12 +325,20 @@ void live_panel::cycle_locked(bool advance_model) {
     if (advance_model) {
         model_.step(1.0 / options_.cycles_per_second);
         ++cycle_;
+    } else {
+        model_.refresh();
     }
+    apply_held_locked();
     for (live_gauge& g : gauges_) g.instance->update_cycle();
     host_.clear_trace();
     hear_key_events_locked();
+    apply_held_locked();  // a key event the model heard does not move a held variable either
     redraw_locked(false);
     changed_locked();
+}
+
+void live_panel::apply_held_locked() {
+    for (const auto& [token, value] : held_) host_.variables().set_value(token, value);
 }
 
 void live_panel::hear_key_events_locked() {
@@ -461,8 +477,17 @@ json live_panel::describe_locked() const {
     }
     json missing = json::array();
     for (const missing_gauge& m : missing_) {
+        // Where its line puts it, when the line can be read: a box without its size still has a place.
+        json x = nullptr, y = nullptr;
+        if (const panel_window* w = config.window(m.window)) {
+            for (const gauge_placement& g : w->gauges) {
+                if (g.line != m.line) continue;
+                x = g.x;
+                y = g.y;
+            }
+        }
         missing.push_back({{"name", display_text(m.name)}, {"key", display_text(m.key)}, {"window", m.window}, {"slot", m.slot},
-                           {"line", m.line}, {"line_text", display_text(m.line_text)},
+                           {"line", m.line}, {"line_text", display_text(m.line_text)}, {"x", x}, {"y", y},
                            {"box", m.box ? box_json(*m.box) : json(nullptr)}, {"reason", display_text(m.reason)}});
     }
     json warnings = json::array();
@@ -515,17 +540,20 @@ std::vector<uint32_t> live_panel::listed_tokens_locked() const {
     return {tokens.begin(), tokens.end()};
 }
 
+std::string live_panel::value_text_locked(uint32_t token) const {
+    auto info = sim::find_variable(token);
+    bool packed = info && info->read_as == sim::reading::packed_digits;
+    return packed ? word_text(host_.variables().word(token)) : number_text(host_.variables().number(token));
+}
+
 json live_panel::variables_locked() const {
     json out = json::array();
     for (uint32_t token : listed_tokens_locked()) {
-        auto info = sim::find_variable(token);
-        bool packed = info && info->read_as == sim::reading::packed_digits;
         double v = host_.variables().number(token);
-        uint32_t w = host_.variables().word(token);
         out.push_back({{"token", token},
                        {"value", std::isfinite(v) ? json(v) : json(nullptr)},
-                       {"word", w},
-                       {"text", packed ? word_text(w) : number_text(v)}});
+                       {"word", host_.variables().word(token)},
+                       {"text", value_text_locked(token)}});
     }
     return out;
 }
@@ -537,9 +565,11 @@ json live_panel::answer_locked() const {
     for (const sim::model_reading& r : model_.readings()) {
         model.push_back({{"name", r.name}, {"value", r.value}, {"text", r.text}});
     }
+    json held = json::object();
+    for (const auto& [token, value] : held_) held[std::to_string(token)] = value_text_locked(token);
     return {{"version", version_}, {"cycle", cycle_}, {"paused", paused_}, {"night", night_},
             {"rate", measured_rate_}, {"pictures", pictures}, {"variables", variables_locked()}, {"model", model},
-            {"layout_version", layout_version_}};
+            {"held", held}, {"resets", resets_}, {"layout_version", layout_version_}, {"unsaved", unsaved_}};
 }
 
 json live_panel::state(uint64_t after, uint64_t events_after, std::chrono::milliseconds wait) const {
@@ -662,11 +692,16 @@ json live_panel::set_variable(const json& request) {
         bool known = std::ranges::any_of(model_.readings(), [&](const sim::model_reading& r) { return r.name == n; });
         if (!known) throw request_error(404, "the model has no quantity '" + n + "'");
         if (!model_.set(n, value)) throw request_error(400, "the model's " + n + " is not set by hand");
+        if (optional_member(request, "hold")) {
+            throw request_error(400, "\"hold\" is for token variables: the model keeps its own " + n + " as typed");
+        }
     } else {
         int64_t token = whole_number(member(request, "token"), "token", 0, UINT32_MAX);
         bool known = std::ranges::binary_search(tokens_read_, static_cast<uint32_t>(token)) ||
                      sim::find_variable(static_cast<uint32_t>(token));
         if (!known) throw request_error(404, "no gauge reads token variable " + std::to_string(token));
+        const json* hold = optional_member(request, "hold");
+        if (hold && !hold->is_boolean()) throw request_error(400, "\"hold\" must be true or false");
         if (request.contains("word")) {
             const json& w = request["word"];
             uint32_t word = 0;
@@ -681,9 +716,11 @@ json live_panel::set_variable(const json& request) {
                 word = static_cast<uint32_t>(whole_number(w, "word", 0, UINT32_MAX));
             }
             host_.variables().set_word(static_cast<uint32_t>(token), word);
-        } else {
+        } else if (request.contains("value") || !hold) {  // a hold alone keeps the value as it stands
             host_.variables().set_number(static_cast<uint32_t>(token), finite_number(member(request, "value"), "value"));
         }
+        if (hold && hold->get<bool>()) held_[static_cast<uint32_t>(token)] = host_.variables().value(static_cast<uint32_t>(token));
+        else if (hold) held_.erase(static_cast<uint32_t>(token));
     }
     cycle_locked(false);
     return answer_locked();
@@ -711,6 +748,8 @@ json live_panel::control(const json& request) {
     } else if (what == "reset") {
         // Every gauge loaded afresh, so that what a module keeps of its own starts over too.
         pressed_.clear();  // the areas pressed go with their modules
+        held_.clear();
+        ++resets_;
         unload_modules();
         load_values();
         model_.reset();
@@ -793,8 +832,17 @@ json live_panel::edit_layout(const json& request) {
         } else if (action == "screen") {
             screen_ = {static_cast<int32_t>(whole_number(member(request, "width"), "width", 1, MAX_SCREEN_SIDE)),
                        static_cast<int32_t>(whole_number(member(request, "height"), "height", 1, MAX_SCREEN_SIDE))};
+        } else if (action == "restore") {
+            auto version = static_cast<uint64_t>(whole_number(member(request, "layout_version"), "layout_version", 1, INT32_MAX));
+            auto kept = std::ranges::find(history_, version, &decltype(history_)::value_type::first);
+            if (kept == history_.end()) {
+                throw request_error(404, "layout version " + std::to_string(version) + " is no longer kept: the last " +
+                                             std::to_string(HISTORY_VERSIONS) + " versions are, within " +
+                                             std::to_string(HISTORY_BYTES >> 20) + " MiB of text");
+            }
+            document_.restore(*kept->second);
         } else {
-            throw request_error(400, "unknown layout action " + excerpt(action, 40) + ": use move, resize, add, remove or screen");
+            throw request_error(400, "unknown layout action " + excerpt(action, 40) + ": use move, resize, add, remove, screen or restore");
         }
         relayout_locked();
     } catch (const panel_edit_error& e) {
@@ -805,6 +853,7 @@ json live_panel::edit_layout(const json& request) {
         throw request_error(400, e.what());
     }
     json answer = describe_locked();
+    answer["identity"] = identity_;  // as GET /api/panel has it: the page tells which panel it describes
     if (added) answer["key"] = *added;
     return answer;
 }
@@ -824,6 +873,8 @@ json live_panel::save_layout(const json& request) {
         } catch (const panel_write_error& e) {
             throw request_error(500, e.what());
         }
+        unsaved_ = 0;
+        changed_locked();  // every page hears that nothing is left unsaved
     }
     return {{"file", display_text(options_.panel_file.string())}, {"written", !changes.empty()}, {"changes", changes_json(changes)}};
 }
@@ -860,7 +911,23 @@ void live_panel::relayout_locked() {
     pressed_.clear();  // pressed areas are held by gauge id, and ids follow the layout
     start_new_gauges_locked(0);
     ++layout_version_;
+    unsaved_ = document_.changes().size();
+    remember_text_locked();
     changed_locked();
+}
+
+void live_panel::remember_text_locked() {
+    const std::string& text = document_.text();
+    // A version whose text is the last one's (a screen changed) shares it.
+    auto kept = !history_.empty() && *history_.back().second == text ? history_.back().second
+                                                                      : std::make_shared<const std::string>(text);
+    if (history_.empty() || kept != history_.back().second) history_bytes_ += kept->size();
+    history_.emplace_back(layout_version_, std::move(kept));
+    while (history_.size() > HISTORY_VERSIONS || (history_.size() > 1 && history_bytes_ > HISTORY_BYTES)) {
+        auto oldest = history_.front().second;
+        history_.pop_front();
+        if (history_.front().second != oldest) history_bytes_ -= oldest->size();
+    }
 }
 
 }  // namespace bench::web

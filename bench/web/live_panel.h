@@ -35,6 +35,9 @@
 
 namespace bench::web {
 
+inline constexpr std::size_t HISTORY_VERSIONS = 500;
+inline constexpr std::size_t HISTORY_BYTES = 64 << 20;
+
 struct live_options {
     std::filesystem::path module_dir;  // the native modules
     std::filesystem::path gau_dir;     // the built .gau files, whose bitmaps are drawn
@@ -99,6 +102,22 @@ private:
     mutable std::string text_;  // `state` as JSON, made once
 };
 
+// Cycles a second, measured over each second of running. Time paused is not counted: the
+// rate just after a pause is the one measured before it, until a second has run again.
+class rate_meter {
+public:
+    using clock = std::chrono::steady_clock;
+    explicit rate_meter(clock::time_point start) : window_start_(start) {}
+    // At `now`, after the timer's turn: a cycle ran, or the panel is paused.
+    void tick(clock::time_point now, bool ran, bool paused);
+    double rate() const { return rate_; }
+
+private:
+    clock::time_point window_start_;
+    int cycles_ = 0;
+    double rate_ = 0;
+};
+
 class live_panel {
 public:
     // Loads every gauge the layout names that the bench has; a gauge it does not have is
@@ -136,6 +155,8 @@ public:
     void release(client_id client);
     // Areas held pressed now, by every client.
     std::size_t pressed_count() const;
+    // {"token", "value" | "word"} or {"name", "value"}; with "hold": true a token keeps the
+    // value given (or the one it has) against the model until "hold": false releases it.
     nlohmann::json set_variable(const nlohmann::json& request);
     nlohmann::json control(const nlohmann::json& request);
 
@@ -146,6 +167,9 @@ public:
     std::shared_ptr<const std::vector<uint8_t>> module_picture_png(const std::string& module);
     // {"action": "move"|"resize"|"add"|"remove"|"screen", ...}: the edit applied to the
     // live panel at once; answers the new description. Values in window units.
+    // {"action": "restore", "layout_version": V} sets the configuration's text back to what
+    // it was at layout version V (an undo, or a redo), byte for byte: the last
+    // HISTORY_VERSIONS versions are kept, within HISTORY_BYTES of text.
     nlohmann::json edit_layout(const nlohmann::json& request);
     // Writes the configuration the panel was read from (never another file): 403 when
     // read-only, 409 when the file changed on disk since it was read.
@@ -190,6 +214,8 @@ private:
     nlohmann::json describe_locked() const;
     void load_values();
     void cycle_locked(bool advance_model);
+    void apply_held_locked();
+    void remember_text_locked();
     void hear_key_events_locked();
     void redraw_locked(bool force);
     void changed_locked();
@@ -197,6 +223,7 @@ private:
     live_gauge& gauge_at(const nlohmann::json& request);
     nlohmann::json answer_locked() const;
     nlohmann::json variables_locked() const;
+    std::string value_text_locked(uint32_t token) const;
     // What the loaded gauges read and what the model moves, in token order.
     std::vector<uint32_t> listed_tokens_locked() const;
     void cycle_loop(std::stop_token stop);
@@ -213,6 +240,12 @@ private:
     extent screen_;
     panel_scene scene_;
     uint64_t layout_version_ = 1;
+    std::size_t unsaved_ = 0;  // gauge lines that differ from the file as last read or saved
+    // The configuration's text at each layout version, oldest first, for restore.
+    std::deque<std::pair<uint64_t, std::shared_ptr<const std::string>>> history_;
+    std::size_t history_bytes_ = 0;
+    std::map<uint32_t, var_value> held_;  // token variables held against the model
+    uint64_t resets_ = 0;
     bool announced_ = false;  // the warnings and missing gauges said on stderr
     std::vector<available_gauge> available_;
     std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> module_pictures_;

@@ -94,16 +94,20 @@ void live_socket::on_read(beast::error_code ec, std::size_t) {
     read();
 }
 
-// A request from the page: {"type": "mouse" | "variable" | "control", "id": ..., and the
-// fields of the matching POST's body}.
+// A request from the page: {"type": "mouse" | "variable" | "control" | "layout" | "save",
+// "id": ..., and the fields of the matching POST's body}.
 void live_socket::take(const std::string& text) {
-    json request = json::parse(text, nullptr, false);
-    json id = request.is_object() && request.contains("id") ? request["id"] : json(nullptr);
+    json request, id;
     auto refuse = [&](int status, const std::string& message) {
         queue_.push_back({.text = json{{"type", "error"}, {"id", id}, {"status", status}, {"error", message}}.dump(
                               -1, ' ', false, json::error_handler_t::replace)});
     };
-    if (!request.is_object()) return refuse(400, "a request must be a JSON object");
+    try {
+        request = parse_request(text);
+    } catch (const request_error& e) {
+        return refuse(e.status, e.what());
+    }
+    if (request.contains("id")) id = request["id"];
     const json* type = request.contains("type") && request["type"].is_string() ? &request["type"] : nullptr;
     std::string what = type ? type->get<std::string>() : "";
     try {
@@ -111,7 +115,9 @@ void live_socket::take(const std::string& text) {
         if (what == "mouse") result = core_.panel.mouse(request, slot_.id());
         else if (what == "variable") result = core_.panel.set_variable(request);
         else if (what == "control") result = core_.panel.control(request);
-        else return refuse(400, "unknown request type '" + what.substr(0, 40) + "': use mouse, variable or control");
+        else if (what == "layout") result = {{"description", core_.panel.edit_layout(request)}};
+        else if (what == "save") result = core_.panel.save_layout(request);
+        else return refuse(400, "unknown request type '" + what.substr(0, 40) + "': use mouse, variable, control, layout or save");
         std::shared_ptr<const panel_snapshot> now = core_.panel.snapshot();
         json answer = {{"id", id}};
         for (const auto& [key, value] : result.items()) {

@@ -1,10 +1,27 @@
 #include "bench/web/request_checks.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace bench::web {
 
 using nlohmann::json;
+
+json parse_request(std::string_view text) {
+    json request;
+    try {
+        request = json::parse(text);
+    } catch (const json::out_of_range& e) {  // the parser's number overflow: its message quotes the number
+        std::string what = e.what();
+        std::size_t open = what.find('\''), close = what.rfind('\'');
+        std::string number = open < close ? what.substr(open + 1, std::min<std::size_t>(close - open - 1, 40)) : "a number";
+        throw request_error(400, number + " is beyond the range of a number (about -1.8e308 to 1.8e308)");
+    } catch (const json::exception&) {
+        throw request_error(400, "the request body is not JSON");
+    }
+    if (!request.is_object()) throw request_error(400, "the request body must be a JSON object");
+    return request;
+}
 
 const json& member(const json& request, const char* name) {
     if (!request.is_object()) throw request_error(400, "the request body must be a JSON object");

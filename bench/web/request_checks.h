@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace bench::web {
 
@@ -21,6 +22,9 @@ struct request_error : std::runtime_error {
 
 inline constexpr int32_t MAX_POINT = 100000;  // pixels from a gauge's corner; a drag may leave the gauge, not the screen
 
+// A request's text as a JSON object; 400 when it is not JSON, holds a number beyond a
+// double's range (1e999: its own message, it is JSON), or is not an object.
+nlohmann::json parse_request(std::string_view text);
 // The request's member `name`; 400 when the request is not an object or lacks it.
 const nlohmann::json& member(const nlohmann::json& request, const char* name);
 // The member where the request has it.

@@ -135,9 +135,7 @@ reply router::dispatch(request_context& request) const {
     match(*found, segments, &request.params);
     try {
         if (request.method == "POST") {
-            request.body = json::parse(request.body_text, nullptr, false);
-            if (request.body.is_discarded()) throw request_error(400, "the request body is not JSON");
-            if (!request.body.is_object()) throw request_error(400, "the request body must be a JSON object");
+            request.body = parse_request(request.body_text);
         }
         return found->run(request);
     } catch (const request_error& e) {

@@ -34,9 +34,10 @@
 //     rectangle; then its RGBA pixels, not premultiplied, row by row. A page applies a
 //     rectangle onto the picture it shows; the server sends one only onto the version it
 //     knows the page has.
-//   page to server, text: {"type": "mouse" | "variable" | "control", "id": any, and the
-//     fields of the matching POST's body}. A button pressed belongs to this socket; a
-//     socket closed releases it.
+//   page to server, text: {"type": "mouse" | "variable" | "control" | "layout" | "save",
+//     "id": any, and the fields of the matching POST's body (/api/layout, /api/layout/save)}.
+//     A layout edit's answer holds the new description as "description"; a save's, what
+//     it wrote. A button pressed belongs to this socket; a socket closed releases it.
 #pragma once
 
 #include "bench/web/limits.h"

@@ -1,6 +1,8 @@
 // End-to-end tests of `bench serve` in a real browser: Debian's Chromium, headless,
-// driven by Playwright (its own browsers are not downloaded). The bench serves the
-// default panel on a loopback port of its own for the run.
+// driven by Playwright (its own browsers are not downloaded). One bench serves the default
+// panel, read-only, on a loopback port of its own for the run; a test that edits, saves,
+// restarts or changes the screen starts a bench of its own on a copy in a scratch folder
+// (bench-process.js).
 const path = require('path');
 const { defineConfig } = require('@playwright/test');
 

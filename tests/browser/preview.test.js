@@ -1,20 +1,25 @@
 // The live preview as a panel builder uses it: the default panel loads with every gauge
 // the bench has, clicks, drags and hovers reach the gauges as in the simulator, the
-// switches work, and a malformed request is refused without stopping anything.
+// switches and typed values work, and a malformed request is refused without stopping
+// anything. These tests share the one bench of playwright.config.js and never edit its
+// layout.
 const { test, expect } = require('@playwright/test');
+const { watchConsole, openPanel, canvasOf, onScreen, region, variable, number, cycleShown, cyclesPass } = require('./page-helpers');
 
 let panel;
 let consoleProblems;
 
 test.beforeEach(async ({ page, request }) => {
-  expect((await request.post('/api/control', { data: { action: 'reset' } })).status()).toBe(200);
+  // The one bench as every test starts from it, whatever the test before left: running, by
+  // day, in cruise.
+  for (const action of ['run', 'day', 'reset']) {
+    expect((await request.post('/api/control', { data: { action } })).status()).toBe(200);
+  }
   panel = await (await request.get('/api/panel')).json();
-  consoleProblems = [];
-  page.on('console', (m) => { if (m.type() === 'error') consoleProblems.push(m.text()); });
-  page.on('pageerror', (e) => consoleProblems.push(e.message));
-  await page.goto('/');
-  await expect(page.locator('body')).toHaveAttribute('data-ready', '1');
-  await expect(page.locator('#screen canvas:not([data-picture])')).toHaveCount(0);
+  consoleProblems = watchConsole(page);
+  // These tests type into the side panel: open, whatever the window's width.
+  await page.addInitScript(() => localStorage.setItem('panel-preview.side', 'open'));
+  await openPanel(page);
 });
 
 test.afterEach(() => {
@@ -25,48 +30,17 @@ function gauge(name) {
   return panel.gauges.find((g) => g.name === name);
 }
 
-function canvasOf(page, g) {
-  return page.locator(`canvas[data-gauge="${g.id}"]`);
-}
-
-// Where gauge pixel (x, y) is on the screen, at whatever size the page shows the gauge.
-async function onScreen(page, g, x, y) {
-  const box = await canvasOf(page, g).boundingBox();
-  return { x: box.x + (x + 0.5) * box.width / g.width, y: box.y + (y + 0.5) * box.height / g.height };
-}
-
-// The sum of a region's colour values on the gauge's canvas, and its count of shown pixels.
-async function region(page, g, x = 0, y = 0, width = g.width, height = g.height) {
-  return canvasOf(page, g).evaluate((canvas, r) => {
-    const data = canvas.getContext('2d').getImageData(r.x, r.y, r.width, r.height).data;
-    let light = 0, shown = 0, hash = 0;
-    for (let i = 0; i < data.length; i += 4) {
-      light += data[i] + data[i + 1] + data[i + 2];
-      if (data[i + 3] > 0) shown += 1;
-      hash = (hash * 31 + data[i] + 7 * data[i + 1] + 13 * data[i + 2] + 17 * data[i + 3]) >>> 0;
-    }
-    return { light, shown, hash };
-  }, { x, y, width, height });
-}
-
-function variable(page, token) {
-  return page.locator(`#variables tr[data-token="${token}"] input`);
-}
-
-// A variable's value as the bench holds it, whether or not a gauge on the page reads it.
-async function number(page, token) {
-  const state = await (await page.request.get('/api/state?after=0')).json();
-  return state.variables.find((v) => v.token === token).value;
-}
-
 test('the page loads every gauge of the default panel', async ({ page }) => {
   expect(panel.gauges.length + panel.missing.length).toBe(20);
   const names = new Set([...panel.gauges.map((g) => g.name), ...panel.missing.map((m) => m.name.split('!')[1])]);
   expect(names.size).toBe(20);
   expect(panel.gauges.length).toBeGreaterThanOrEqual(5);
-  await expect(page.locator('#screen canvas')).toHaveCount(panel.gauges.length);
+  await expect(page.locator('#stage canvas')).toHaveCount(panel.gauges.length);
   await expect(page.locator('#missing li')).toHaveCount(panel.missing.length);
-  const screen = await page.locator('#screen').boundingBox();
+  // The header names the configuration's file, its path on hover.
+  await expect(page.locator('#panel-name')).toHaveText(panel.panel.file);
+  await expect(page.locator('#panel-name')).toHaveAttribute('title', panel.panel.path);
+  const screen = await page.locator('#view').boundingBox();
   const scale = [];
   for (const g of panel.gauges) {
     const box = await canvasOf(page, g).boundingBox();
@@ -112,9 +86,9 @@ test('holding a knob repeats its step while the button is down', async ({ page }
   await page.mouse.down();
   await expect.poll(async () => page.locator('#events li').count(), { timeout: 5000 }).toBeGreaterThanOrEqual(4);
   await page.mouse.up();
-  await page.waitForTimeout(300);  // what was sent before the button came up is answered
+  await expect(page.locator('body')).toHaveAttribute('data-mouse', '0');  // every request sent is answered, the up too
   const held = await page.locator('#events li').count();
-  await page.waitForTimeout(600);
+  await cyclesPass(page, 18);  // a second of the bench's cycles: a repeat left running would show in it
   expect(await page.locator('#events li').count(), 'no step once the button is up').toBe(held);
   // Each step one up, wrapping at 7: the units digit is the number of steps, modulo 8.
   await expect(variable(page, 38)).toHaveValue(`0x120${held % 8}`);
@@ -156,7 +130,7 @@ test('hovering the magneto panel shows its tooltip; a magneto off stops its engi
   await page.mouse.move(at.x, at.y);
   await expect(page.locator('#tooltip')).toBeVisible();
   await expect(page.locator('#tooltip')).toHaveText('Magnetos');
-  const away = await page.locator('#side').boundingBox();
+  const away = await page.locator('header').boundingBox();
   await page.mouse.move(away.x + 5, away.y + 5);
   await expect(page.locator('#tooltip')).toBeHidden();
   // Switch 1's OFF label: 3, 52, 43 x 38.
@@ -170,7 +144,7 @@ test('hovering the magneto panel shows its tooltip; a magneto off stops its engi
 test('the night switch darkens the panel', async ({ page }) => {
   const before = [];
   for (const g of panel.gauges) before.push((await region(page, g)).light);
-  const screenBefore = await page.locator('#screen').evaluate((e) => getComputedStyle(e).backgroundColor);
+  const screenBefore = await page.locator('#view').evaluate((e) => getComputedStyle(e).backgroundColor);
   await page.locator('#night').check();
   await expect(page.locator('body')).toHaveClass(/night/);
   // Every gauge but the luminous ones (the triple gauges are lit all over) darkens.
@@ -182,7 +156,7 @@ test('the night switch darkens the panel', async ({ page }) => {
   await expect.poll(total).toBeLessThan(before.reduce((a, b) => a + b, 0) * 0.7);
   const magnetos = gauge('QK_Tarn_Magnetos2');
   expect((await region(page, magnetos)).light).toBeLessThan(before[panel.gauges.indexOf(magnetos)] * 0.4);
-  const screenAfter = await page.locator('#screen').evaluate((e) => getComputedStyle(e).backgroundColor);
+  const screenAfter = await page.locator('#view').evaluate((e) => getComputedStyle(e).backgroundColor);
   const sum = (rgb) => rgb.match(/\d+/g).slice(0, 3).map(Number).reduce((a, b) => a + b, 0);
   expect(sum(screenAfter)).toBeLessThan(sum(screenBefore));
   await page.locator('#night').uncheck();
@@ -193,7 +167,10 @@ test('pause holds the cycles and a single step runs one', async ({ page }) => {
   await page.locator('#pause').check();
   await expect(page.locator('#status')).toContainText('paused at cycle');
   const paused = await page.locator('#status').textContent();
-  await page.waitForTimeout(400);
+  // The bench holds this request until its state changes, or a second at most: paused, nothing changes.
+  const version = (await (await page.request.get('/api/state?after=0')).json()).version;
+  const later = await (await page.request.get(`/api/state?after=${version}`)).json();
+  expect(later.version).toBe(version);
   await expect(page.locator('#status')).toHaveText(paused);
   const cycle = Number(paused.match(/\d+/)[0]);
   await page.locator('#step').click();
@@ -228,7 +205,7 @@ test('a malformed request gets a 4xx answer and the page keeps running', async (
     { path: '/api/gauges/12345/picture.png', status: 404 },
     { path: '/../../etc/passwd', status: 404 },
   ];
-  const cycleBefore = Number((await page.locator('#status').textContent()).match(/\d+/)[0]);
+  const cycleBefore = await cycleShown(page);
   for (const c of cases) {
     const response = c.data === undefined
       ? await request.get(c.path)
@@ -242,9 +219,77 @@ test('a malformed request gets a 4xx answer and the page keeps running', async (
   const plain = await request.post('/api/control', { data: 'action=reset', headers: { 'Content-Type': 'text/plain' } });
   expect(plain.status()).toBe(415);
   // The cycles go on, and the panel still takes clicks.
-  await expect.poll(async () => Number((await page.locator('#status').textContent()).match(/\d+/)[0])).toBeGreaterThan(cycleBefore + 9);
+  await expect.poll(() => cycleShown(page)).toBeGreaterThan(cycleBefore + 9);
   const g = gauge('QK_Quill_Transponder');
   const at = await onScreen(page, g, 290, 95);  // the hundreds knob's up area: 278, 71, 26 x 49
   await page.mouse.click(at.x, at.y);
   await expect(variable(page, 38)).toHaveValue('0x1300');
+});
+
+test('a value typed and pinned holds against the model until released', async ({ page }) => {
+  // Engine 1's speed: the model drives it towards the propeller's governed speed.
+  const rpm = variable(page, 390);
+  await rpm.fill('1000');
+  await page.locator('#variables tr[data-token="390"] .pin').click();
+  await expect(page.locator('#variables tr[data-token="390"] .pin')).toHaveAttribute('aria-pressed', 'true');
+  await expect(rpm).toHaveValue('1000');
+  await cyclesPass(page, 36);
+  expect(await number(page, 390), 'held through two seconds of the model').toBe(1000);
+  await expect(rpm).toHaveValue('1000');
+  await page.locator('#variables tr[data-token="390"] .pin').click();
+  await expect(page.locator('#variables tr[data-token="390"] .pin')).toHaveAttribute('aria-pressed', 'false');
+  await expect.poll(() => number(page, 390), { timeout: 15000 }).toBeGreaterThan(1100);
+});
+
+test('a typed value is answered with what follows from it, even while paused', async ({ page }) => {
+  await page.locator('#pause').check();
+  await expect(page.locator('#status')).toContainText('paused at cycle');
+  const airspeed = page.locator('#model tr[data-name="airspeed"] input');
+  await airspeed.fill('50');
+  await airspeed.press('Enter');
+  // No cycle runs while paused: the stall light is on in the answer itself.
+  await expect(variable(page, 67)).toHaveValue('1');
+  await airspeed.fill('150');
+  await airspeed.press('Enter');
+  await expect(variable(page, 67)).toHaveValue('0');
+  await page.locator('#pause').uncheck();
+});
+
+test('a value refused is marked until the field shows the bench\'s value again, each refusal saying why', async ({ page }) => {
+  const cases = [
+    { token: 38, text: '12345678Z', message: 'token 38 takes up to 8 hex digits' },
+    { token: 67, text: 'abc', message: "token 67 'abc' is not a number" },
+    { token: 67, text: '1e999', message: 'token 67 1e999 is beyond the range of a number' },
+    { token: 67, text: '-Infinity', message: 'token 67 takes a finite number' },
+  ];
+  for (const c of cases) {
+    const field = variable(page, c.token);
+    const shown = await field.inputValue();
+    await field.fill(c.text);
+    await field.press('Enter');
+    await expect(field).toHaveClass(/invalid/);
+    await expect(page.locator('#error')).toContainText(c.message);
+    await field.press('Escape');
+    await expect(field).not.toHaveClass(/invalid/);
+    await expect(field).toHaveValue(shown);
+  }
+  // The airspeed out of a double's range: its own message, not "not JSON".
+  const airspeed = page.locator('#model tr[data-name="airspeed"] input');
+  await airspeed.fill('1e999');
+  await airspeed.press('Enter');
+  await expect(page.locator('#error')).toContainText('indicated airspeed 1e999 is beyond the range of a number');
+  await airspeed.press('Escape');
+  await expect(airspeed).not.toHaveClass(/invalid/);
+});
+
+test('Reset clears the event log, and the windows list counts its gauges', async ({ page }) => {
+  const g = gauge('QK_Quill_Transponder');
+  const at = await onScreen(page, g, 290, 95);  // the hundreds knob's up area
+  await page.mouse.click(at.x, at.y);
+  await expect(page.locator('#events li')).toHaveCount(1);
+  await page.locator('#reset').click();
+  await expect(page.locator('#events li')).toHaveCount(0);
+  await expect(variable(page, 38)).toHaveValue('0x1200');
+  const main = panel.windows[0];
+  await expect(page.locator('#windows li').first()).toContainText(`${main.title} (${main.gauges.length} gauges)`);
 });

@@ -1,33 +1,52 @@
-// The preview page: the panel's windows with every gauge as the bench draws it, the mouse
-// passed to the gauges as the simulator passes it, and the variables, the model's own
-// quantities and the key events beside it. It reads the layout from the bench's JSON
-// interface and hears and drives the panel over the live socket (live.js).
-'use strict';
+// The preview page: the simulator's screen with every gauge as the bench draws it
+// (screen.js), the layout editor (editor.js), and beside them the variables, the model's
+// own quantities and the key events. It reads the layout from the bench's JSON interface
+// and hears and drives the panel over the live socket (live.js). The page follows the
+// panel's identity and layout version: whenever either changes (a reset, an edit from any
+// page, the bench restarted with another panel), it reads the layout again and builds
+// its canvases from it, and a picture is shown only on the layout it was sent for.
 
-const REPEAT_DELAY_MS = 400;   // a held button starts repeating after this
-const REPEAT_EVERY_MS = 110;   // and repeats at this pace
-const TOOLTIP_DELAY_MS = 350;
+import { LiveSocket } from './live.js';
+import { Screen, Tooltip, plural } from './screen.js';
+import { Editor } from './editor.js';
+
 const EVENT_LOG_LENGTH = 200;
+const SCREENS = [[1024, 768], [1280, 1024], [1600, 1200], [1920, 1080]];
+const SIDE_OPEN_FROM_PX = 1600;  // narrower, the side panel starts closed, leaving the panel the room
+const SIDE_SETTING = 'panel-preview.side';
+const PENDING_PICTURES = 4000;   // held for a layout being read; past it they are asked for afresh
+const ZOOM_STEP = 1.25;
 
 const $ = (id) => document.getElementById(id);
 const page = {
-  panel: null,
+  panel: null,        // the description the page is built from
+  built: null,        // its identity and layout version
+  live: null,
+  connected: false,
+  identity: null,     // what the socket said last
+  socketLayout: null,
+  offered: null,      // a description that waits for the socket to reach it
+  loading: false,
+  loadAgain: false,
+  pending: [],        // pictures for a layout not built yet: {layout, picture}
+  reopenAfterBuild: false,
+  state: {},          // the panel's state as the bench last told it
   version: 0,
   eventsSeen: 0,
-  live: null,         // the live socket
-  state: {},          // the panel's state as the bench last told it
-  canvases: [],       // by gauge id
-  windowShown: new Map(),
   variableRows: new Map(),
   modelRows: new Map(),
   mouseChain: Promise.resolve(),
-  controlsPending: 0,  // switches the user has set that the bench has not answered yet
+  mousePending: 0,
+  controlsPending: 0,
   errorTimer: 0,
+  unsaved: 0,         // gauge lines of the layout not saved, as the bench last told
+  variableTokens: '', // the tokens the rows are for
 };
+const layoutKey = (identity, version) => `${identity}/${version}`;
 
 // ---- Talking to the bench ----
 
-async function api(path) {
+async function read(path) {
   const response = await fetch(path);
   const text = await response.text();
   let answer = null;
@@ -44,231 +63,190 @@ function showError(message) {
   box.textContent = message;
   box.hidden = false;
   clearTimeout(page.errorTimer);
-  page.errorTimer = setTimeout(() => { box.hidden = true; }, 6000);
+  page.errorTimer = setTimeout(() => { box.hidden = true; }, 8000);
 }
 
-// A request over the live socket (type mouse, variable or control); its answer, a change
-// of state, is applied as it arrives, like every other.
-async function send(type, body) {
-  try {
-    return await page.live.request({ type, ...body });
-  } catch (e) {
-    showError(e.message);
-    return null;
-  }
+// A request over the live socket (mouse, variable, control, layout or save); its answer, a
+// change of state, is applied as it arrives, like every other. Rejects with the bench's
+// reason: a refusal is an answer, so the console stays clean.
+function send(type, body) {
+  if (!page.live) return Promise.reject(new Error('the bench is not connected'));
+  return page.live.request({ type, ...body });
 }
 
-// ---- The panel ----
-
-function buildScreen() {
-  const screen = $('screen');
-  screen.textContent = '';
-  page.canvases = [];
-  for (const w of page.panel.windows) {
-    const div = document.createElement('div');
-    div.className = 'window';
-    div.dataset.window = w.number;
-    div.title = '';
-    div.setAttribute('aria-label', w.title);
-    for (const id of w.gauges) {
-      const g = page.panel.gauges[id];
-      const canvas = document.createElement('canvas');
-      canvas.width = g.width;
-      canvas.height = g.height;
-      canvas.dataset.gauge = g.id;
-      canvas.dataset.name = g.name;
-      canvas.setAttribute('aria-label', g.name);
-      attachMouse(canvas, g);
-      div.appendChild(canvas);
-      page.canvases[g.id] = canvas;
-    }
-    screen.appendChild(div);
-  }
-  layout();
-}
-
-// Windows sit where their position code puts them (0 top left to 8 bottom right), all at
-// one scale: the one at which the largest shown window fits the screen.
-function layout() {
-  const screen = $('screen');
-  const shown = page.panel.windows.filter((w) => page.windowShown.get(w.number));
-  const width = screen.clientWidth, height = screen.clientHeight;
-  let scale = 1;
-  if (shown.length) {
-    const widest = Math.max(...shown.map((w) => w.width));
-    const tallest = Math.max(...shown.map((w) => w.height));
-    scale = Math.max(0.05, Math.min(width / widest, height / tallest));
-  }
-  for (const div of screen.querySelectorAll('.window')) {
-    const w = page.panel.windows.find((x) => x.number === Number(div.dataset.window));
-    div.hidden = !page.windowShown.get(w.number);
-    const ww = w.width * scale, wh = w.height * scale;
-    const column = w.position % 3, row = Math.floor(w.position / 3);
-    div.style.width = `${ww}px`;
-    div.style.height = `${wh}px`;
-    div.style.left = `${Math.max(0, [0, (width - ww) / 2, width - ww][column])}px`;
-    div.style.top = `${Math.max(0, [0, (height - wh) / 2, height - wh][row])}px`;
-    for (const canvas of div.querySelectorAll('canvas')) {
-      const box = page.panel.gauges[Number(canvas.dataset.gauge)].box;
-      canvas.style.left = `${box.x * scale}px`;
-      canvas.style.top = `${box.y * scale}px`;
-      canvas.style.width = `${box.width * scale}px`;
-      canvas.style.height = `${box.height * scale}px`;
-    }
-  }
-}
-
-function buildSide() {
-  $('panel-name').textContent = page.panel.panel;
-  const missing = $('missing');
-  missing.textContent = '';
-  for (const m of page.panel.missing) {
-    const li = document.createElement('li');
-    li.textContent = m.name;
-    const reason = document.createElement('span');
-    reason.className = 'reason';
-    reason.textContent = `line ${m.line}: ${m.reason}`;
-    li.appendChild(reason);
-    missing.appendChild(li);
-  }
-  $('missing-box').hidden = page.panel.missing.length === 0;
-  $('missing-title').textContent = `Missing gauges (${page.panel.missing.length})`;
-
-  const windows = $('windows');
-  windows.textContent = '';
-  for (const w of page.panel.windows) {
-    if (!page.windowShown.has(w.number)) page.windowShown.set(w.number, w.visible);
-    const li = document.createElement('li');
-    const label = document.createElement('label');
-    const box = document.createElement('input');
-    box.type = 'checkbox';
-    box.checked = page.windowShown.get(w.number);
-    box.addEventListener('change', () => { page.windowShown.set(w.number, box.checked); layout(); });
-    label.append(box, ` ${w.title} (${w.gauges.length} gauges)`);
-    li.appendChild(label);
-    windows.appendChild(li);
-  }
-  $('windows-box').hidden = page.panel.windows.length < 2;
-
-  const variables = $('variables').tBodies[0];
-  variables.textContent = '';
-  page.variableRows.clear();
-  for (const v of page.panel.variables.filter((x) => x.read)) {
-    const tr = document.createElement('tr');
-    tr.dataset.token = v.token;
-    const input = valueInput((text) => setVariable(v, text, input));
-    input.setAttribute('aria-label', `token ${v.token}, ${v.meaning}`);
-    tr.append(cell(String(v.token), 'token'), cell(v.meaning), cell(v.unit, 'unit'), cell(input));
-    variables.appendChild(tr);
-    page.variableRows.set(v.token, {info: v, input});
-  }
-
-  const model = $('model').tBodies[0];
-  model.textContent = '';
-  page.modelRows.clear();
-  for (const m of page.panel.model) {
-    const tr = document.createElement('tr');
-    tr.dataset.name = m.name;
-    let readout;
-    if (m.editable) {
-      readout = valueInput((text) => setModel(m, text, readout));
-      readout.setAttribute('aria-label', m.meaning);
-    } else {
-      readout = document.createElement('span');
-    }
-    tr.append(cell(m.meaning), cell(m.unit, 'unit'), cell(readout, m.editable ? '' : 'readout'));
-    model.appendChild(tr);
-    page.modelRows.set(m.name, {info: m, readout});
-  }
-}
-
-function cell(content, className) {
-  const td = document.createElement('td');
-  if (className) td.className = className;
-  if (typeof content === 'string') td.textContent = content;
-  else td.appendChild(content);
-  return td;
-}
-
-function valueInput(commit) {
-  const input = document.createElement('input');
-  input.type = 'text';
-  input.spellcheck = false;
-  input.autocomplete = 'off';
-  input.addEventListener('keydown', (e) => {
-    if (e.key === 'Enter') { e.preventDefault(); commit(input.value.trim()); input.blur(); }
-    if (e.key === 'Escape') { input.dataset.editing = ''; input.blur(); }
+// Mouse requests go one after another; each body is made when its turn comes. The body's
+// data-mouse says how many are on their way (0: every one answered).
+function mouse(makeBody) {
+  page.mousePending += 1;
+  document.body.dataset.mouse = String(page.mousePending);
+  page.mouseChain = page.mouseChain.then(() => {
+    const body = makeBody();
+    return body ? send('mouse', body) : null;
+  }).catch((e) => showError(e.message)).finally(() => {
+    page.mousePending -= 1;
+    document.body.dataset.mouse = String(page.mousePending);
   });
-  input.addEventListener('focus', () => { input.dataset.editing = '1'; });
-  input.addEventListener('blur', () => { input.dataset.editing = ''; });
-  input.addEventListener('input', () => input.classList.remove('invalid'));
-  return input;
 }
 
-function setVariable(v, text, input) {
-  if (v.packed) {
-    const digits = text.replace(/^0x/i, '');
-    if (!/^[0-9a-f]{1,8}$/i.test(digits)) { input.classList.add('invalid'); showError(`token ${v.token} takes up to 8 hex digits`); return; }
-    send('variable', {token: v.token, word: `0x${digits}`});
+// ---- Following the panel ----
+
+// The socket says which panel and layout its pictures are for from now on.
+function socketAt(identity, layoutVersion) {
+  page.identity = identity;
+  page.socketLayout = layoutVersion;
+  const now = layoutKey(identity, layoutVersion);
+  if (page.built === now) return;
+  const offered = page.offered;
+  if (offered && layoutKey(offered.identity, offered.layout_version) === now) build(offered);
+  else load();
+}
+
+async function load() {
+  if (page.loading) { page.loadAgain = true; return; }
+  page.loading = true;
+  try {
+    offer(await read('/api/panel'));
+  } catch (e) {
+    showError(`cannot read the panel from the bench: ${e.message}`);
+  } finally {
+    page.loading = false;
+  }
+  if (page.loadAgain) {
+    page.loadAgain = false;
+    if (page.built !== layoutKey(page.identity, page.socketLayout)) load();
+  }
+}
+
+// A description, read or answered to an edit: built once the socket is at it (so that
+// every picture after it is for its ids), or at once while there is no socket.
+function offer(description) {
+  const key = layoutKey(description.identity, description.layout_version);
+  if (key === page.built) return;
+  if (!page.connected || key === layoutKey(page.identity, page.socketLayout)) build(description);
+  else page.offered = description;
+}
+
+function build(description) {
+  const samePanel = page.panel && page.panel.panel.path === description.panel.path;
+  page.panel = description;
+  page.built = layoutKey(description.identity, description.layout_version);
+  page.offered = null;
+  screen.build(description, samePanel);
+  buildHeader(description);
+  buildSide(description, samePanel);
+  editor.built(description);
+  document.body.dataset.identity = description.identity;
+  document.body.dataset.layout = String(description.layout_version);
+  const pending = page.pending.splice(0);
+  for (const p of pending) if (p.layout === page.built) showPicture(p.picture);
+  if (page.reopenAfterBuild) {
+    page.reopenAfterBuild = false;
+    page.live.reopen();
+  }
+}
+
+function picture(p) {
+  const now = layoutKey(page.identity, page.socketLayout);
+  if (now === page.built) { showPicture(p); return; }
+  if (page.pending.length >= PENDING_PICTURES) {
+    page.pending = [];
+    page.reopenAfterBuild = true;
   } else {
-    const value = Number(text);
-    if (text === '' || !Number.isFinite(value)) { input.classList.add('invalid'); showError(`token ${v.token} takes a number`); return; }
-    send('variable', {token: v.token, value});
+    page.pending.push({ layout: now, picture: p });
   }
 }
 
-function setModel(m, text, input) {
-  const value = Number(text);
-  if (text === '' || !Number.isFinite(value)) { input.classList.add('invalid'); showError(`${m.meaning} takes a number`); return; }
-  send('variable', {name: m.name, value});
+function showPicture(p) {
+  if (!screen.showPicture(p)) page.live.reopen();  // a change to a picture not shown: all afresh
 }
 
-// ---- State from the bench ----
-
-// The first message on a socket: the whole state. A panel loaded afresh meanwhile (its
-// identity changed) is another layout: the page starts over.
+// The first message on a socket: the whole state, the key events kept, the identity.
 function hello(s) {
-  if (s.identity !== page.panel.identity) { location.reload(); return; }
-  const newest = s.events.length ? s.events[s.events.length - 1].number : 0;
-  if (newest < page.eventsSeen) {  // another run of the bench: its log starts again
-    $('events').textContent = '';
-    page.eventsSeen = 0;
-  }
+  const lost = page.unsaved;
+  const restarted = page.panel && s.layout_version < page.panel.layout_version;
   page.state = {};
   page.version = 0;
+  $('events').textContent = '';
+  page.eventsSeen = 0;
   apply(s);
+  socketAt(s.identity, s.layout_version);
+  if (restarted && lost) showError(`The bench started afresh: the unsaved changes to ${plural(lost, 'line')} of the layout are gone.`);
 }
 
-// A state, whole or only what changed: each field present is new.
+function state(s) {
+  if (!apply(s)) return;
+  if (s.answer && s.answer.description) page.offered = s.answer.description;  // an edit's answer: no need to read it again
+  if ('layout_version' in s) socketAt(page.identity, s.layout_version);
+}
+
+// A state, whole or only what changed: each field present is new. False for an old one.
 function apply(s) {
-  if (!s || typeof s.version !== 'number' || s.version < page.version) return;
+  if (!s || typeof s.version !== 'number' || s.version < page.version) return false;
   page.version = s.version;
-  for (const key of ['cycle', 'paused', 'night', 'rate']) if (key in s) page.state[key] = s[key];
-  const state = page.state;
-  document.body.classList.toggle('night', !!state.night);
-  if (!page.controlsPending) {
-    $('night').checked = !!state.night;
-    $('pause').checked = !!state.paused;
+  // After a reset the log starts again: what came before it goes.
+  if ('resets' in s && page.state.resets !== undefined && s.resets !== page.state.resets) $('events').textContent = '';
+  for (const key of ['cycle', 'paused', 'night', 'rate', 'held', 'resets', 'unsaved', 'layout_version']) {
+    if (key in s) page.state[key] = s[key];
   }
-  $('step').disabled = !state.paused;
+  const st = page.state;
+  if ('night' in s) {
+    document.body.classList.toggle('night', !!st.night);
+    screen.setNight(!!st.night);
+  }
+  if (!page.controlsPending) {
+    $('night').checked = !!st.night;
+    $('pause').checked = !!st.paused;
+  }
+  $('step').disabled = !st.paused;
   showStatus();
   for (const v of s.variables || []) {
     const row = page.variableRows.get(v.token);
-    if (row && !row.input.dataset.editing) row.input.value = v.text;
+    if (!row) continue;
+    row.text = v.text;
+    if (!row.input.dataset.editing) showValue(row.input, v.text);
+  }
+  if ('held' in s) {
+    for (const [token, row] of page.variableRows) {
+      const held = String(token) in st.held;
+      row.pin.setAttribute('aria-pressed', String(held));
+      row.pin.title = held ? `Held at ${st.held[token]} against the model: click to release` : 'Hold this value against the model';
+    }
   }
   for (const m of s.model || []) {
     const row = page.modelRows.get(m.name);
     if (!row) continue;
-    if (row.info.editable) { if (!row.readout.dataset.editing) row.readout.value = m.text; }
-    else row.readout.textContent = m.text;
+    row.text = m.text;
+    if (!row.info.editable) row.readout.textContent = m.text;
+    else if (!row.readout.dataset.editing) showValue(row.readout, m.text);
   }
   if (s.events) logEvents(s.events);
+  if ('unsaved' in s) page.unsaved = s.unsaved;
+  editor.stateChanged(s);
+  return true;
 }
 
-function showStatus(problem) {
-  const state = page.state;
-  $('status').textContent = problem || (state.cycle === undefined ? ''
-    : state.paused ? `paused at cycle ${state.cycle}` : `cycle ${state.cycle}, ${state.rate.toFixed(1)} a second`);
+function showValue(input, text) {
+  input.value = text;
+  input.classList.remove('invalid');  // a value the bench holds is a valid one
+}
+
+function showStatus() {
+  const st = page.state;
+  let text;
+  if (!page.connected) text = page.live ? 'disconnected, retrying' : 'connecting';
+  else if (st.cycle === undefined) text = 'connecting';
+  else if (st.paused) text = `paused at cycle ${st.cycle}`;
+  else text = st.rate > 0 ? `running, ${st.rate.toFixed(1)} a second` : 'running';
+  // The cycle ticks 18 times a second: as an attribute it costs no frame; the text changes
+  // only with the rate, pausing, a step.
+  if (st.cycle !== undefined) document.body.dataset.cycle = String(st.cycle);
+  if ($('status').textContent !== text) $('status').textContent = text;
+}
+
+function connection(problem) {
+  page.connected = !problem;
+  if (problem) page.state = {};  // nothing the page shows of the state holds any more: no rate
+  showStatus();
 }
 
 function logEvents(events) {
@@ -287,104 +265,243 @@ function logEvents(events) {
   while (list.children.length > EVENT_LOG_LENGTH) list.lastElementChild.remove();
 }
 
-// A picture, whole or a rectangle of it, as raw pixels: put on the gauge's canvas as it is.
-function showPicture(p) {
-  const canvas = page.canvases[p.gauge];
-  if (!canvas) return;
-  if (p.base !== 0 && canvas.dataset.picture !== String(p.base)) {
-    page.live.reopen();  // a change to a picture this canvas does not show: take them all afresh
-    return;
+// ---- The header ----
+
+function buildHeader(d) {
+  const name = $('panel-name');
+  name.textContent = d.panel.file;
+  name.title = d.panel.path;
+  const select = $('screen-size');
+  const current = `${d.screen.width}x${d.screen.height}`;
+  const sizes = SCREENS.map(([w, h]) => `${w}x${h}`);
+  if (!sizes.includes(current)) sizes.unshift(current);
+  select.textContent = '';
+  for (const size of sizes) {
+    const option = document.createElement('option');
+    option.value = size;
+    option.textContent = size.replace('x', ' x ');
+    select.appendChild(option);
   }
-  if (p.base === 0 && (canvas.width !== p.width || canvas.height !== p.height)) {
-    canvas.width = p.width;
-    canvas.height = p.height;
+  select.value = current;
+}
+
+function laidOut() {
+  $('fit').setAttribute('aria-pressed', String(screen.zoomMode === 'fit'));
+  $('zoom').textContent = `${Math.round(screen.zoom * 100)} %`;
+  editor.laidOut();
+}
+
+function sideOpen() {
+  const saved = localStorage.getItem(SIDE_SETTING);
+  if (saved) return saved === 'open';
+  return innerWidth >= SIDE_OPEN_FROM_PX || screen.stacked();
+}
+
+function showSide(open) {
+  document.body.classList.toggle('side-closed', !open);
+  $('side-toggle').setAttribute('aria-pressed', String(open));
+  screen.layout();
+}
+
+// ---- The side panel ----
+
+function buildSide(d, samePanel) {
+  const missing = $('missing');
+  missing.textContent = '';
+  for (const m of d.missing) {
+    const li = document.createElement('li');
+    li.textContent = m.name;
+    const reason = document.createElement('span');
+    reason.className = 'reason';
+    reason.textContent = `line ${m.line} (${m.key}): ${m.reason}`;
+    li.appendChild(reason);
+    missing.appendChild(li);
   }
-  if (p.rect.width > 0 && p.rect.height > 0) {
-    canvas.getContext('2d').putImageData(new ImageData(p.pixels, p.rect.width, p.rect.height), p.rect.x, p.rect.y);
+  $('missing-box').hidden = d.missing.length === 0;
+  $('missing-title').textContent = `Missing gauges (${d.missing.length})`;
+
+  const warnings = $('warnings');
+  warnings.textContent = '';
+  for (const w of d.warnings) {
+    const li = document.createElement('li');
+    const file = w.file.split(/[\\/]/).pop();
+    li.textContent = `${file === d.panel.file ? '' : `${file} `}line ${w.line}: ${w.message}`;
+    warnings.appendChild(li);
   }
-  canvas.dataset.picture = String(p.version);
-}
+  $('warnings-box').hidden = d.warnings.length === 0;
+  $('warnings-title').textContent = `Warnings (${d.warnings.length})`;
 
-// ---- The mouse, as the simulator passes it to a gauge ----
+  const windows = $('windows');
+  windows.textContent = '';
+  for (const w of d.windows) {
+    const li = document.createElement('li');
+    const label = document.createElement('label');
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.checked = screen.shown.get(w.number);
+    box.addEventListener('change', () => { screen.shown.set(w.number, box.checked); screen.layout(); editor.laidOut(); });
+    const counts = [plural(w.gauges.length, 'gauge')];
+    if (w.missing.length) counts.push(`${w.missing.length} missing`);
+    if (!w.visible) counts.push('hidden at first');
+    const title = w.title || `Window${String(w.number).padStart(2, '0')}`;
+    label.append(box, ` ${title} `);
+    const detail = document.createElement('span');
+    detail.className = 'dim';
+    detail.textContent = `(${counts.join(', ')})`;
+    label.appendChild(detail);
+    li.appendChild(label);
+    windows.appendChild(li);
+  }
 
-function gaugePoint(canvas, gauge, event) {
-  const rect = canvas.getBoundingClientRect();
-  return {
-    x: Math.floor((event.clientX - rect.left) * gauge.width / rect.width),
-    y: Math.floor((event.clientY - rect.top) * gauge.height / rect.height),
-  };
-}
+  // The same variables (an edit seldom changes what the gauges read): the rows stay, and what is typed in them.
+  const read = d.variables.filter((x) => x.read);
+  const tokens = read.map((v) => v.token).join(' ');
+  if (samePanel && page.variableTokens === tokens) return;
+  page.variableTokens = tokens;
+  const variables = $('variables').tBodies[0];
+  variables.textContent = '';
+  page.variableRows.clear();
+  for (const v of read) {
+    const tr = document.createElement('tr');
+    tr.dataset.token = v.token;
+    const row = { info: v, text: '' };
+    row.input = valueInput(row, (text) => setVariable(row, text));
+    row.input.setAttribute('aria-label', `token ${v.token}, ${v.meaning}`);
+    row.pin = document.createElement('button');
+    row.pin.type = 'button';
+    row.pin.className = 'pin';
+    row.pin.setAttribute('aria-pressed', 'false');
+    row.pin.setAttribute('aria-label', `hold token ${v.token}`);
+    row.pin.title = 'Hold this value against the model';
+    row.pin.addEventListener('mousedown', (e) => e.preventDefault());  // the field keeps what is typed in it
+    row.pin.addEventListener('click', () => togglePin(row));
+    tr.append(cell(String(v.token), 'token'), cell(v.meaning), cell(v.unit, 'unit'), cell(row.input), cell(row.pin));
+    variables.appendChild(tr);
+    page.variableRows.set(v.token, row);
+  }
 
-// The first child area in list order that holds the point, as the host finds it.
-function areaAt(gauge, p) {
-  return gauge.areas.find((a) => p.x >= a.x && p.x < a.x + a.width && p.y >= a.y && p.y < a.y + a.height) || null;
-}
-
-function mouse(body) {
-  page.mouseChain = page.mouseChain.then(() => send('mouse', body)).catch(() => {});
-  return page.mouseChain;
-}
-
-function attachMouse(canvas, gauge) {
-  let held = null;  // {point, timer, pending: [points], queued}
-  let tooltipTimer = 0;
-  const tooltip = $('tooltip');
-
-  const hideTooltip = () => { clearTimeout(tooltipTimer); tooltip.hidden = true; };
-  canvas.addEventListener('pointermove', (e) => {
-    const p = gaugePoint(canvas, gauge, e);
-    const area = held ? held.area : areaAt(gauge, p);
-    canvas.className = area && area.cursor !== 'none' ? `cursor-${area.cursor}` : '';
-    if (held && held.area && held.area.drag) {
-      held.pending.push([p.x, p.y]);
-      if (!held.queued) {
-        held.queued = true;
-        const h = held;  // the move goes after what is queued, with every point passed meanwhile
-        page.mouseChain = page.mouseChain.then(() => {
-          h.queued = false;
-          const points = h.pending.splice(0);
-          return points.length ? send('mouse', {gauge: gauge.id, action: 'move', points}) : null;
-        }).catch(() => {});
-      }
+  const model = $('model').tBodies[0];
+  model.textContent = '';
+  page.modelRows.clear();
+  for (const m of d.model) {
+    const tr = document.createElement('tr');
+    tr.dataset.name = m.name;
+    const row = { info: m, text: '' };
+    if (m.editable) {
+      row.readout = valueInput(row, (text) => setModel(row, text));
+      row.readout.setAttribute('aria-label', m.meaning);
+    } else {
+      row.readout = document.createElement('span');
     }
-    if (gauge.tooltip && !held) {
-      tooltip.style.left = `${e.clientX + 12}px`;
-      tooltip.style.top = `${e.clientY + 18}px`;
-      if (tooltip.hidden) {
-        clearTimeout(tooltipTimer);
-        tooltipTimer = setTimeout(() => { tooltip.textContent = gauge.tooltip; tooltip.hidden = false; }, TOOLTIP_DELAY_MS);
-      }
+    tr.append(cell(m.meaning), cell(m.unit, 'unit'), cell(row.readout, m.editable ? '' : 'readout'));
+    model.appendChild(tr);
+    page.modelRows.set(m.name, row);
+  }
+}
+
+function cell(content, className) {
+  const td = document.createElement('td');
+  if (className) td.className = className;
+  if (typeof content === 'string') td.textContent = content;
+  else td.appendChild(content);
+  return td;
+}
+
+// A field that shows the bench's value and takes a typed one on Enter. A value refused
+// keeps the field and marks it; leaving the field (Escape, or elsewhere) shows the bench's
+// value again, unmarked.
+function valueInput(row, commit) {
+  const input = document.createElement('input');
+  input.type = 'text';
+  input.spellcheck = false;
+  input.autocomplete = 'off';
+  input.addEventListener('keydown', async (e) => {
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      if (await commit(input.value.trim())) input.blur();
+    } else if (e.key === 'Escape') {
+      input.blur();
     }
   });
-  canvas.addEventListener('pointerleave', () => { if (!held) canvas.className = ''; hideTooltip(); });
-  canvas.addEventListener('pointerdown', (e) => {
-    if (e.button !== 0 || held) return;
-    hideTooltip();
-    const p = gaugePoint(canvas, gauge, e);
-    const area = areaAt(gauge, p);
-    if (!area) return;
-    e.preventDefault();
-    canvas.setPointerCapture(e.pointerId);
-    held = {area, point: p, timer: 0, pending: [], queued: false};
-    mouse({gauge: gauge.id, action: 'down', x: p.x, y: p.y});
-    if (area.repeat) {
-      const h = held;
-      const repeat = () => {
-        mouse({gauge: gauge.id, action: 'repeat', x: h.point.x, y: h.point.y});
-        h.timer = setTimeout(repeat, REPEAT_EVERY_MS);
-      };
-      h.timer = setTimeout(repeat, REPEAT_DELAY_MS);
-    }
+  input.addEventListener('focus', () => { input.dataset.editing = '1'; });
+  input.addEventListener('blur', () => {
+    input.dataset.editing = '';
+    showValue(input, row.text);
   });
-  const release = () => {
-    if (!held) return;
-    clearTimeout(held.timer);
-    held = null;
-    mouse({gauge: gauge.id, action: 'up'});
-  };
-  canvas.addEventListener('pointerup', release);
-  canvas.addEventListener('pointercancel', release);
-  canvas.addEventListener('lostpointercapture', release);
+  input.addEventListener('input', () => input.classList.remove('invalid'));
+  return input;
+}
+
+function refuse(input, message) {
+  input.classList.add('invalid');
+  showError(message);
+  return false;
+}
+
+// A typed number: what it is, or why it is none.
+function typedNumber(text) {
+  if (text === '') return { why: 'type a number' };
+  const value = Number(text);
+  if (Number.isNaN(value)) return { why: `'${text.slice(0, 40)}' is not a number` };
+  if (!Number.isFinite(value)) {
+    return /^[+-]?inf/i.test(text) ? { why: 'takes a finite number' }
+      : { why: `${text.slice(0, 40)} is beyond the range of a number (about -1.8e308 to 1.8e308)` };
+  }
+  return { value };
+}
+
+// The request for a typed value of a token variable, or why there is none.
+function variableRequest(row, text) {
+  const v = row.info;
+  if (v.packed) {
+    const digits = text.replace(/^0x/i, '');
+    if (!/^[0-9a-f]{1,8}$/i.test(digits)) return { why: `token ${v.token} takes up to 8 hex digits` };
+    return { body: { token: v.token, word: `0x${digits}` } };
+  }
+  const n = typedNumber(text);
+  return n.why ? { why: `token ${v.token} ${n.why}` } : { body: { token: v.token, value: n.value } };
+}
+
+async function setVariable(row, text) {
+  const r = variableRequest(row, text);
+  if (r.why) return refuse(row.input, r.why);
+  const held = String(row.info.token) in (page.state.held || {});
+  try {
+    await send('variable', held ? { ...r.body, hold: true } : r.body);  // a held variable stays held at what is typed
+    return true;
+  } catch (e) {
+    return refuse(row.input, e.message);
+  }
+}
+
+// Held: released. Not held: held at what is typed in the field, else at the value it has.
+async function togglePin(row) {
+  const token = row.info.token;
+  let body = { token, hold: true };
+  if (String(token) in (page.state.held || {})) {
+    body = { token, hold: false };
+  } else if (row.input.value.trim() !== row.text) {
+    const r = variableRequest(row, row.input.value.trim());
+    if (r.why) return refuse(row.input, r.why);
+    body = { ...r.body, hold: true };
+  }
+  try {
+    await send('variable', body);
+    row.input.blur();
+  } catch (e) {
+    refuse(row.input, e.message);
+  }
+}
+
+async function setModel(row, text) {
+  const n = typedNumber(text);
+  if (n.why) return refuse(row.readout, `${row.info.meaning} ${n.why}`);
+  try {
+    await send('variable', { name: row.info.name, value: n.value });
+    return true;
+  } catch (e) {
+    return refuse(row.readout, e.message);
+  }
 }
 
 // ---- Switches ----
@@ -392,11 +509,24 @@ function attachMouse(canvas, gauge) {
 async function control(action) {
   page.controlsPending += 1;
   try {
-    return await send('control', {action});
+    return await send('control', { action });
+  } catch (e) {
+    showError(e.message);
+    return null;
   } finally {
     page.controlsPending -= 1;
   }
 }
+
+// ---- Start ----
+
+const screen = new Screen($('view'), $('stage'), new Tooltip($('tooltip')), { mouse, laidOut: () => laidOut() });
+const editor = new Editor({
+  screen,
+  send: async (type, body) => (await send(type, body)).answer,
+  install: offer,
+  panel: () => page.panel,
+});
 
 async function start() {
   $('night').addEventListener('change', (e) => control(e.target.checked ? 'night' : 'day'));
@@ -404,22 +534,36 @@ async function start() {
   $('step').addEventListener('click', () => control('step'));
   $('reset').addEventListener('click', () => control('reset'));
   $('approach').addEventListener('click', () => control('approach'));
-  window.addEventListener('resize', () => { if (page.panel) layout(); });
+  $('fit').addEventListener('click', () => screen.fit());
+  $('one-to-one').addEventListener('click', () => screen.zoomTo(1));
+  $('zoom-in').addEventListener('click', () => screen.zoomTo(screen.zoom * ZOOM_STEP));
+  $('zoom-out').addEventListener('click', () => screen.zoomTo(screen.zoom / ZOOM_STEP));
+  $('screen-size').addEventListener('change', (e) => {
+    const [width, height] = e.target.value.split('x').map(Number);
+    editor.setScreen(width, height);
+  });
+  $('edit').addEventListener('click', () => editor.setOn(!editor.on));
+  $('side-toggle').addEventListener('click', () => {
+    const open = document.body.classList.contains('side-closed');
+    localStorage.setItem(SIDE_SETTING, open ? 'open' : 'closed');
+    showSide(open);
+  });
+  addEventListener('resize', () => screen.layout());
+  addEventListener('beforeunload', (e) => {
+    if (page.state.unsaved > 0) e.preventDefault();  // unsaved lines: the browser asks
+  });
+  showSide(sideOpen());
+  showStatus();
   for (;;) {
     try {
-      page.panel = await api('/api/panel');
+      build(await read('/api/panel'));
       break;
     } catch (e) {
-      showError(`cannot read the panel from the bench: ${e.message}`);
+      $('status').textContent = 'cannot reach the bench, retrying';
       await new Promise((resolve) => setTimeout(resolve, 2000));
     }
   }
-  buildSide();
-  buildScreen();
-  page.live = new LiveSocket({
-    hello, state: apply, picture: showPicture, error: showError,
-    status: (problem) => showStatus(problem),
-  });
+  page.live = new LiveSocket({ hello, state, picture, error: showError, status: connection });
   document.body.dataset.ready = '1';
 }
 

@@ -2,12 +2,11 @@
 // server declares (bench/web/server.h). It hands on what the bench pushes (the hello,
 // each change of state, each picture) and sends the page's requests, each answered by a
 // promise. It reconnects by itself when the bench goes away and comes back.
-'use strict';
 
 const LIVE_RETRY_MS = 1000;
 const PICTURE_HEADER_BYTES = 48;
 
-class LiveSocket {
+export class LiveSocket {
   // handlers: hello(message), state(message), picture(picture), status(text: null once
   // connected), error(text) for a refusal no request waits for.
   constructor(handlers) {

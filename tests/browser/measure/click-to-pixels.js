@@ -1,7 +1,7 @@
 // Click to new pixels in the page: from a click's pointerdown on a gauge to its new picture
 // put on the gauge's canvas, and to the next frame after it, over 60 clicks on six gauges
 // (transponder, ADF, COM, NAV, autopilot steppers and the parking brake) in Chromium, at
-// two window sizes. Prints the median and p90 of each. Run after make:
+// four window sizes. Prints the median and p90 of each. Run after make:
 //   node tests/browser/measure/click-to-pixels.js
 const { startBench, launchBrowser, openPage, percentile } = require('./served-page');
 
@@ -51,11 +51,12 @@ async function measure(page, panel) {
 }
 
 (async () => {
-  const { bench, url } = await startBench();
+  const bench = await startBench();
+  const { url } = bench;
   const browser = await launchBrowser();
   try {
     const panel = await (await fetch(`${url}/api/panel`)).json();
-    for (const viewport of [{ width: 1400, height: 850 }, { width: 760, height: 900 }]) {
+    for (const viewport of [{ width: 1400, height: 850 }, { width: 1920, height: 1080 }, { width: 1366, height: 768 }, { width: 390, height: 844 }]) {
       const page = await openPage(browser, url, viewport);
       const r = await measure(page, panel);
       const ms = (v) => `${v.toFixed(1)} ms`;
@@ -66,6 +67,6 @@ async function measure(page, panel) {
     }
   } finally {
     await browser.close();
-    bench.kill('SIGINT');
+    await bench.stop();
   }
 })().catch((e) => { console.error(e); process.exit(1); });

@@ -1,40 +1,7 @@
 // For the measuring scripts: `bench serve` of the default panel on a free loopback port,
 // and Debian's Chromium driven by Playwright, as the browser tests use them.
-const { spawn } = require('child_process');
-const net = require('net');
-const path = require('path');
 const { chromium } = require('@playwright/test');
-
-const root = path.resolve(__dirname, '../../..');
-const build = path.resolve(root, process.env.BUILD_ROOT || 'build');
-const dist = path.resolve(root, process.env.DIST_ROOT || 'dist');
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
-// Starts the bench and waits until it answers; resolves with {bench, url}.
-async function startBench() {
-  const port = await freePort();
-  const bench = spawn(path.join(build, 'native', 'bench', 'bench'),
-    ['serve', '--port', String(port), '--dir', path.join(build, 'native', 'gauges'), '--gau', path.join(dist, 'gauges')],
-    { stdio: ['ignore', 'ignore', 'inherit'] });
-  const url = `http://127.0.0.1:${port}`;
-  for (;;) {
-    if (bench.exitCode !== null) throw new Error(`bench serve ended with status ${bench.exitCode}`);
-    try {
-      if ((await fetch(`${url}/api/panel`)).ok) return { bench, url };
-    } catch (_) { /* not listening yet */ }
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
+const { startBench } = require('../bench-process');
 
 function launchBrowser() {
   return chromium.launch({
@@ -50,7 +17,7 @@ async function openPage(browser, url, viewport) {
   const page = await browser.newPage({ viewport });
   await page.goto(url);
   await page.locator('body[data-ready="1"]').waitFor();
-  await page.waitForFunction(() => document.querySelectorAll('#screen canvas:not([data-picture])').length === 0);
+  await page.waitForFunction(() => document.querySelectorAll('#stage canvas:not([data-picture])').length === 0);
   return page;
 }
 

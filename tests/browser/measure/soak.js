@@ -15,7 +15,8 @@ function residentMiB(pid) {
 }
 
 (async () => {
-  const { bench, url } = await startBench();
+  const bench = await startBench();
+  const { url } = bench;
   const browser = await launchBrowser();
   try {
     const page = await openPage(browser, url, { width: 1400, height: 850 });
@@ -46,6 +47,6 @@ function residentMiB(pid) {
       `${highest.toFixed(1)} MiB at most, ${end.toFixed(1)} MiB at the end: ${(end / firstMinute).toFixed(2)} times the first minute's`);
   } finally {
     await browser.close();
-    bench.kill('SIGINT');
+    await bench.stop();
   }
 })().catch((e) => { console.error(e); process.exit(1); });
