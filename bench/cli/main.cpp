@@ -168,10 +168,10 @@ bench::panel_config read_panel(const fs::path& file) {
 
 // ---- The commands and their options ----
 
-struct command_spec;
+struct command_entry;
 
 struct options {
-    const command_spec* what = nullptr;
+    const command_entry* what = nullptr;
     std::string name;  // the gauge of info, run and render; the file of layout
     fs::path dir = default_gauge_dir();
     fs::path gau_dir = default_resource_dir();
@@ -191,14 +191,14 @@ struct options {
     std::vector<layout_edit> edits = {};
 };
 
-struct option_spec {
+struct option_entry {
     const char* flag;
     const char* value;  // its value's name in the usage; none for a switch
     const char* help;
     void (*take)(options&, const std::string& flag, const std::string& value);
 };
 
-const option_spec OPTIONS[] = {
+const option_entry OPTIONS[] = {
     {"--dir", "DIR",
      "where the gauge modules are (default: the build's gauges directory, or $GAUGE_DIR)",
      [](options& o, const std::string& f, const std::string& v) { o.dir = existing_directory(f, v); }},
@@ -312,7 +312,7 @@ int serve(const options& o);
 
 // Each command: what it takes besides its options, the options it takes (from the table
 // above), what it starts from where they are not given, and what it does.
-struct command_spec {
+struct command_entry {
     const char* name;
     const char* positional;  // "<gauge>", "FILE", or "" for none
     std::vector<std::string_view> flags;
@@ -323,7 +323,7 @@ struct command_spec {
     const char* help = "";
 };
 
-const command_spec COMMANDS[] = {
+const command_entry COMMANDS[] = {
     {"info", "<gauge>", {"--dir"}, false, false, false, info,
      "prints the gauge's declaration as the bench reads it from the loaded module."},
     {"run", "<gauge>", {"--dir", "--gau", "--values", "--sound", "--set", "--cycle", "--click", "--hold", "--drag"}, false,
@@ -348,7 +348,7 @@ const command_spec COMMANDS[] = {
      "a systems model of a piston twin, where its layout can be edited and saved (to the --panel file only). Ctrl-C stops it."},
 };
 
-bool takes(const command_spec& c, std::string_view flag) { return std::ranges::find(c.flags, flag) != c.flags.end(); }
+bool takes(const command_entry& c, std::string_view flag) { return std::ranges::find(c.flags, flag) != c.flags.end(); }
 
 std::string joined(const std::vector<std::string>& names, const std::string& last) {
     std::string out;
@@ -387,22 +387,22 @@ std::string wrapped(const std::string& head, const std::vector<std::string>& ite
 
 std::string usage() {
     std::string out = "usage:\n";
-    for (const command_spec& c : COMMANDS) {
+    for (const command_entry& c : COMMANDS) {
         std::vector<std::string> items;
         for (std::string_view flag : c.flags) {
-            const option_spec& s = *std::ranges::find(OPTIONS, flag, &option_spec::flag);
+            const option_entry& s = *std::ranges::find(OPTIONS, flag, &option_entry::flag);
             items.push_back(std::string("[") + s.flag + (s.value ? std::string(" ") + s.value : "") + "]");
         }
         out += wrapped(std::string("  bench ") + c.name + (*c.positional ? " " : "") + c.positional, items, 13);
     }
     out += "  bench check FILE.gau...\n\n";
-    for (const command_spec& c : COMMANDS) out += wrapped(c.name, words_of(c.help), 7);
+    for (const command_entry& c : COMMANDS) out += wrapped(c.name, words_of(c.help), 7);
     out += wrapped("check", words_of("reads each built module as the simulator reads it, without running its code: a 32-bit "
                                      "Windows DLL exporting Linkage and ImportTable, importing system DLLs only, its "
                                      "declaration whole through its base relocations, every bitmap it draws among its "
                                      "resources, the project's version. One line per problem, exit status 1."), 7);
     out += "\noptions:\n";
-    for (const option_spec& s : OPTIONS) {
+    for (const option_entry& s : OPTIONS) {
         out += wrapped(std::string("  ") + s.flag + (s.value ? std::string(" ") + s.value : ""), words_of(s.help), 28);
     }
     return out;
@@ -411,13 +411,13 @@ std::string usage() {
 options parse(const std::vector<std::string>& args) {
     options o;
     const std::string& name = args[0];
-    o.what = &*std::ranges::find(COMMANDS, std::string_view(name), &command_spec::name);
+    o.what = &*std::ranges::find(COMMANDS, std::string_view(name), &command_entry::name);
     if (o.what == std::end(COMMANDS)) {
         std::vector<std::string> names;
-        for (const command_spec& c : COMMANDS) names.push_back(c.name);
+        for (const command_entry& c : COMMANDS) names.push_back(c.name);
         fail("unknown command '" + name.substr(0, 80) + "': use " + joined(names, "or"));
     }
-    const command_spec& command = *o.what;
+    const command_entry& command = *o.what;
     std::size_t first_option = 1;
     if (*command.positional) {
         bool file = std::string_view(command.positional) == "FILE";
@@ -427,24 +427,24 @@ options parse(const std::vector<std::string>& args) {
     }
     for (std::size_t i = first_option; i < args.size(); ++i) {
         const std::string& flag = args[i];
-        auto spec = std::ranges::find(OPTIONS, std::string_view(flag), &option_spec::flag);
-        if (spec == std::end(OPTIONS)) {
+        auto entry = std::ranges::find(OPTIONS, std::string_view(flag), &option_entry::flag);
+        if (entry == std::end(OPTIONS)) {
             if (!flag.starts_with("-")) fail("unexpected argument '" + flag.substr(0, 80) + "' (see bench --help)");
             fail("unknown option '" + flag.substr(0, 80) + "' (see bench --help)");
         }
         if (!takes(command, flag)) {
             std::vector<std::string> names;
-            for (const command_spec& c : COMMANDS) {
+            for (const command_entry& c : COMMANDS) {
                 if (takes(c, flag)) names.push_back(c.name);
             }
             fail(flag + " is an option of " + joined(names, "and") + ", not of " + name);
         }
         std::string value;
-        if (spec->value) {
+        if (entry->value) {
             if (i + 1 >= args.size()) fail(flag + " needs a value");
             value = args[++i];
         }
-        spec->take(o, flag, value);
+        entry->take(o, flag, value);
     }
     if (command.draws && o.output.empty()) fail(name + " needs the picture to write: -o FILE.png");
     if (command.cruise_by_default && !o.values_given) {
