@@ -16,8 +16,11 @@ inline constexpr uint32_t IMAGE_FLAGS_LUMINOUS = IMAGE_FLAGS_PLAIN | IMAGE_LUMIN
 
 // ---- Element bundles ----
 
+// Aligned for a pointer, wherever a bundle lies (alone or beside others in one record): the
+// host records are packed to 4 bytes, so natively only this keeps the header's pointers at
+// 8-byte addresses, where the bench reads them. The 32-bit build is unchanged (4 bytes).
 template <typename Record>
-struct element_decl {
+struct alignas(alignof(void*)) element_decl {
     Record record;
     failure_record failures;  // empty: one all-zero terminating record
     next_list next;
