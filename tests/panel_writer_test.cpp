@@ -302,6 +302,9 @@ TEST(PanelWriter, TheChangeListSaysWhatWasRenumbered) {
           "line 72 [Window03] position: removed position=5", "line 73 [Window03] visible: removed visible=0",
           "line 74 [Window03] ident: removed ident=THROTTLE",
           "line 75 [Window03] gauge00: removed gauge00=QK_Vardo_PwrQuadr!QK_Vardo_PwrQuadr, 12, 12"}},
+        {"a window added between the last window and the comment that leads up to the next section",
+         [](panel_document& d) { d.add_window("GPS"); },
+         {"line 14 [Window Titles] Window05: added Window05=GPS", "line 87 [Window05]: added [Window05]"}},
         {"a window's key set, another added",
          [](panel_document& d) {
              d.set_window_key(2, "window_pos", "0.10,0.20");

@@ -479,10 +479,12 @@ void matching_lines(const told_text& a, std::size_t a0, std::size_t a1, const to
     for (std::size_t k = tail; k > 0; --k) out.emplace_back(a1 - k, b1 - k);
 }
 
-// The lines before the first header, then each section: [begin, end) of the text's lines,
-// with the hashes of their lines sorted (for telling how alike two sections are).
+// The lines before the first section, then each section from the blank and comment lines
+// that lead up to its header (they belong to it rather than to the section before) to the
+// lines that lead up to the next: [begin, end) of the text's lines, with the hashes of its
+// lines sorted (for telling how alike two sections are).
 struct block {
-    std::size_t begin = 0, end = 0;
+    std::size_t begin = 0, header = 0, end = 0;
     std::vector<std::size_t> hashes = {};
 };
 
@@ -490,8 +492,13 @@ std::vector<block> blocks_of(const told_text& t) {
     std::vector<block> out(1);
     for (std::size_t i = 0; i < t.lines.size(); ++i) {
         if (t.lines[i].kind != line_kind::header) continue;
-        out.back().end = i;
-        out.push_back({.begin = i, .end = i});
+        std::size_t lead = i;
+        while (lead > out.back().header + (out.size() > 1) &&
+               (t.lines[lead - 1].kind == line_kind::blank || t.lines[lead - 1].kind == line_kind::comment)) {
+            --lead;
+        }
+        out.back().end = lead;
+        out.push_back({.begin = lead, .header = i, .end = i});
     }
     out.back().end = t.lines.size();
     for (block& b : out) {
@@ -522,7 +529,7 @@ line_pairs matching_sections(const told_text& a, const told_text& b) {
     if (rows && cols && (rows + 1) * (cols + 1) <= MAX_DIFF_CELLS / 4) {
         auto alike = [&](std::size_t i, std::size_t j) -> std::size_t {
             const block &p = x[head + i], &q = y[head + j];
-            if (a.lines[p.begin].same() != b.lines[q.begin].same()) return 0;
+            if (a.lines[p.header].same() != b.lines[q.header].same()) return 0;
             std::size_t shared = 0;
             for (auto s = p.hashes.begin(), t = q.hashes.begin(); s != p.hashes.end() && t != q.hashes.end();) {
                 if (*s < *t) ++s;
