@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stb/stb_image.h>  // the implementation is the preview test's
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -423,7 +425,8 @@ TEST_F(CommandLine, PanelDrawsTheScreenWithWarningsNotErrors) {
     EXPECT_NE(twin.errors.find("bench: QK_VardoPrk!QK_Wrong (" SOURCE_DIR "/resources/panel/twin/panel.cfg:45) is missing and left out: "
                                "QK_VardoPrk.gau holds the gauge QK_VardoPrk, not QK_Wrong\n"), std::string::npos) << twin.errors;
     EXPECT_NE(twin.errors.find("Generic_Steam!Generic_Steam (" SOURCE_DIR "/resources/panel/twin/panel.cfg:46) is missing and left out: "
-                               "no Generic_Steam.gau in " + gau), std::string::npos) << twin.errors;
+                               "no Generic_Steam.gau in " + resource_files::shipped_dir().filename().string() + "\n"),
+              std::string::npos) << "the gauge directory by its own name, not the build's whole path: " << twin.errors;
 
     write_file(scratch / "odd.cfg",
                "[Window00]\r\nsize_mm=32767,32767\r\ngauge00=QK_VardoPrk!QK_VardoPrk, 10, 10, 3000,,\r\n"
@@ -442,6 +445,62 @@ TEST_F(CommandLine, PanelDrawsTheScreenWithWarningsNotErrors) {
     };
     EXPECT_EQ(std::count(odd.errors.begin(), odd.errors.end(), '\n'), 5) << odd.errors;
     for (const std::string& w : warned) EXPECT_NE(odd.errors.find("bench: warning: " + w), std::string::npos) << odd.errors;
+}
+
+// A builder's own panel of other gauges, with and without a background: its windows are
+// drawn, each gauge the bench lacks as an outline where its line puts it, never an error.
+TEST_F(CommandLine, APanelOfOtherGaugesIsDrawnWithItsWindowsAndOutlines) {
+    if (!fs::exists(resource_files::shipped_file(MAGNETOS))) GTEST_SKIP() << "run make first";
+    fs::create_directories(scratch / "other");
+    fs::copy_file(fs::path(SOURCE_DIR) / "resources/panel/twin/twin_main.bmp", scratch / "other" / "twin_main.bmp");
+    const std::string panel =
+        "// a builder's panel of other gauges\r\n[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Radios\r\n\r\n"
+        "[Window00]\r\nfile=TWIN_MAIN.bmp\r\nsize_mm=1024\r\n\r\n"
+        "gauge00=Maker_ASI!ASI, 20, 60, 160, 160   // airspeed\r\ngauge01 = Maker_Clock , 400, 64\r\n"
+        "[Window01]\r\nsize_mm=300,200\r\nwindow_pos=0.60,0.05\r\nwindow_size=0.30,0.30\r\nbackground_color=30,60,40\r\n"
+        "gauge00=Maker_COM!COM Radio, 10, 10, 280, 80\r\n";
+    struct picture {
+        int width = 0, height = 0;
+        std::vector<unsigned char> rgba;
+        std::vector<int> at(int x, int y) const {
+            const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+            return {p[0], p[1], p[2]};
+        }
+    };
+    auto draw = [&](const std::string& text, const char* name) {
+        write_file(scratch / "other" / "panel.cfg", text);
+        outcome drawn = bench({"panel", "--dir", test_env::gauge_dir().string(), "--gau", resource_files::shipped_dir().string(),
+                               "--panel", path("other/panel.cfg"), "-o", path(name)}, false);
+        EXPECT_EQ(drawn.status, 0) << drawn.errors;
+        EXPECT_NE(drawn.out.find("(0 gauges, 3 missing, 1024 x 768)"), std::string::npos) << drawn.out;
+        for (const char* gauge : {"Maker_ASI!ASI", "Maker_Clock", "Maker_COM!COM Radio"}) {
+            EXPECT_NE(drawn.errors.find(std::string("bench: ") + gauge + " ("), std::string::npos) << drawn.errors;
+        }
+        picture p;
+        int channels = 0;
+        unsigned char* pixels = stbi_load(path(name).c_str(), &p.width, &p.height, &channels, 4);
+        if (pixels) p.rgba.assign(pixels, pixels + static_cast<std::size_t>(p.width) * p.height * 4);
+        stbi_image_free(pixels);
+        EXPECT_EQ(p.width, 1024);
+        EXPECT_EQ(p.height, 768);
+        return p;
+    };
+    picture with = draw(panel, "with.png");
+    std::string bare = panel;
+    bare.erase(bare.find("file=TWIN_MAIN.bmp\r\n"), 20);
+    picture without = draw(bare, "without.png");
+    if (with.rgba.empty() || without.rgba.empty()) return;
+    // The radio window at 0.60,0.05 of the screen, 300 x 200 units on 0.30 x 0.30 of it: its
+    // outline's top edge starts with a dash at 10,10 units; inside, its colour.
+    double sx = 0.30 * 1024 / 300, sy = 0.30 * 768 / 200;
+    int left = static_cast<int>(0.60 * 1024 + 10 * sx), top = static_cast<int>(0.05 * 768 + 10 * sy);
+    EXPECT_EQ(with.at(left + 2, top + 1), (std::vector<int>{0xF0, 0xB3, 0x6A}));
+    EXPECT_EQ(with.at(900, 250), (std::vector<int>{30, 60, 40}));
+    // The main window at the bottom: its bitmap, else the panel grey (0.16, 0.17, 0.18).
+    std::vector<int> grey = without.at(700, 760);
+    const double panel_grey[] = {0.16, 0.17, 0.18};
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(grey[c], panel_grey[c] * 255, 1.0) << c;
+    EXPECT_NE(with.at(700, 760), without.at(700, 760));
 }
 
 // A damaged .gau, where the bitmaps come from, is refused before anything is drawn.

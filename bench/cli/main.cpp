@@ -551,12 +551,15 @@ int panel(const options& o) {
         pictures.emplace(g.module, g.module->drawer->draw(gauge, view_of(o)));
         gauge.kill();
     }
+    // A panel of other gauges is drawn with their outlines; a bench with no gauges at all is not set up.
     if (pictures.empty() && !scene.missing.empty()) {
         std::error_code ignored;
         bool no_gau = std::none_of(fs::directory_iterator(o.gau_dir, ignored), {},
-                                   [](const auto& entry) { return entry.path().extension() == ".gau"; });
-        fail("no gauge of " + layout.where + " could be drawn" + (no_gau ? ": no .gau files in " + o.gau_dir.string() : "") +
-             "; run make, or name the directories with --dir and --gau");
+                                   [](const auto& entry) { return bench::lower_ascii(entry.path().extension().string()) == ".gau"; });
+        if (no_gau) {
+            fail("no gauge of " + layout.where + " could be drawn: no .gau files in " + o.gau_dir.string() +
+                 "; run make, or name the directories with --dir and --gau");
+        }
     }
     std::set<std::string> said;
     for (const bench::config_warning& w : scene.warnings) {
@@ -582,6 +585,9 @@ int panel(const options& o) {
                                .fill = layout.windows[i].background_color};
         for (const bench::placed_gauge& g : scene.gauges) {
             if (g.window == w.place.number) s.gauges.push_back({&pictures.at(g.module), g.box});
+        }
+        for (const bench::missing_gauge& m : scene.missing) {
+            if (auto box = m.outline(); box && m.window == w.place.number) s.outlines.push_back({*box, m.name});
         }
         windows.push_back(std::move(s));
     }
