@@ -266,10 +266,8 @@ TEST(PanelWriter, RemovingAGaugeNumbersTheLaterOnesDown) {
 
 // The change list a save reports: each line that went, came, changed or was only
 // renumbered, whatever the edits and undos that led there.
+#if !defined(_WIN32)  // reads the twin panel from the source tree
 TEST(PanelWriter, TheChangeListSaysWhatWasRenumbered) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "reads the twin panel from the source tree";
-#else
     const std::string twin = read(fs::path(SOURCE_DIR) / "resources/panel/twin/panel.cfg");
     struct row {
         const char* what;
@@ -326,8 +324,8 @@ TEST(PanelWriter, TheChangeListSaysWhatWasRenumbered) {
         for (const bench::line_change& c : restored.changes()) again.push_back(c.text());
         EXPECT_EQ(again, told);
     }
-#endif
 }
+#endif
 
 class PanelSave : public testing::Test {
 protected:
