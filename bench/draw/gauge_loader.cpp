@@ -35,23 +35,29 @@ std::optional<std::string> cut_warning(const std::string& key, const pixel_box& 
 // A directory as a reason names it: its path within the panel's folder, else its own name.
 std::string shown_directory(const std::filesystem::path& dir, const std::filesystem::path& panel_folder) {
     std::error_code error;
-    std::filesystem::path whole = std::filesystem::weakly_canonical(std::filesystem::absolute(dir, error), error);
-    std::filesystem::path folder = std::filesystem::weakly_canonical(std::filesystem::absolute(panel_folder, error), error);
-    std::filesystem::path within = whole.lexically_relative(folder);
+    std::filesystem::path whole = std::filesystem::absolute(dir, error).lexically_normal();
+    std::filesystem::path within = whole.lexically_relative(std::filesystem::absolute(panel_folder, error).lexically_normal());
     if (!within.empty() && within != "." && *within.begin() != "..") return within.generic_string();
     std::string name = (whole.has_filename() ? whole : whole.parent_path()).filename().string();
     return name.empty() ? dir.string() : name;
 }
 
-// Every mention of the loader's directories in `reason` as shown_directory names them.
-std::string shown_reason(std::string reason, const gauge_loader& loader, const std::filesystem::path& panel_folder) {
-    std::vector<std::pair<std::string, std::string>> dirs;
+// The loader's directories as reasons give them, longest first, and as they are shown.
+using shown_directories = std::vector<std::pair<std::string, std::string>>;
+
+shown_directories directories_shown(const gauge_loader& loader, const std::filesystem::path& panel_folder) {
+    shown_directories dirs;
     for (const std::filesystem::path& dir : {loader.gau_dir(), loader.module_dir()}) {
         std::string given = dir.string();
         while (given.size() > 1 && (given.back() == '/' || given.back() == '\\')) given.pop_back();
         if (given.size() > 1) dirs.emplace_back(given, shown_directory(dir, panel_folder));
     }
     std::ranges::sort(dirs, std::ranges::greater{}, [](const auto& d) { return d.first.size(); });
+    return dirs;
+}
+
+// Every mention of those directories in `reason` as they are shown.
+std::string shown_reason(std::string reason, const shown_directories& dirs) {
     auto boundary_before = [](char c) { return c == ' ' || c == '\'' || c == '"' || c == '('; };
     auto boundary_after = [](char c) {
         return c == '/' || c == '\\' || c == ' ' || c == ':' || c == ',' || c == ';' || c == ')' || c == '\'' || c == '"';
@@ -138,7 +144,7 @@ std::vector<gauge_module*> gauge_loader::available() {
 
 panel_scene arrange_panel(const panel_config& config, gauge_loader& loader, background_cache& backgrounds, extent screen) {
     panel_scene scene{.screen = screen, .warnings = config.warnings};
-    const std::filesystem::path panel_folder = std::filesystem::path(config.where).parent_path();
+    std::optional<shown_directories> shown_dirs;  // worked out for the first gauge missing
     std::vector<window_facts> facts;
     std::vector<std::optional<background_bitmap>> shown;
     for (const panel_window& w : config.windows) {
@@ -158,7 +164,8 @@ panel_scene arrange_panel(const panel_config& config, gauge_loader& loader, back
             if (box) f.boxes.push_back(*box);
             scene.missing.push_back({.window = w.number, .key = g.key, .name = g.name(), .slot = g.slot, .line = g.line,
                                      .line_text = g.line_text, .box = box, .at = pixel_point{g.x, g.y},
-                                     .reason = shown_reason(found.reason, loader, panel_folder)});
+                                     .reason = shown_reason(found.reason, shown_dirs ? *shown_dirs : shown_dirs.emplace(directories_shown(
+                                                                              loader, std::filesystem::path(config.where).parent_path())))});
         }
         for (const unreadable_gauge& u : w.unreadable) {
             scene.missing.push_back({.window = w.number, .key = u.key, .name = u.name, .slot = u.slot, .line = u.line,
