@@ -197,7 +197,7 @@ struct shaped_text {
     // The last line of the section that is not blank or a comment: its header when it has none.
     std::size_t last_content(std::size_t header) const {
         std::size_t last = header;
-        for (std::size_t i = header + 1; i < section_end(header); ++i) {
+        for (std::size_t i = header + 1, end = section_end(header); i < end; ++i) {
             if (kind(i) != line_kind::blank && kind(i) != line_kind::comment) last = i;
         }
         return last;
@@ -212,8 +212,7 @@ struct shaped_text {
 // inserted line ends like the line before it; a file that ended without a line end still does.
 class line_editor {
 public:
-    explicit line_editor(const shaped_text& t)
-        : t_(t), replaced_(t.size()), erased_(t.size(), false), inserted_(t.size() + 1) {}
+    explicit line_editor(const shaped_text& t) : t_(t), erased_(t.size(), false) {}
     void replace(std::size_t i, std::string content) { replaced_[i] = std::move(content); }
     void erase(std::size_t i) { erased_[i] = true; }
     // Before line i (size(): at the end), after what was inserted there before.
@@ -240,10 +239,16 @@ public:
             out.append(end);
             last_ending = end.size();
         };
+        auto replaced = replaced_.begin();
+        auto inserted = inserted_.begin();
         for (std::size_t i = 0; i <= t_.size(); ++i) {
-            for (const std::string& s : inserted_[i]) emit(s, i > 0 ? ending(i - 1) : ending(i));
-            if (i == t_.size() || erased_[i]) continue;
-            emit(replaced_[i] ? std::string_view(*replaced_[i]) : t_.content(i), ending(i));
+            if (inserted != inserted_.end() && inserted->first == i) {
+                for (const std::string& s : inserted->second) emit(s, i > 0 ? ending(i - 1) : ending(i));
+                ++inserted;
+            }
+            bool changed = replaced != replaced_.end() && replaced->first == i;
+            if (i < t_.size() && !erased_[i]) emit(changed ? std::string_view(replaced->second) : t_.content(i), ending(i));
+            if (changed) ++replaced;
         }
         if (!ended) out.resize(out.size() - last_ending);
         return out;
@@ -251,9 +256,9 @@ public:
 
 private:
     const shaped_text& t_;
-    std::vector<std::optional<std::string>> replaced_;
+    std::map<std::size_t, std::string> replaced_;
     std::vector<bool> erased_;
-    std::vector<std::vector<std::string>> inserted_;
+    std::map<std::size_t, std::vector<std::string>> inserted_;
 };
 
 // The line with the digits of its numbered name (after `prefix` letters) made `number`, as
@@ -383,59 +388,68 @@ std::string checked_title(std::string_view title) {
 // number of its key or section is left aside (so that a renumbered line is the same line).
 struct told_line {
     std::string_view content;
+    uint32_t name_begin = 0, name_size = 0;      // a key's or a header's name, within the content
+    uint32_t digits_begin = 0, digits_size = 0;  // a numbered name's digits, left aside
+    uint32_t section = 0;                        // index into told_text::sections; 0: before any section
+    int32_t window = -1;
     line_kind kind = line_kind::other;
-    std::string_view name = {};  // a key or a header's name, as spelled
-    std::size_t section = 0;     // index into told_text::sections; 0: before any section
-    int window = -1;
-    std::optional<std::string> identity = {};  // a numbered line's, its digits left out; else the content
-    std::string_view same() const { return identity ? std::string_view(*identity) : content; }
+    bool numbered = false;
+
+    std::string_view name() const { return content.substr(name_begin, name_size); }
+    std::string_view before_digits() const { return content.substr(0, numbered ? digits_begin : content.size()); }
+    std::string_view after_digits() const { return numbered ? content.substr(digits_begin + digits_size) : std::string_view(); }
+    bool same_as(const told_line& o) const {
+        return numbered == o.numbered && before_digits() == o.before_digits() && after_digits() == o.after_digits();
+    }
+    std::size_t same_hash() const {
+        std::hash<std::string_view> h;
+        return h(before_digits()) * 31 + h(after_digits()) + numbered;
+    }
 };
 
 struct told_text {
-    explicit told_text(std::string_view text) : shaped(text) {
+    explicit told_text(std::string_view text) {
+        std::vector<line_range> ranges = lines_of(text);
         sections.emplace_back();
         bool titles = false;
         int window = -1;
-        lines.reserve(shaped.size());
-        for (std::size_t i = 0; i < shaped.size(); ++i) {
-            told_line l{.content = shaped.content(i), .kind = shaped.kind(i)};
-            if (l.kind == line_kind::header || l.kind == line_kind::key) l.name = shaped.name(i);
+        lines.reserve(ranges.size());
+        for (const line_range& r : ranges) {
+            std::string_view content = text.substr(r.begin, r.end - r.begin);
+            line_shape shape = shape_of(content);
+            told_line l{.content = content, .kind = shape.kind};
             std::optional<int> number;
             std::size_t prefix = 0;
-            if (l.kind == line_kind::header) {
-                sections.emplace_back(l.name);
-                std::string lower = lower_ascii(l.name);
-                titles = lower == "window titles";
-                number = numbered_name(lower, "window");
-                window = number.value_or(-1);
-                prefix = WINDOW_PREFIX;
-            } else if (l.kind == line_kind::key) {
-                std::string lower = lower_ascii(l.name);
-                if (titles) {
+            if (l.kind == line_kind::header || l.kind == line_kind::key) {
+                l.name_begin = static_cast<uint32_t>(shape.name.begin);
+                l.name_size = static_cast<uint32_t>(shape.name.size());
+                std::string lower = lower_ascii(l.name());
+                if (l.kind == line_kind::header) {
+                    sections.push_back(l.name());
+                    titles = lower == "window titles";
                     number = numbered_name(lower, "window");
+                    window = number.value_or(-1);
                     prefix = WINDOW_PREFIX;
                 } else {
-                    number = numbered_name(lower, "gauge");
-                    prefix = GAUGE_PREFIX;
+                    number = numbered_name(lower, titles ? "window" : "gauge");
+                    prefix = titles ? WINDOW_PREFIX : GAUGE_PREFIX;
                 }
             }
-            l.section = sections.size() - 1;
+            l.section = static_cast<uint32_t>(sections.size() - 1);
             l.window = titles ? (l.kind == line_kind::key ? number.value_or(-1) : -1) : window;
             if (number) {
-                text_span name = shaped.shapes[i].name;
-                std::string identity(l.content);
-                identity.replace(name.begin + prefix, name.size() - prefix, "#");
-                l.identity = std::move(identity);
+                l.numbered = true;
+                l.digits_begin = static_cast<uint32_t>(shape.name.begin + prefix);
+                l.digits_size = static_cast<uint32_t>(shape.name.size() - prefix);
             }
-            lines.push_back(std::move(l));
+            lines.push_back(l);
         }
     }
     std::string key_of(std::size_t i) const {
         const told_line& l = lines[i];
-        if (l.kind == line_kind::header) return "[" + std::string(l.name) + "]";
-        return l.kind == line_kind::key ? std::string(l.name) : std::string();
+        if (l.kind == line_kind::header) return "[" + std::string(l.name()) + "]";
+        return l.kind == line_kind::key ? std::string(l.name()) : std::string();
     }
-    shaped_text shaped;
     std::vector<std::string_view> sections;
     std::vector<told_line> lines;
 };
@@ -448,7 +462,7 @@ using line_pairs = std::vector<std::pair<std::size_t, std::size_t>>;
 // and end, and between them the longest common run where it is small enough to find.
 void matching_lines(const told_text& a, std::size_t a0, std::size_t a1, const told_text& b, std::size_t b0, std::size_t b1,
                     line_pairs& out) {
-    auto equal = [&](std::size_t i, std::size_t j) { return a.lines[i].same() == b.lines[j].same(); };
+    auto equal = [&](std::size_t i, std::size_t j) { return a.lines[i].same_as(b.lines[j]); };
     std::size_t head = 0;
     while (a0 + head < a1 && b0 + head < b1 && equal(a0 + head, b0 + head)) ++head;
     std::size_t tail = 0;
@@ -481,11 +495,20 @@ void matching_lines(const told_text& a, std::size_t a0, std::size_t a1, const to
 
 // The lines before the first section, then each section from the blank and comment lines
 // that lead up to its header (they belong to it rather than to the section before) to the
-// lines that lead up to the next: [begin, end) of the text's lines, with the hashes of its
-// lines sorted (for telling how alike two sections are).
+// lines that lead up to the next: [begin, end) of the text's lines, and, once asked for, the
+// hashes of its lines sorted (for telling how alike two sections are).
 struct block {
     std::size_t begin = 0, header = 0, end = 0;
-    std::vector<std::size_t> hashes = {};
+    std::optional<std::vector<std::size_t>> hashes = {};
+    const std::vector<std::size_t>& sorted_hashes(const told_text& t) {
+        if (!hashes) {
+            hashes.emplace();
+            hashes->reserve(end - begin);
+            for (std::size_t i = begin; i < end; ++i) hashes->push_back(t.lines[i].same_hash());
+            std::ranges::sort(*hashes);
+        }
+        return *hashes;
+    }
 };
 
 std::vector<block> blocks_of(const told_text& t) {
@@ -501,10 +524,6 @@ std::vector<block> blocks_of(const told_text& t) {
         out.push_back({.begin = lead, .header = i, .end = i});
     }
     out.back().end = t.lines.size();
-    for (block& b : out) {
-        for (std::size_t i = b.begin; i < b.end; ++i) b.hashes.push_back(std::hash<std::string_view>()(t.lines[i].same()));
-        std::ranges::sort(b.hashes);
-    }
     return out;
 }
 
@@ -516,7 +535,7 @@ line_pairs matching_sections(const told_text& a, const told_text& b) {
     auto same_block = [&](const block& p, const block& q) {
         if (p.end - p.begin != q.end - q.begin) return false;
         for (std::size_t k = 0; k < p.end - p.begin; ++k) {
-            if (a.lines[p.begin + k].same() != b.lines[q.begin + k].same()) return false;
+            if (!a.lines[p.begin + k].same_as(b.lines[q.begin + k])) return false;
         }
         return true;
     };
@@ -528,10 +547,12 @@ line_pairs matching_sections(const told_text& a, const told_text& b) {
     std::size_t rows = n - head - tail, cols = m - head - tail;
     if (rows && cols && (rows + 1) * (cols + 1) <= MAX_DIFF_CELLS / 4) {
         auto alike = [&](std::size_t i, std::size_t j) -> std::size_t {
-            const block &p = x[head + i], &q = y[head + j];
-            if (a.lines[p.header].same() != b.lines[q.header].same()) return 0;
-            std::size_t shared = 0;
-            for (auto s = p.hashes.begin(), t = q.hashes.begin(); s != p.hashes.end() && t != q.hashes.end();) {
+            block &p = x[head + i], &q = y[head + j];
+            if (!a.lines[p.header].same_as(b.lines[q.header])) return 0;
+            if (rows == 1 && cols == 1) return 1;  // the one section of each: nothing to weigh
+            const std::vector<std::size_t>&ph = p.sorted_hashes(a), &qh = q.sorted_hashes(b);
+            std::size_t shared = 0;  // their headers among them
+            for (auto s = ph.begin(), t = qh.begin(); s != ph.end() && t != qh.end();) {
                 if (*s < *t) ++s;
                 else if (*t < *s) ++t;
                 else ++shared, ++s, ++t;
@@ -666,7 +687,7 @@ void panel_document::remove(int window, std::string_view key) {
     // (one the reader passed over as a second of its key) still holds the number.
     std::vector<std::pair<std::size_t, int>> later;
     bool held = false;
-    for (std::size_t i = header + 1; i < t.section_end(header); ++i) {
+    for (std::size_t i = header + 1, end = t.section_end(header); i < end; ++i) {
         std::optional<int> n = i == at ? std::nullopt : t.number(i, "gauge");
         if (n && *n == slot) held = true;
         if (n && *n > slot) later.emplace_back(i, *n);
@@ -774,7 +795,7 @@ void panel_document::set_window_key(int window, std::string_view key, std::strin
         for (const panel_window& other : config_.windows) {
             if (model) break;
             std::size_t h = static_cast<std::size_t>(other.line - 1);
-            for (std::size_t i = h + 1; i < t.section_end(h) && !model; ++i) {
+            for (std::size_t i = h + 1, end_of_other = t.section_end(h); i < end_of_other && !model; ++i) {
                 if (t.kind(i) == line_kind::key && !t.lower_name(i).starts_with("gauge")) model = i;
             }
         }
@@ -792,7 +813,7 @@ void panel_document::clear_window_key(int window, std::string_view key) {
     line_editor e(t);
     std::size_t header = static_cast<std::size_t>(w.line - 1);
     bool any = false;
-    for (std::size_t i = header + 1; i < t.section_end(header); ++i) {
+    for (std::size_t i = header + 1, end = t.section_end(header); i < end; ++i) {
         if (t.is_key(i, id) || (id == "file" && t.is_key(i, "file_1024"))) {
             e.erase(i);
             any = true;
@@ -827,7 +848,7 @@ int panel_document::add_window(std::string_view raw_title) {
     std::size_t titles = t.section("window titles");
     if (titles < t.size()) {
         std::optional<std::size_t> held, model;
-        for (std::size_t i = titles + 1; i < t.section_end(titles); ++i) {
+        for (std::size_t i = titles + 1, end = t.section_end(titles); i < end; ++i) {
             if (t.kind(i) != line_kind::key) continue;
             if (!held && t.number(i, "window") == number) held = i;
             if (t.number(i, "window")) model = i;
@@ -896,8 +917,8 @@ std::vector<line_change> panel_document::changes() const {
         line_change c = change(b, j);
         c.before = std::string(a.lines[i].content);
         c.after = std::string(b.lines[j].content);
-        if (lower_ascii(a.lines[i].name) != lower_ascii(b.lines[j].name)) c.was_key = a.key_of(i);
-        c.renumbered = !c.was_key.empty() && a.lines[i].same() == b.lines[j].same();
+        if (lower_ascii(a.lines[i].name()) != lower_ascii(b.lines[j].name())) c.was_key = a.key_of(i);
+        c.renumbered = !c.was_key.empty() && a.lines[i].same_as(b.lines[j]);
         out.push_back(std::move(c));
     };
     // Between two lines that stayed, the lines that went and came: a line that came is the
@@ -927,8 +948,8 @@ std::vector<line_change> panel_document::changes() const {
                 }
             }
         };
-        auto gauge = [](const told_line& l) { return l.kind == line_kind::key && lower_ascii(l.name.substr(0, GAUGE_PREFIX)) == "gauge"; };
-        auto same_key = [&](std::size_t i, std::size_t j) { return lower_ascii(a.lines[i].name) == lower_ascii(b.lines[j].name); };
+        auto gauge = [](const told_line& l) { return l.kind == line_kind::key && lower_ascii(l.name().substr(0, GAUGE_PREFIX)) == "gauge"; };
+        auto same_key = [&](std::size_t i, std::size_t j) { return lower_ascii(a.lines[i].name()) == lower_ascii(b.lines[j].name()); };
         auto same_gauge = [&](std::size_t i, std::size_t j) {
             return gauge(a.lines[i]) && gauge(b.lines[j]) && gauge_name_of(a.lines[i].content) == gauge_name_of(b.lines[j].content);
         };

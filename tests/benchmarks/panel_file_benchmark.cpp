@@ -1,6 +1,7 @@
 // What panel configurations cost: reading one as large as the reader takes (4 MiB), an
 // edit of one line in it (the writer reads the whole text again), the change list after
-// edits, a window removed from it with the later ones numbered down, laying out the most
+// edits, a window removed from it with the later ones numbered down, a thousand gauges of
+// one window among a million short lines numbered down, laying out the most
 // windows a configuration may hold, arranging the twin fixture (its gauges loaded once,
 // its backgrounds read once), and an edit of the live panel as the page sends it (the
 // layout arranged again, the gauges kept, the description answered).
@@ -76,6 +77,25 @@ void remove_window_largest(benchmark::State& state) {
     }
 }
 
+// One window of the most gauge lines a configuration holds among short comments, up to the
+// size the reader takes: its first gauge removed, the 999 after it numbered down, the
+// change list told; set back untimed.
+void renumber_longest_section(benchmark::State& state) {
+    std::string text = "[Window Titles]\r\nWindow00=Main\r\n[Window00]\r\nsize_mm=1024,768\r\n";
+    for (std::size_t g = 0; g < bench::MAX_CONFIG_GAUGES; ++g) {
+        text += bench::numbered_key("gauge", static_cast<int>(g)) + "=QK_Pell_map1!QK_Pell_map1, 10, 40, 150\r\n";
+        while (text.size() < (g + 1) * (bench::MAX_CONFIG_BYTES - 1000) / bench::MAX_CONFIG_GAUGES) text += "; -\r\n";
+    }
+    bench::panel_document document(bench::parse_panel_config(text, "long.cfg"));
+    for (auto _ : state) {
+        document.remove(0, "gauge00");
+        benchmark::DoNotOptimize(document.changes().size());
+        state.PauseTiming();
+        document.restore(text);
+        state.ResumeTiming();
+    }
+}
+
 void lay_out_most_windows(benchmark::State& state) {
     std::string text;
     for (std::size_t w = 0; w < bench::MAX_CONFIG_WINDOWS; ++w) {
@@ -114,6 +134,7 @@ BENCHMARK(read_largest)->Unit(benchmark::kMillisecond);
 BENCHMARK(edit_largest)->Unit(benchmark::kMillisecond);
 BENCHMARK(told_largest)->Unit(benchmark::kMillisecond);
 BENCHMARK(remove_window_largest)->Unit(benchmark::kMillisecond);
+BENCHMARK(renumber_longest_section)->Unit(benchmark::kMillisecond);
 BENCHMARK(lay_out_most_windows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(arrange_twin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(live_edit)->Unit(benchmark::kMicrosecond);
