@@ -4,10 +4,12 @@
 // comment and extra fields; saving is atomic, keeps a .bak of the original and refuses a
 // file that changed on disk since it was read.
 #include "bench/core/panel_writer.h"
+#include "generated_panels.h"
 #include "scratch_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -48,46 +50,6 @@ std::vector<std::size_t> changed_lines(const std::string& before, const std::str
 using scratch_files::read;
 using scratch_files::write;
 
-// A configuration as a panel builder might have written it, from a seed: comments of both
-// kinds, blank lines, sections and keys of the simulator's own, odd spacing and case,
-// gauge lines with and without sizes, trailing comments and extra fields, CRLF or LF.
-std::string generated_config(unsigned seed) {
-    std::mt19937 random(seed);
-    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    const std::string end = pick(2) ? "\r\n" : "\n";
-    const char* spaces[] = {"", " ", "  ", "\t"};
-    const char* comments[] = {"// a comment", "; another", "//", ";;;; ----------", "// Window00 is the main panel"};
-    std::string out = pick(3) == 0 ? "\xEF\xBB\xBF" : "";
-    out += "// generated panel " + std::to_string(seed) + end + "[Window Titles]" + end;
-    int windows = 1 + pick(4);
-    for (int w = 0; w < windows; ++w) out += "Window0" + std::to_string(w) + "=Window " + std::to_string(w) + "; with a semicolon" + end;
-    out += end + "[fltsim]" + end + "unknown_key=whatever, 1, 2" + end;
-    for (int w = 0; w < windows; ++w) {
-        out += (pick(2) ? "[Window0" : "[WINDOW0") + std::to_string(w) + "]" + end;
-        out += "size_mm=" + std::to_string(200 + pick(900)) + (pick(2) ? "," + std::to_string(100 + pick(700)) : "") + end;
-        if (pick(2)) out += "position=" + std::to_string(pick(9)) + spaces[pick(4)] + comments[pick(5)] + end;
-        if (pick(2)) out += "file=panel_" + std::to_string(w) + ".bmp" + end;
-        if (pick(2)) out += "some_key_of_its_own = " + std::to_string(pick(100)) + end;
-        int gauges = pick(6);
-        for (int g = 0; g < gauges; ++g) {
-            if (pick(4) == 0) out += comments[pick(5)] + end;
-            if (pick(5) == 0) out += end;
-            std::string sep = std::string(",") + spaces[pick(4)];
-            out += std::string(pick(2) ? "gauge" : "Gauge") + "0" + std::to_string(g) + spaces[pick(2)] + "=" + spaces[pick(2)] +
-                   "QK_Mod" + std::to_string(pick(5)) + "!QK_Mod" + sep + std::to_string(pick(1000)) + sep + std::to_string(pick(600));
-            if (pick(2)) out += sep + std::to_string(1 + pick(300));
-            if (pick(3) == 0) out += sep + std::to_string(1 + pick(300));
-            if (pick(4) == 0) out += ",,";
-            if (pick(3) == 0) out += std::string(spaces[pick(4)]) + comments[pick(5)];
-            out += end;
-        }
-    }
-    if (pick(2)) out += "[Vcockpit01]" + end + "gauge00=QK_Mod1!QK_Mod1, 0, 0, 100, 100" + end;
-    if (pick(2)) out += "[Default View]" + end + "X=0" + end;
-    if (pick(3) == 0) out.resize(out.size() - end.size());  // no end after the last line
-    return out;
-}
-
 TEST(PanelWriter, WithoutEditsTheSameBytes) {
     std::vector<std::string> texts;
 #if !defined(_WIN32)
@@ -96,7 +58,7 @@ TEST(PanelWriter, WithoutEditsTheSameBytes) {
         ASSERT_FALSE(texts.back().empty()) << name;
     }
 #endif
-    for (unsigned seed = 1; seed <= 200; ++seed) texts.push_back(generated_config(seed));
+    for (unsigned seed = 1; seed <= 200; ++seed) texts.push_back(generated_panels::config(seed));
     for (const std::string& text : texts) {
         panel_document d = document(text);
         EXPECT_EQ(d.text(), text);
@@ -153,15 +115,18 @@ TEST(PanelWriter, EachEditChangesExactlyItsLine) {
         EXPECT_EQ(d.changes()[0].after, r.after);
     }
 
-    // Removed: its line goes, ends and all.
+    // Removed: its line goes, ends and all, and the gauge after it takes its number.
     panel_document removed = document(text);
     removed.remove(0, "gauge02");
     std::vector<std::string> before = lines_of(text), after = lines_of(removed.text());
     before.erase(before.begin() + 5);
+    before[5] = "gauge02=QK_Osk_StallWng, 1, 2\r";
     EXPECT_EQ(after, before);
-    ASSERT_EQ(removed.changes().size(), 1u);
+    ASSERT_EQ(removed.changes().size(), 2u);
     EXPECT_FALSE(removed.changes()[0].after);
     EXPECT_EQ(removed.changes()[0].line, 6);
+    EXPECT_TRUE(removed.changes()[1].renumbered);
+    EXPECT_EQ(removed.changes()[1].line, 6);
 
     // Added: the next gaugeNN after the window's last gauge line, spelled and ended like it.
     panel_document added = document(text);
@@ -238,6 +203,129 @@ TEST(PanelWriter, EditsTheReaderWouldRefuseAreRefused) {
     d.remove(0, "gauge01");
     EXPECT_EQ(d.text(), "[Window00]\ngauge00=A!A, 1, 2\n") << "a line that cannot be read can still be removed";
 }
+
+// A gauge removed: the window's later gauge keys are numbered down by one, digits only, so
+// that the window's numbers have no gap; every other byte of each line stays.
+TEST(PanelWriter, RemovingAGaugeNumbersTheLaterOnesDown) {
+    struct row {
+        const char* what;
+        std::string text;
+        int window;
+        const char* key;
+        std::string expected;
+    };
+    const row rows[] = {
+        {"the later ones", "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, 3, 4\ngauge02=C!C, 5, 6\ngauge03=D!D, 7, 8\n", 0, "gauge01",
+         "[Window00]\ngauge00=A!A, 1, 2\ngauge01=C!C, 5, 6\ngauge02=D!D, 7, 8\n"},
+        {"CRLF, comments, spacing, case and a comment naming a key",
+         "[Window00]\r\n// engines\r\n  gauge00 =  A!A,  1,  2\r\n\r\n gauge01=B!B, 3, 4\r\n  GAUGE02 = C!C,\t5, 6   // was gauge02\r\n"
+         "Gauge03=D!D, 7, 8, 9,, extra ; last\r\n",
+         0, "GAUGE00",
+         "[Window00]\r\n// engines\r\n\r\n gauge00=B!B, 3, 4\r\n  GAUGE01 = C!C,\t5, 6   // was gauge02\r\n"
+         "Gauge02=D!D, 7, 8, 9,, extra ; last\r\n"},
+        {"a line that cannot be read is numbered down too",
+         "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, x, 2\ngauge02=!C, 5, 6\n", 0, "gauge00",
+         "[Window00]\ngauge00=B!B, x, 2\ngauge01=!C, 5, 6\n"},
+        {"from gauge10 to gauge09, gauge100 to gauge99",
+         "[Window00]\ngauge09=A!A, 1, 2\ngauge10=B!B, 3, 4\ngauge100=C!C, 5, 6\n", 0, "gauge09",
+         "[Window00]\ngauge09=B!B, 3, 4\ngauge99=C!C, 5, 6\n"},
+        {"a gap of its own is left as it is", "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, 3, 4\ngauge03=C!C, 5, 6\n", 0, "gauge01",
+         "[Window00]\ngauge00=A!A, 1, 2\ngauge02=C!C, 5, 6\n"},
+        {"another window, a virtual cockpit and keys not read as gauges stay",
+         "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, 3, 4\ngauge_02=X!X, 0, 0\ngauge2=X!X, 0, 0\n[Window01]\ngauge02=C!C, 5, 6\n"
+         "[Vcockpit01]\ngauge03=D!D, 0, 0\n",
+         0, "gauge00",
+         "[Window00]\ngauge00=B!B, 3, 4\ngauge_02=X!X, 0, 0\ngauge2=X!X, 0, 0\n[Window01]\ngauge02=C!C, 5, 6\n"
+         "[Vcockpit01]\ngauge03=D!D, 0, 0\n"},
+        {"a second line of the removed key takes its number: nothing moves",
+         "[Window00]\ngauge00=A!A, 1, 2\ngauge00=B!B, 3, 4\ngauge01=C!C, 5, 6\n", 0, "gauge00",
+         "[Window00]\ngauge00=B!B, 3, 4\ngauge01=C!C, 5, 6\n"},
+        {"the last gauge: nothing to number", "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, 3, 4", 0, "gauge01",
+         "[Window00]\ngauge00=A!A, 1, 2"},
+        {"the window's section only, not a later one of the same name",
+         "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, 3, 4\n[Window00]\ngauge01=C!C, 5, 6\n", 0, "gauge00",
+         "[Window00]\ngauge00=B!B, 3, 4\n[Window00]\ngauge01=C!C, 5, 6\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        panel_document d = document(r.text);
+        auto gaps = [](const panel_document& p) {
+            return std::ranges::count_if(p.config().warnings, [](const bench::config_warning& w) {
+                return w.message.find("number a window's gauges") != std::string::npos;
+            });
+        };
+        auto gaps_before = gaps(d);
+        d.remove(r.window, r.key);
+        EXPECT_EQ(d.text(), r.expected);
+        EXPECT_LE(gaps(d), gaps_before) << "no gap made";
+        d.restore(r.text);
+        EXPECT_EQ(d.text(), r.text) << "undone, byte for byte";
+        EXPECT_TRUE(d.changes().empty());
+    }
+}
+
+// The change list a save reports: each line that went, came, changed or was only
+// renumbered, whatever the edits and undos that led there.
+#if !defined(_WIN32)  // reads the twin panel from the source tree
+TEST(PanelWriter, TheChangeListSaysWhatWasRenumbered) {
+    const std::string twin = read(fs::path(SOURCE_DIR) / "resources/panel/twin/panel.cfg");
+    struct row {
+        const char* what;
+        std::function<void(panel_document&)> edit;
+        std::vector<std::string> told;
+    };
+    const row rows[] = {
+        {"a gauge removed",
+         [](panel_document& d) { d.remove(0, "gauge12"); },
+         {"line 44 [Window00] gauge12: removed gauge12=QK_VardoPrk,\t720, 200",
+          "line 44 [Window00] gauge12: renumbered from gauge13", "line 45 [Window00] gauge13: renumbered from gauge14"}},
+        {"removed, then the one renumbered in its place moved",
+         [](panel_document& d) {
+             d.remove(0, "gauge12");
+             d.move(0, "gauge12", {.x = 5, .y = 6});
+         },
+         {"line 44 [Window00] gauge12: removed gauge12=QK_VardoPrk,\t720, 200",
+          "line 44 [Window00] gauge12 (was gauge13): gauge13=QK_VardoPrk!QK_Wrong, 820, 200, 80, 80 -> "
+          "gauge12=QK_VardoPrk!QK_Wrong, 5, 6, 80, 80",
+          "line 45 [Window00] gauge13: renumbered from gauge14"}},
+        {"a gauge moved and the change undone by an edit", [](panel_document& d) {
+             d.move(1, "gauge00", {.x = 16, .y = 8});
+             d.move(1, "gauge00", {.x = 15, .y = 8});
+         }, {}},
+        {"a window removed",
+         [](panel_document& d) { d.remove_window(3); },
+         {"line 12 [Window Titles] Window03: removed Window03=Throttle Quadrant",
+          "line 12 [Window Titles] Window03: renumbered from Window04", "line 69 [Window03]: renumbered from [Window04]",
+          "line 70 [Window03]: removed [Window03]", "line 71 [Window03] size_mm: removed size_mm=160,250",
+          "line 72 [Window03] position: removed position=5", "line 73 [Window03] visible: removed visible=0",
+          "line 74 [Window03] ident: removed ident=THROTTLE",
+          "line 75 [Window03] gauge00: removed gauge00=QK_Vardo_PwrQuadr!QK_Vardo_PwrQuadr, 12, 12"}},
+        {"a window added between the last window and the comment that leads up to the next section",
+         [](panel_document& d) { d.add_window("GPS"); },
+         {"line 14 [Window Titles] Window05: added Window05=GPS", "line 87 [Window05]: added [Window05]"}},
+        {"a window's key set, another added",
+         [](panel_document& d) {
+             d.set_window_key(2, "window_pos", "0.10,0.20");
+             d.set_window_key(2, "zorder", "3");
+         },
+         {"line 63 [Window02] window_pos: window_pos=0.00,0.00 -> window_pos=0.10,0.20", "line 67 [Window02] zorder: added zorder=3"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        panel_document d = document(twin);
+        r.edit(d);
+        std::vector<std::string> told;
+        for (const bench::line_change& c : d.changes()) told.push_back(c.text());
+        EXPECT_EQ(told, r.told);
+        // The same list however the text was come by: restored from another document's.
+        panel_document restored = document(twin);
+        restored.restore(d.text());
+        std::vector<std::string> again;
+        for (const bench::line_change& c : restored.changes()) again.push_back(c.text());
+        EXPECT_EQ(again, told);
+    }
+}
+#endif
 
 class PanelSave : public testing::Test {
 protected:
