@@ -7,6 +7,10 @@
 //   slow clients (a header line or a body byte now and then) and N watchers of
 //   GET /api/state are connected, the panel cycling or paused; its median, p90 and worst
 //   (under 50 ms at the median, under 1 s at worst);
+// - request_during_reset: another client's GET /api/panel sent 2 ms after one client's
+//   reset of the default panel (while it runs), against the same request idle; the goal is
+//   within 5 ms of idle; counters: the reset's own answer time, and how often the other
+//   answer came first;
 // - interrupt_to_exit: from Ctrl-C to the bench's exit, with a page and slow clients
 //   connected (within a second).
 #include "bench/core/panel_config.h"
@@ -21,6 +25,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -325,6 +330,80 @@ void panel_request_in_a_crowd(benchmark::State& state) {
     state.counters["watcher_answers_per_s"] = static_cast<double>(others.answers() - answers_before) / elapsed;
 }
 
+// One connection kept alive, sending whole requests and reading whole answers.
+struct kept_connection {
+    kept_connection(asio::io_context& io, int port) : socket(io) {
+        socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+        socket.set_option(tcp::no_delay(true));
+    }
+    void send(const std::string& bytes) { asio::write(socket, asio::buffer(bytes)); }
+    http::response<http::string_body> answer() {
+        http::response<http::string_body> r;
+        http::read(socket, buffer, r);
+        return r;
+    }
+    // Whether an answer has come (or the server closed) by now, without waiting.
+    bool answered() {
+        if (buffer.size() > 0) return true;
+        pollfd p{.fd = socket.native_handle(), .events = POLLIN, .revents = 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+    tcp::socket socket;
+    beast::flat_buffer buffer;
+};
+
+void request_during_reset(benchmark::State& state) {
+    served s;
+    bool resetting = state.range(0) != 0;
+    asio::io_context io;
+    kept_connection resetter(io, s.server.port()), other(io, s.server.port());
+    const std::string reset = "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                              "Content-Length: 19\r\n\r\n{\"action\": \"reset\"}";
+    const std::string panel = "GET /api/panel HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::vector<double> times, reset_times;
+    double first = 0;
+    for (auto _ : state) {
+        auto sent_reset = clock_type::now();
+        if (resetting) {
+            resetter.send(reset);
+            // The reset takes about 20 ms: the other request comes while it runs, not before
+            // the server has read it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        auto t0 = clock_type::now();
+        other.send(panel);
+        auto answer = other.answer();
+        auto t1 = clock_type::now();
+        if (answer.result() != http::status::ok) {
+            state.SkipWithError("GET /api/panel was not answered 200");
+            break;
+        }
+        if (resetting) {
+            if (!resetter.answered()) first += 1;  // the other client's answer came before the reset's
+            auto done = resetter.answer();
+            if (done.result() != http::status::ok) {
+                state.SkipWithError("the reset was not answered 200");
+                break;
+            }
+            reset_times.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - sent_reset).count());
+        }
+        double seconds = std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(reset_times.begin(), reset_times.end());
+    if (!times.empty()) {
+        state.counters["median_ms"] = times[times.size() / 2];
+        state.counters["p90_ms"] = times[std::min(times.size() - 1, times.size() * 9 / 10)];
+        state.counters["worst_ms"] = times.back();
+    }
+    if (!reset_times.empty()) {
+        state.counters["reset_median_ms"] = reset_times[reset_times.size() / 2];
+        state.counters["answered_first"] = first / static_cast<double>(reset_times.size());
+    }
+}
+
 // From SIGINT to the bench's exit, a page and slow clients connected.
 void interrupt_to_exit(benchmark::State& state) {
     for (auto _ : state) {
@@ -362,6 +441,7 @@ BENCHMARK(click_to_picture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(cycle_every_gauge_changing)->Unit(benchmark::kMillisecond);
 BENCHMARK(panel_request_in_a_crowd)->ArgsProduct({{220}, {0, 1}})->ArgNames({"watchers", "paused"})
     ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK(request_during_reset)->Arg(0)->Arg(1)->ArgName("reset")->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
 BENCHMARK(interrupt_to_exit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 BENCHMARK_MAIN();
