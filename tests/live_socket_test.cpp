@@ -71,7 +71,7 @@ TEST_F(LiveSocket, FirstTheIdentityVersionAndStateThenEveryWholePicture) {
     EXPECT_EQ(hello["type"], "hello");
     EXPECT_EQ(hello["identity"], described["identity"]);
     EXPECT_EQ(hello["version"], served.panel->version());
-    json state = served.panel->state(0, 0, std::chrono::milliseconds(0));
+    json state = served.panel->state();
     for (const auto& [key, value] : state.items()) {
         EXPECT_EQ(hello[key], value) << key << ": every field of the state answer";
     }

@@ -41,7 +41,7 @@
 #pragma once
 
 #include "bench/web/limits.h"
-#include "bench/web/live_panel.h"
+#include "bench/web/panel_protocol.h"
 
 #include <memory>
 #include <string>
@@ -61,7 +61,8 @@ bool is_loopback(const std::string& address);
 
 class preview_server {
 public:
-    preview_server(live_panel& panel, server_options options);
+    // Serves the panel the protocol speaks for; the protocol's listener while it lives.
+    preview_server(panel_protocol& protocol, server_options options);
     ~preview_server();
     preview_server(const preview_server&) = delete;
     preview_server& operator=(const preview_server&) = delete;
@@ -79,7 +80,7 @@ private:
     struct state;
     void routes();
 
-    live_panel& panel_;
+    panel_protocol& protocol_;
     server_options options_;
     std::unique_ptr<state> state_;
     int port_ = 0;

@@ -14,7 +14,7 @@
 // - interrupt_to_exit: from Ctrl-C to the bench's exit, with a page and slow clients
 //   connected (within a second).
 #include "bench/core/panel_config.h"
-#include "bench/web/live_panel.h"
+#include "bench/sim/tokens.h"
 #include "bench/web/server.h"
 #include "tests/bench_process.h"
 #include "tests/test_environment.h"
@@ -58,17 +58,18 @@ bench::web::live_options options(bench::panel_config layout) {
 
 std::ostringstream quiet;  // the missing gauges' lines
 
-int gauge_id(const json& panel, const std::string& name) {
-    for (const json& g : panel["gauges"]) {
-        if (g["name"] == name) return g["id"];
+int gauge_id(const bench::web::live_panel& panel, const std::string& name) {
+    const auto& gauges = panel.snapshot()->description->gauges;
+    for (std::size_t i = 0; i < gauges.size(); ++i) {
+        if (gauges[i].name == name) return static_cast<int>(i);
     }
     return -1;
 }
 
 // The default panel served on a loopback port of its own, cycling as `bench serve` does.
 struct served {
-    served() : panel(options(bench::read_panel_config(SOURCE_DIR "/resources/panel/default.cfg")), quiet),
-               server(panel, {.listen = "127.0.0.1", .port = 0}) {
+    served() : panel(options(bench::read_panel_config(SOURCE_DIR "/resources/panel/default.cfg")), bench::web::renderer_painter(), quiet),
+               protocol(panel), server(protocol, {.listen = "127.0.0.1", .port = 0}) {
         server.bind();
         panel.start();
         thread = std::jthread([this] { server.run(); });
@@ -79,13 +80,14 @@ struct served {
         panel.stop();
     }
     bench::web::live_panel panel;
+    bench::web::panel_protocol protocol;
     bench::web::preview_server server;
     std::jthread thread;
 };
 
 void click_to_picture(benchmark::State& state) {
     served s;
-    int transponder = gauge_id(s.panel.describe(), "QK_Quill_Transponder");
+    int transponder = gauge_id(s.panel, "QK_Quill_Transponder");
     if (transponder < 0) {
         state.SkipWithError("no transponder on this bench");
         return;
@@ -141,16 +143,16 @@ bench::panel_config twenty_gauges() {
 }
 
 void cycle_every_gauge_changing(benchmark::State& state) {
-    bench::web::live_panel panel(options(twenty_gauges()), quiet);
-    json described = panel.describe();
+    bench::web::live_panel panel(options(twenty_gauges()), bench::web::renderer_painter(), quiet);
     std::vector<uint32_t> read;
     std::vector<std::string> units;
-    for (const json& v : described["variables"]) {
-        if (!v["read"]) continue;
-        read.push_back(v["token"]);
-        units.push_back(v["unit"]);
+    for (const bench::web::listed_variable& v : panel.snapshot()->description->variables) {
+        if (!v.read) continue;
+        auto info = bench::sim::find_variable(v.token);
+        read.push_back(v.token);
+        units.push_back(info ? std::string(info->unit) : "");
     }
-    int magnetos = gauge_id(described, "QK_Tarn_Magnetos2");
+    int magnetos = gauge_id(panel, "QK_Tarn_Magnetos2");
     int n = 0;
     double pictures = 0, bytes = 0;
     for (auto _ : state) {
@@ -175,7 +177,7 @@ void cycle_every_gauge_changing(benchmark::State& state) {
         // The magneto panel shows only what was clicked: a click on switch 1, OFF and BOTH in
         // turn. The click's answer runs the cycle that draws every gauge's new picture.
         if (magnetos >= 0) {
-            panel.mouse({{"gauge", magnetos}, {"action", "down"}, {"area", n % 2 ? 2 : 5}});
+            panel.mouse({.gauge = magnetos, .action = bench::web::mouse_action::down, .area = n % 2 ? 2 : 5});
         } else {
             panel.run_cycle();
         }
@@ -185,7 +187,7 @@ void cycle_every_gauge_changing(benchmark::State& state) {
             pictures += 1;
             bytes += static_cast<double>(after->pictures[i]->patch()->size());
         }
-        if (magnetos >= 0) panel.mouse({{"gauge", magnetos}, {"action", "up"}});
+        if (magnetos >= 0) panel.mouse({.gauge = magnetos, .action = bench::web::mouse_action::up});
         ++n;
     }
     state.SetItemsProcessed(state.iterations());
@@ -294,7 +296,7 @@ private:
 void panel_request_in_a_crowd(benchmark::State& state) {
     served s;
     bool paused = state.range(1) != 0;
-    if (paused) s.panel.control({{"action", "pause"}});
+    if (paused) s.panel.control(bench::web::panel_switch::pause);
     crowd others(s.server.port(), 64, static_cast<int>(state.range(0)));
     std::this_thread::sleep_for(std::chrono::seconds(1));  // every client connected and at it
     uint64_t answers_before = others.answers();
