@@ -10,6 +10,7 @@
 #include <stb/stb_image.h>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -239,6 +240,45 @@ TEST_F(LiveSocket, RefusedRequestsAreAnsweredAndTheSocketStaysOpen) {
         for (;;) big.next(), boost::system::system_error);
     page.send({{"type", "control"}, {"id", 11}, {"action", "day"}});
     EXPECT_EQ(page.until([](const json& m) { return m.contains("answer"); }).back().text["night"], false);
+}
+
+// A request is one request however it comes: each refused over the socket as over its
+// POST, with the same status and the same words.
+TEST_F(LiveSocket, EachRequestIsRefusedOverTheSocketAsOverHttp) {
+    served_panel served;
+    live_client page(served.port());
+    page.next();
+    const json bodies[] = {
+        json::object(),
+        {{"gauge", 9}, {"action", "down"}, {"x", 1}, {"y", 1}, {"token", 4}, {"value", 1}, {"window", 7},
+         {"key", "gauge00"}, {"name", "altitude"}},
+        {{"action", "fly"}, {"gauge", "0"}, {"token", -1}, {"value", "1e999"}, {"layout_version", 0}},
+        {{"action", "remove"}, {"window", 0}, {"key", "gauge77"}, {"gauge", 0}, {"token", 38}, {"word", "xyz"}},
+    };
+    int id = 0;
+    std::set<int> statuses;
+    for (const bench::web::panel_request_route& route : bench::web::panel_request_routes()) {
+        for (const json& body : bodies) {
+            SCOPED_TRACE(std::string(route.name) + " " + body.dump());
+            auto answer = ask(served.port(), request("POST", route.path, body.dump()));
+            ASSERT_TRUE(answer);
+            json message = body;
+            message["type"] = route.name;
+            message["id"] = ++id;
+            page.send(message);
+            json refused = page.until([&](const json& m) {
+                return (m["type"] == "error" && m["id"] == id) || (m.contains("answer") && m["answer"]["id"] == id);
+            }).back().text;
+            if (answer->result_int() == 200u) {
+                EXPECT_TRUE(refused.contains("answer")) << refused;
+                continue;
+            }
+            EXPECT_EQ(refused["status"], answer->result_int());
+            EXPECT_EQ(refused["error"], json::parse(answer->body())["error"]);
+            statuses.insert(refused["status"].get<int>());
+        }
+    }
+    EXPECT_EQ(statuses, (std::set<int>{400, 403, 404})) << "the bodies reach past the checks of each kind";
 }
 
 TEST_F(LiveSocket, IsOpenedOnlyFromThisServersOwnPage) {

@@ -217,6 +217,36 @@ TEST_F(LivePanel, LoadsWhatItHasListsWhatItLacks) {
                                                  {"cursor", "up"}, {"click", true}, {"repeat", true}, {"drag", false}}));
 }
 
+// The variables listed as read are those the gauges on the panel read now: an edit that
+// removes a gauge takes its own off the list and leaves the others' (the ADF's lookup of
+// its own among them), as loading the panel without it would.
+TEST_F(LivePanel, TheVariablesReadAreThoseOfTheGaugesOnThePanel) {
+    const std::string transponder = "gauge00=QK_Quill_Transponder!QK_Quill_Transponder, 0, 0\n";
+    const std::string adf = "gauge01=QK_Tarn_AdfPnl!QK_Tarn_AdfPnl, 0, 200\n";
+    const std::string window = "[Window00]\nsize_mm=900,400\n";
+    auto read_in = [](const json& described) {
+        std::set<uint32_t> read;
+        for (const json& v : described["variables"]) {
+            if (v["read"]) read.insert(v["token"].get<uint32_t>());
+        }
+        return read;
+    };
+    const std::set<uint32_t> by_transponder = read_in(open(window + transponder)->describe());
+    const std::set<uint32_t> by_adf = read_in(open(window + adf)->describe());
+    ASSERT_TRUE(by_adf.contains(18)) << "looked up by the ADF itself";
+    std::set<uint32_t> by_both = by_transponder;
+    by_both.insert(by_adf.begin(), by_adf.end());
+    ASSERT_NE(by_both, by_adf);
+
+    auto panel = open(window + transponder + adf);
+    EXPECT_EQ(read_in(panel->describe()), by_both);
+    json removed = panel->edit_layout({{"action", "remove"}, {"window", 0}, {"key", "gauge00"}});
+    EXPECT_EQ(read_in(removed), by_adf);
+    EXPECT_EQ(read_in(panel->describe()), by_adf);
+    json added = panel->edit_layout({{"action", "add"}, {"window", 0}, {"name", "QK_Quill_Transponder"}, {"x", 0}, {"y", 0}});
+    EXPECT_EQ(read_in(added), by_both) << "and come back with it";
+}
+
 TEST_F(LivePanel, SendsThePicturesOfBenchRenderAndRedrawsOnlyWhatChanged) {
     auto panel = open(TWO_GAUGES);
     decoded shown = decode(*panel->picture_png(0));

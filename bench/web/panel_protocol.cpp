@@ -415,12 +415,16 @@ panel_protocol::panel_protocol(live_panel& panel) : panel_(panel) {
 
 panel_protocol::~panel_protocol() { panel_.on_change({}); }
 
+// Made on the panel's thread, as each snapshot is: the server's thread only reads them.
 void panel_protocol::take(const std::shared_ptr<const panel_snapshot>& snapshot) {
-    std::lock_guard lock(mutex_);
     if (!description_ || description_->source() != snapshot->description.get()) {
         description_ = std::make_shared<const described_json>(snapshot->description);
+        description_->text();
     }
-    latest_ = std::make_shared<const panel_view>(snapshot, description_);
+    auto view = std::make_shared<const panel_view>(snapshot, description_);
+    view->state();
+    std::lock_guard lock(mutex_);
+    latest_ = std::move(view);
     if (listener_) listener_();
 }
 

@@ -126,7 +126,7 @@ private:
     editor_pictures pictures_;
     mutable std::mutex mutex_;
     std::shared_ptr<const panel_view> latest_;
-    std::shared_ptr<const described_json> description_;  // the latest view's
+    std::shared_ptr<const described_json> description_;  // the latest view's; only take() touches it
     std::function<void()> listener_;
 };
 

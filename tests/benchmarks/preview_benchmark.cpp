@@ -12,7 +12,7 @@
 //   within 5 ms of idle; counters: the reset's own answer time, and how often the other
 //   answer came first;
 // - interrupt_to_exit: from Ctrl-C to the bench's exit, with a page and slow clients
-//   connected (within a second).
+//   connected, and with N resets waiting for the panel besides (within a second).
 #include "bench/core/panel_config.h"
 #include "bench/sim/tokens.h"
 #include "bench/web/server.h"
@@ -408,6 +408,7 @@ void request_during_reset(benchmark::State& state) {
 
 // From SIGINT to the bench's exit, a page and slow clients connected.
 void interrupt_to_exit(benchmark::State& state) {
+    const int resets = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         asio::io_context io;
@@ -430,6 +431,18 @@ void interrupt_to_exit(benchmark::State& state) {
             slow.emplace_back(io).connect(at);
             asio::write(slow.back(), asio::buffer(std::string_view("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n")));
         }
+        // Resets from as many clients: once the first is answered, the rest have been read
+        // and wait for the panel, about 20 ms each.
+        std::vector<kept_connection> resetting;
+        const std::string reset = "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: 19\r\n\r\n{\"action\": \"reset\"}";
+        resetting.reserve(resets);
+        for (int i = 0; i < resets; ++i) resetting.emplace_back(io, port).send(reset);
+        if (resets > 0) {
+            std::vector<pollfd> waiting;
+            for (kept_connection& c : resetting) waiting.push_back({.fd = c.socket.native_handle(), .events = POLLIN, .revents = 0});
+            ::poll(waiting.data(), waiting.size(), -1);
+        }
         state.ResumeTiming();
         kill(pid, SIGINT);
         int status = 0;
@@ -443,7 +456,7 @@ BENCHMARK(click_to_picture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(cycle_every_gauge_changing)->Unit(benchmark::kMillisecond);
 BENCHMARK(panel_request_in_a_crowd)->ArgsProduct({{220}, {0, 1}})->ArgNames({"watchers", "paused"})
     ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
-BENCHMARK(request_during_reset)->Arg(0)->Arg(1)->ArgName("reset")->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
-BENCHMARK(interrupt_to_exit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(request_during_reset)->Arg(0)->Arg(1)->ArgName("reset")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
+BENCHMARK(interrupt_to_exit)->Arg(0)->Arg(100)->ArgName("queued_resets")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 BENCHMARK_MAIN();
