@@ -1,5 +1,8 @@
 // The layout versions kept for undo and redo: the last versions within their count and
-// their bytes of text, the newest always; a text that did not change kept once.
+// their bytes of text, the newest always; a text that did not change kept once. Native
+// only: the preview is.
+#if !defined(_WIN32)
+
 #include "bench/web/edit_history.h"
 
 #include <gtest/gtest.h>
@@ -70,3 +73,5 @@ TEST(EditHistory, TheLimitsServedAreFiveHundredVersionsAndSixtyFourMebibytes) {
 }
 
 }  // namespace
+
+#endif

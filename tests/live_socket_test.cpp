@@ -9,6 +9,8 @@
 
 #include <stb/stb_image.h>
 
+#include <atomic>
+#include <future>
 #include <map>
 #include <set>
 
@@ -279,6 +281,50 @@ TEST_F(LiveSocket, EachRequestIsRefusedOverTheSocketAsOverHttp) {
         }
     }
     EXPECT_EQ(statuses, (std::set<int>{400, 403, 404})) << "the bodies reach past the checks of each kind";
+}
+
+// A page's requests are answered in the order sent, a refusal among them in its turn, each
+// answer with the state its request made, however many waited for a busy panel.
+TEST_F(LiveSocket, RequestsAreAnsweredInTheOrderSent) {
+    served_panel served;
+    bench::web::live_panel& runtime = served.panel->runtime();
+    live_client page(served.port());
+    page.next();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> busy = false;
+    runtime.post([&busy, released] {
+        busy = true;
+        released.wait();
+    });
+    struct let_go {
+        std::promise<void>& release;
+        bool done = false;
+        void now() {
+            if (!std::exchange(done, true)) release.set_value();
+        }
+        ~let_go() { now(); }
+    } go{release};
+    ASSERT_TRUE(eventually([&] { return busy.load(); }));
+    constexpr int SENT = 150;
+    for (int id = 1; id <= SENT; ++id) {
+        if (id == 40) page.send({{"type", "fly"}, {"id", id}});
+        else page.send({{"type", "control"}, {"id", id}, {"action", id % 2 ? "night" : "day"}});
+    }
+    ASSERT_TRUE(eventually([&] { return runtime.queued() >= 60; })) << "read on while the panel is busy";
+    go.now();
+    bool night = false;  // as the page has it: a state message carries only what changed
+    for (int id = 1; id <= SENT; ++id) {
+        json m = page.until([](const json& m) { return m.contains("answer") || m["type"] == "error"; }).back().text;
+        if (id == 40) {
+            EXPECT_EQ(m["type"], "error");
+            EXPECT_EQ(m["id"], id);
+        } else {
+            ASSERT_EQ(m["answer"]["id"], id) << "out of order";
+            night = m.value("night", night);
+            EXPECT_EQ(night, id % 2 == 1) << "each answer carries the state it made";
+        }
+    }
 }
 
 TEST_F(LiveSocket, IsOpenedOnlyFromThisServersOwnPage) {

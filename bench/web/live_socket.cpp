@@ -15,9 +15,15 @@ namespace websocket = beast::websocket;
 namespace asio = boost::asio;
 using nlohmann::json;
 
-// While this many messages wait to go out, the page's next request is not read: a page
-// that sends and never reads stops being read, and then is closed as silent.
+// While this many messages wait to go out, or requests wait for the panel, the page's
+// next request is not read: a page that sends and never reads stops being read, and then
+// is closed as silent; one that sends faster than the panel answers waits for it.
 constexpr std::size_t QUEUED_BEFORE_READING = 64;
+
+std::string error_message(const json& id, const refusal& refused) {
+    return json{{"type", "error"}, {"id", id}, {"status", refused.status}, {"error", refused.message}}.dump(
+        -1, ' ', false, json::error_handler_t::replace);
+}
 
 // What differs from `before` in the state `after`: version and cycle always; any other
 // field when it changed; of a list of the same length, only its changed entries (entries
@@ -75,7 +81,7 @@ void live_socket::accept(beast::http::request<beast::http::string_body> request)
 void live_socket::push() { write_next(); }
 
 void live_socket::read() {
-    if (reading_ || !open_ || queue_.size() > QUEUED_BEFORE_READING) return;
+    if (reading_ || !open_ || queue_.size() + asked_ > QUEUED_BEFORE_READING) return;
     reading_ = true;
     ws_.async_read(in_, [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->on_read(ec, n); });
 }
@@ -123,8 +129,7 @@ void live_socket::take(const std::string& text) {
         [self = shared_from_this(), id](outcome made) {
             --self->asked_;
             if (auto* refused = std::get_if<refusal>(&made)) {
-                self->queue_.push_back({.text = json{{"type", "error"}, {"id", id}, {"status", refused->status},
-                                                     {"error", refused->message}}.dump(-1, ' ', false, json::error_handler_t::replace)});
+                self->queue_.push_back({.text = error_message(id, *refused)});
             } else {
                 const panel_answer& answer = std::get<panel_answer>(made);
                 json own = answer.own;
@@ -137,8 +142,7 @@ void live_socket::take(const std::string& text) {
 }
 
 void live_socket::refuse(const json& id, const refusal& refused) {
-    std::string message = json{{"type", "error"}, {"id", id}, {"status", refused.status}, {"error", refused.message}}.dump(
-        -1, ' ', false, json::error_handler_t::replace);
+    std::string message = error_message(id, refused);
     if (asked_ == 0) {
         queue_.push_back({.text = std::move(message)});
         return;

@@ -1,7 +1,9 @@
 // The preview's server: the page (its files are compiled into the bench, so no request
 // names a file), a small JSON interface to a live panel, and the live socket that pushes
-// the panel to the page. One I/O thread serves every connection asynchronously; the
-// panel cycles on a thread of its own. Limits: limits.h.
+// the panel to the page. One I/O thread serves every connection asynchronously: what only
+// reads the panel it answers from the latest snapshot; what needs the panel it hands to the
+// panel's own thread (panel_protocol.h), and writes the answer when it comes back. Limits:
+// limits.h.
 //
 // HTTP (every error a 4xx answer with one line of JSON, {"error": "..."}):
 //   GET  /api/panel                    the layout, gauges, areas, variables, event names, identity
