@@ -259,7 +259,7 @@ public:
     live_panel(const live_panel&) = delete;
     live_panel& operator=(const live_panel&) = delete;
 
-    // The cycles start on the panel's thread, at the cycle rate.
+    // The cycles start on the panel's thread, at the cycle rate (not once stopped).
     void start();
     // The panel's thread ends: what it is running finishes, what is posted and not begun
     // is dropped, and so is whatever is posted from now on. Calls still work.
