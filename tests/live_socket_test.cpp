@@ -9,7 +9,10 @@
 
 #include <stb/stb_image.h>
 
+#include <atomic>
+#include <future>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -71,7 +74,7 @@ TEST_F(LiveSocket, FirstTheIdentityVersionAndStateThenEveryWholePicture) {
     EXPECT_EQ(hello["type"], "hello");
     EXPECT_EQ(hello["identity"], described["identity"]);
     EXPECT_EQ(hello["version"], served.panel->version());
-    json state = served.panel->state(0, 0, std::chrono::milliseconds(0));
+    json state = served.panel->state();
     for (const auto& [key, value] : state.items()) {
         EXPECT_EQ(hello[key], value) << key << ": every field of the state answer";
     }
@@ -239,6 +242,89 @@ TEST_F(LiveSocket, RefusedRequestsAreAnsweredAndTheSocketStaysOpen) {
         for (;;) big.next(), boost::system::system_error);
     page.send({{"type", "control"}, {"id", 11}, {"action", "day"}});
     EXPECT_EQ(page.until([](const json& m) { return m.contains("answer"); }).back().text["night"], false);
+}
+
+// A request is one request however it comes: each refused over the socket as over its
+// POST, with the same status and the same words.
+TEST_F(LiveSocket, EachRequestIsRefusedOverTheSocketAsOverHttp) {
+    served_panel served;
+    live_client page(served.port());
+    page.next();
+    const json bodies[] = {
+        json::object(),
+        {{"gauge", 9}, {"action", "down"}, {"x", 1}, {"y", 1}, {"token", 4}, {"value", 1}, {"window", 7},
+         {"key", "gauge00"}, {"name", "altitude"}},
+        {{"action", "fly"}, {"gauge", "0"}, {"token", -1}, {"value", "1e999"}, {"layout_version", 0}},
+        {{"action", "remove"}, {"window", 0}, {"key", "gauge77"}, {"gauge", 0}, {"token", 38}, {"word", "xyz"}},
+    };
+    int id = 0;
+    std::set<int> statuses;
+    for (const bench::web::panel_request_route& route : bench::web::panel_request_routes()) {
+        for (const json& body : bodies) {
+            SCOPED_TRACE(std::string(route.name) + " " + body.dump());
+            auto answer = ask(served.port(), request("POST", route.path, body.dump()));
+            ASSERT_TRUE(answer);
+            json message = body;
+            message["type"] = route.name;
+            message["id"] = ++id;
+            page.send(message);
+            json refused = page.until([&](const json& m) {
+                return (m["type"] == "error" && m["id"] == id) || (m.contains("answer") && m["answer"]["id"] == id);
+            }).back().text;
+            if (answer->result_int() == 200u) {
+                EXPECT_TRUE(refused.contains("answer")) << refused;
+                continue;
+            }
+            EXPECT_EQ(refused["status"], answer->result_int());
+            EXPECT_EQ(refused["error"], json::parse(answer->body())["error"]);
+            statuses.insert(refused["status"].get<int>());
+        }
+    }
+    EXPECT_EQ(statuses, (std::set<int>{400, 403, 404})) << "the bodies reach past the checks of each kind";
+}
+
+// A page's requests are answered in the order sent, a refusal among them in its turn, each
+// answer with the state its request made, however many waited for a busy panel.
+TEST_F(LiveSocket, RequestsAreAnsweredInTheOrderSent) {
+    served_panel served;
+    bench::web::live_panel& runtime = served.panel->runtime();
+    live_client page(served.port());
+    page.next();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> busy = false;
+    runtime.post([&busy, released] {
+        busy = true;
+        released.wait();
+    });
+    struct let_go {
+        std::promise<void>& release;
+        bool done = false;
+        void now() {
+            if (!std::exchange(done, true)) release.set_value();
+        }
+        ~let_go() { now(); }
+    } go{release};
+    ASSERT_TRUE(eventually([&] { return busy.load(); }));
+    constexpr int SENT = 150;
+    for (int id = 1; id <= SENT; ++id) {
+        if (id == 40) page.send({{"type", "fly"}, {"id", id}});
+        else page.send({{"type", "control"}, {"id", id}, {"action", id % 2 ? "night" : "day"}});
+    }
+    ASSERT_TRUE(eventually([&] { return runtime.queued() >= 60; })) << "read on while the panel is busy";
+    go.now();
+    bool night = false;  // as the page has it: a state message carries only what changed
+    for (int id = 1; id <= SENT; ++id) {
+        json m = page.until([](const json& m) { return m.contains("answer") || m["type"] == "error"; }).back().text;
+        if (id == 40) {
+            EXPECT_EQ(m["type"], "error");
+            EXPECT_EQ(m["id"], id);
+        } else {
+            ASSERT_EQ(m["answer"]["id"], id) << "out of order";
+            night = m.value("night", night);
+            EXPECT_EQ(night, id % 2 == 1) << "each answer carries the state it made";
+        }
+    }
 }
 
 TEST_F(LiveSocket, IsOpenedOnlyFromThisServersOwnPage) {

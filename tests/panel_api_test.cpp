@@ -7,7 +7,8 @@
 #if !defined(_WIN32)
 
 #include "bench/draw/backgrounds.h"
-#include "bench/web/live_panel.h"
+#include "bench/web/edit_history.h"
+#include "json_panel.h"
 #include "resource_files.h"
 #include "scratch_files.h"
 #include "test_environment.h"
@@ -28,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using bench::web::request_error;
+using json_panel_fixture::json_panel;
 
 struct image {
     int width = 0, height = 0;
@@ -71,8 +73,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    std::unique_ptr<bench::web::live_panel> open(bool writable = true, bench::extent screen = {1024, 768}) {
-        return std::make_unique<bench::web::live_panel>(
+    std::unique_ptr<json_panel> open(bool writable = true, bench::extent screen = {1024, 768}) {
+        return std::make_unique<json_panel>(
             bench::web::live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
                                      .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
                                      .layout = bench::read_panel_config(file), .cycles_per_second = 18, .panel_file = file,
@@ -158,7 +160,7 @@ TEST_F(PanelApi, DescribesTheWindowsWhereTheLayoutPutsThem) {
     ASSERT_TRUE(adf);
     EXPECT_EQ((*adf)["picture"], "/api/modules/QK_Tarn_AdfPnl/picture.png");
     EXPECT_EQ((*adf)["width"], 330);
-    EXPECT_EQ(panel->state(0, 0, std::chrono::milliseconds(0))["layout_version"], d["layout_version"]);
+    EXPECT_EQ(panel->state()["layout_version"], d["layout_version"]);
 }
 
 TEST_F(PanelApi, PicturesOfBackgroundsAndOfTheGaugesToAdd) {
@@ -221,7 +223,7 @@ TEST_F(PanelApi, EditsApplyToTheLivePanelAtOnce) {
     image drawn = decode(*panel->picture_png((*stall)["id"]));
     EXPECT_EQ(drawn.width, 49);
     EXPECT_EQ(drawn.height, 31);
-    EXPECT_GT(panel->state(0, 0, std::chrono::milliseconds(0))["pictures"][(*stall)["id"].get<int>()], 0);
+    EXPECT_GT(panel->state()["pictures"][(*stall)["id"].get<int>()], 0);
 
     // Removed: gone from the panel, its instance killed; a missing one too.
     json removed = panel->edit_layout({{"action", "remove"}, {"window", 0}, {"key", "gauge12"}});
@@ -314,7 +316,7 @@ TEST_F(PanelApi, SavesOnlyItsOwnFileAndOnlyTheLinesChanged) {
 TEST_F(PanelApi, ARestoreGivesBackTheTextOfAnEarlierLayoutVersion) {
     const std::string original = read(file);
     auto panel = open();
-    auto unsaved = [&] { return panel->state(0, 0, std::chrono::milliseconds(0))["unsaved"]; };
+    auto unsaved = [&] { return panel->state()["unsaved"]; };
     json first = panel->describe();
     uint64_t start = first["layout_version"];
     EXPECT_EQ(unsaved(), 0);

@@ -4,9 +4,9 @@
 // time that only keeps a broken server from hanging the run.
 #pragma once
 
-#include "bench/web/live_panel.h"
 #include "bench/web/server.h"
 #include "bench/web/wire_picture.h"
+#include "json_panel.h"
 #include "resource_files.h"
 #include "test_environment.h"
 
@@ -35,6 +35,7 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using nlohmann::json;
+using json_panel_fixture::json_panel;
 
 inline constexpr auto GUARD = std::chrono::seconds(30);
 
@@ -45,8 +46,8 @@ inline const char* TWO_GAUGES =
 
 inline bool have_gauges() { return std::filesystem::exists(resource_files::shipped_file("QK_Quill_Transponder")); }
 
-inline std::unique_ptr<bench::web::live_panel> open_panel(const std::string& config, std::ostream& warnings) {
-    return std::make_unique<bench::web::live_panel>(
+inline std::unique_ptr<json_panel> open_panel(const std::string& config, std::ostream& warnings) {
+    return std::make_unique<json_panel>(
         bench::web::live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
                                  .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
                                  .layout = bench::parse_panel_config(config, "test.cfg"), .cycles_per_second = 18},
@@ -75,7 +76,7 @@ struct served_panel {
     explicit served_panel(const std::string& config = TWO_GAUGES, bench::web::server_limits limits = patient_limits(),
                           bool cycling = false)
         : panel(open_panel(config, warnings)),
-          server(std::make_unique<bench::web::preview_server>(*panel, bench::web::server_options{
+          server(std::make_unique<bench::web::preview_server>(panel->protocol(), bench::web::server_options{
                                                                   .listen = "127.0.0.1", .port = 0, .limits = limits})) {
         server->bind();
         if (cycling) panel->start();
@@ -89,7 +90,7 @@ struct served_panel {
     int port() const { return server->port(); }
 
     std::ostringstream warnings;
-    std::unique_ptr<bench::web::live_panel> panel;
+    std::unique_ptr<json_panel> panel;
     std::unique_ptr<bench::web::preview_server> server;
     std::jthread serving;
 };

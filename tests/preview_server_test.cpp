@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <vector>
 
 namespace {
@@ -221,6 +223,57 @@ TEST_F(ServedPreview, SlowClientsAndWatchersDoNotKeepANormalRequestWaiting) {
         }
         EXPECT_GT(version, now);
     }
+}
+
+// Panel work runs on the panel's thread, never on the server's: while the panel is busy
+// (here a job holds it, as a long reset would), one client's reset waits its turn, and
+// what another client asks that only reads the panel is answered before it: the layout,
+// the state, a picture, and a page's first message.
+TEST_F(ServedPreview, ReadingRequestsAreAnsweredBeforeAResetThatWaitsForThePanel) {
+    served_panel served;
+    bench::web::live_panel& runtime = served.panel->runtime();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> busy = false;
+    runtime.post([&runtime, &busy, released] {  // holds the panel's thread and the panel itself
+        runtime.with_module("QK_Quill_Transponder", [&](const bench::gauge_module&) {
+            busy = true;
+            released.wait();
+        });
+    });
+    struct let_go {
+        std::promise<void>& release;
+        bool done = false;
+        void now() {
+            if (!std::exchange(done, true)) release.set_value();
+        }
+        ~let_go() { now(); }  // whatever fails, the panel goes on
+    } go{release};
+    ASSERT_TRUE(eventually([&] { return busy.load(); }));
+    raw_client resetter(served.port());
+    ASSERT_TRUE(resetter.send(request("POST", "/api/control", R"({"action": "reset"})")));
+    ASSERT_TRUE(eventually([&] { return runtime.queued() == 1; })) << "the reset waits for the panel";
+    std::vector<std::unique_ptr<raw_client>> others;  // kept open: a connection closed is work for the panel too
+    for (const char* target : {"/api/panel", "/api/state", "/api/gauges/1/picture.png"}) {
+        SCOPED_TRACE(target);
+        raw_client& other = *others.emplace_back(std::make_unique<raw_client>(served.port()));
+        ASSERT_TRUE(other.send(request("GET", target)));
+        // Answered, or else queued behind the reset: then the order would be the reset's.
+        ASSERT_TRUE(eventually([&] { return other.answered() || runtime.queued() > 1; }));
+        ASSERT_TRUE(other.answered()) << "waits for the panel";
+        auto answer = other.answer();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->result_int(), 200u);
+        EXPECT_FALSE(resetter.answered()) << "the reset's answer came first";
+    }
+    live_client page(served.port());
+    EXPECT_EQ(page.next().text["type"], "hello");
+    EXPECT_FALSE(resetter.answered());
+    go.now();
+    auto reset = resetter.answer();
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(reset->result_int(), 200u) << reset->body();
+    EXPECT_EQ(json::parse(reset->body())["resets"], 1);
 }
 
 TEST_F(ServedPreview, PastItsCapANewConnectionIsRefusedAtOnce) {

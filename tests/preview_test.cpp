@@ -5,9 +5,9 @@
 // Native only: the preview is.
 #if !defined(_WIN32)
 
-#include "bench/web/live_panel.h"
 #include "bench/web/server.h"
 #include "bench/web/wire_picture.h"
+#include "json_panel.h"
 #include "resource_files.h"
 #include "test_environment.h"
 
@@ -27,6 +27,7 @@ namespace {
 
 using nlohmann::json;
 using bench::web::request_error;
+using json_panel_fixture::json_panel;
 
 struct decoded {
     int width = 0, height = 0;
@@ -58,8 +59,8 @@ struct LivePanel : testing::Test {
             GTEST_SKIP() << "no built .gau files in " << resource_files::shipped_dir() << ": run make first";
         }
     }
-    std::unique_ptr<bench::web::live_panel> open(const std::string& config) {
-        return std::make_unique<bench::web::live_panel>(
+    std::unique_ptr<json_panel> open(const std::string& config) {
+        return std::make_unique<json_panel>(
             bench::web::live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
                                      .values_file = SOURCE_DIR "/resources/panel/cruise.txt", .layout = layout(config),
                                      .cycles_per_second = 18},
@@ -216,6 +217,36 @@ TEST_F(LivePanel, LoadsWhatItHasListsWhatItLacks) {
                                                  {"cursor", "up"}, {"click", true}, {"repeat", true}, {"drag", false}}));
 }
 
+// The variables listed as read are those the gauges on the panel read now: an edit that
+// removes a gauge takes its own off the list and leaves the others' (the ADF's lookup of
+// its own among them), as loading the panel without it would.
+TEST_F(LivePanel, TheVariablesReadAreThoseOfTheGaugesOnThePanel) {
+    const std::string transponder = "gauge00=QK_Quill_Transponder!QK_Quill_Transponder, 0, 0\n";
+    const std::string adf = "gauge01=QK_Tarn_AdfPnl!QK_Tarn_AdfPnl, 0, 200\n";
+    const std::string window = "[Window00]\nsize_mm=900,400\n";
+    auto read_in = [](const json& described) {
+        std::set<uint32_t> read;
+        for (const json& v : described["variables"]) {
+            if (v["read"]) read.insert(v["token"].get<uint32_t>());
+        }
+        return read;
+    };
+    const std::set<uint32_t> by_transponder = read_in(open(window + transponder)->describe());
+    const std::set<uint32_t> by_adf = read_in(open(window + adf)->describe());
+    ASSERT_TRUE(by_adf.contains(18)) << "looked up by the ADF itself";
+    std::set<uint32_t> by_both = by_transponder;
+    by_both.insert(by_adf.begin(), by_adf.end());
+    ASSERT_NE(by_both, by_adf);
+
+    auto panel = open(window + transponder + adf);
+    EXPECT_EQ(read_in(panel->describe()), by_both);
+    json removed = panel->edit_layout({{"action", "remove"}, {"window", 0}, {"key", "gauge00"}});
+    EXPECT_EQ(read_in(removed), by_adf);
+    EXPECT_EQ(read_in(panel->describe()), by_adf);
+    json added = panel->edit_layout({{"action", "add"}, {"window", 0}, {"name", "QK_Quill_Transponder"}, {"x", 0}, {"y", 0}});
+    EXPECT_EQ(read_in(added), by_both) << "and come back with it";
+}
+
 TEST_F(LivePanel, SendsThePicturesOfBenchRenderAndRedrawsOnlyWhatChanged) {
     auto panel = open(TWO_GAUGES);
     decoded shown = decode(*panel->picture_png(0));
@@ -223,9 +254,9 @@ TEST_F(LivePanel, SendsThePicturesOfBenchRenderAndRedrawsOnlyWhatChanged) {
     EXPECT_EQ(shown.height, 140);
     // The magneto panel shows BOTH from its first pre-draw on, so from the second cycle.
     panel->run_cycle();
-    json before = panel->state(0, 0, std::chrono::milliseconds(0));
+    json before = panel->state();
     for (int i = 0; i < 5; ++i) panel->run_cycle();
-    json after = panel->state(0, 0, std::chrono::milliseconds(0));
+    json after = panel->state();
     EXPECT_EQ(after["pictures"], before["pictures"]) << "nothing changed, nothing drawn again";
     json clicked = panel->mouse({{"gauge", 0}, {"action", "down"}, {"area", 1}});  // tens digit up
     EXPECT_EQ(clicked["area"], 1);
@@ -233,7 +264,7 @@ TEST_F(LivePanel, SendsThePicturesOfBenchRenderAndRedrawsOnlyWhatChanged) {
     EXPECT_GT(clicked["pictures"][0], before["pictures"][0]);
     EXPECT_EQ(clicked["pictures"][1], before["pictures"][1]) << "the magneto panel did not change";
     EXPECT_NE(decode(*panel->picture_png(0)).rgba, shown.rgba);
-    json events = panel->state(0, 0, std::chrono::milliseconds(0))["events"];
+    json events = panel->state()["events"];
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]["name"], "transponder tens digit up");
     EXPECT_EQ(variable_in(clicked, 38)["text"], "0x1210");
@@ -242,7 +273,7 @@ TEST_F(LivePanel, SendsThePicturesOfBenchRenderAndRedrawsOnlyWhatChanged) {
 TEST_F(LivePanel, MouseSwitchesAndValuesReachTheGaugesAndTheModel) {
     auto panel = open(TWO_GAUGES);
     auto value = [&](uint32_t token) {
-        return variable_in(panel->state(0, 0, std::chrono::milliseconds(0)), token)["value"].get<double>();
+        return variable_in(panel->state(), token)["value"].get<double>();
     };
     // Switch 1 OFF: the model's engine 1 winds down; BOTH again: it runs up.
     panel->mouse({{"gauge", 1}, {"action", "down"}, {"x", 20}, {"y", 70}});
@@ -252,24 +283,24 @@ TEST_F(LivePanel, MouseSwitchesAndValuesReachTheGaugesAndTheModel) {
     EXPECT_EQ(value(429), 2280);
     // Pause: no cycles from the timer; a step runs one; typed values show at once.
     panel->control({{"action", "pause"}});
-    uint64_t cycle = panel->state(0, 0, std::chrono::milliseconds(0))["cycle"];
+    uint64_t cycle = panel->state()["cycle"];
     panel->control({{"action", "step"}});
-    EXPECT_EQ(panel->state(0, 0, std::chrono::milliseconds(0))["cycle"], cycle + 1);
+    EXPECT_EQ(panel->state()["cycle"], cycle + 1);
     json typed = panel->set_variable({{"token", 38}, {"word", "0x7777"}});
     EXPECT_EQ(variable_in(typed, 38)["word"], 0x7777);
     panel->set_variable({{"name", "airspeed"}, {"value", 50}});
     panel->control({{"action", "step"}});
     EXPECT_EQ(value(67), 1) << "below the stall warning speed";
     // Night: every gauge drawn again, darker.
-    json day = panel->state(0, 0, std::chrono::milliseconds(0));
+    json day = panel->state();
     json night = panel->control({{"action", "night"}});
     EXPECT_TRUE(night["night"]);
     EXPECT_GT(night["pictures"][1], day["pictures"][1]);
     // Reset: the modules start afresh, the model and the values are cruise again.
     panel->control({{"action", "reset"}});
-    EXPECT_EQ(variable_in(panel->state(0, 0, std::chrono::milliseconds(0)), 38)["word"], 0x1200);
+    EXPECT_EQ(variable_in(panel->state(), 38)["word"], 0x1200);
     EXPECT_EQ(value(390), 2280) << "engine 1 runs again";
-    EXPECT_EQ(panel->state(0, 0, std::chrono::milliseconds(0))["model"][0]["value"], 150) << "cruise airspeed";
+    EXPECT_EQ(panel->state()["model"][0]["value"], 150) << "cruise airspeed";
 }
 
 // A variable the model drives (engine speed) holds a typed value while it is held, and
@@ -277,7 +308,7 @@ TEST_F(LivePanel, MouseSwitchesAndValuesReachTheGaugesAndTheModel) {
 TEST_F(LivePanel, AHeldValueStandsAgainstTheModelUntilReleased) {
     auto panel = open(TWO_GAUGES);
     auto value = [&](uint32_t token) {
-        return variable_in(panel->state(0, 0, std::chrono::milliseconds(0)), token)["value"].get<double>();
+        return variable_in(panel->state(), token)["value"].get<double>();
     };
     json held = panel->set_variable({{"token", 390}, {"value", 1000}, {"hold", true}});
     EXPECT_EQ(held["held"], (json{{"390", "1000"}}));
@@ -296,7 +327,7 @@ TEST_F(LivePanel, AHeldValueStandsAgainstTheModelUntilReleased) {
         SCOPED_TRACE(bad.dump());
         EXPECT_THROW(panel->set_variable(bad), request_error);
     }
-    uint64_t resets = panel->state(0, 0, std::chrono::milliseconds(0))["resets"];
+    uint64_t resets = panel->state()["resets"];
     json reset = panel->control({{"action", "reset"}});
     EXPECT_EQ(reset["held"], json::object());
     EXPECT_EQ(reset["resets"], resets + 1);
@@ -412,12 +443,12 @@ TEST_F(LivePanel, RefusesWhatItCannotTakeWithItsStatus) {
 
 TEST(PreviewServer, APortTakenIsAnErrorNotShared) {
     std::ostringstream warnings;
-    bench::web::live_panel panel({.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
-                                  .values_file = {}, .layout = layout("[Window00]\nsize_mm=10,10\n"), .cycles_per_second = 18},
-                                 warnings);
-    bench::web::preview_server first(panel, {.listen = "127.0.0.1", .port = 0});
+    json_panel panel({.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
+                      .values_file = {}, .layout = layout("[Window00]\nsize_mm=10,10\n"), .cycles_per_second = 18},
+                     warnings);
+    bench::web::preview_server first(panel.protocol(), {.listen = "127.0.0.1", .port = 0});
     first.bind();
-    bench::web::preview_server second(panel, {.listen = "127.0.0.1", .port = first.port()});
+    bench::web::preview_server second(panel.protocol(), {.listen = "127.0.0.1", .port = first.port()});
     try {
         second.bind();
         ADD_FAILURE() << "two servers on port " << first.port();

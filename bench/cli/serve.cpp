@@ -33,8 +33,9 @@ int serve(serve_settings settings) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-    web::live_panel panel(std::move(options), std::cerr);
-    web::preview_server http(panel, server);
+    web::live_panel panel(std::move(options), web::renderer_painter(), std::cerr);
+    web::panel_protocol protocol(panel);
+    web::preview_server http(protocol, server);
     http.bind();
     panel.start();
     std::string host = server.listen.find(':') != std::string::npos ? "[" + server.listen + "]" : server.listen;

@@ -171,6 +171,9 @@ void http_session::answer() {
         r = reply::error(500, std::string("internal error: ") + e.what());
     }
     bool keep_alive = req.keep_alive();
+    if (r.later) {
+        return r.later([self = shared_from_this(), keep_alive](reply made) { self->write(std::move(made), keep_alive); });
+    }
     if (r.wait) {
         parked_keep_alive_ = keep_alive;
         return park(std::move(*r.wait));
@@ -179,7 +182,7 @@ void http_session::answer() {
 }
 
 void http_session::park(reply::deferred wait) {
-    if (core_.panel.snapshot()->version > wait.after) return write(wait.then(), parked_keep_alive_);
+    if (core_.protocol.latest()->version() > wait.after) return write(wait.then(), parked_keep_alive_);
     parked_ = std::move(wait);
     core_.waiting[slot_.id()] = weak_from_this();
     stream_.expires_never();  // the wait's own timer bounds it

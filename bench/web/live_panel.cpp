@@ -1,27 +1,19 @@
 #include "bench/web/live_panel.h"
 
 #include "bench/core/text_file.h"
-#include "bench/draw/panel.h"
 #include "bench/sim/tokens.h"
 
-#include <cairo.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
 
 namespace bench::web {
 namespace {
 
-using nlohmann::json;
+using reason = panel_refusal::reason;
 
 constexpr std::size_t EVENT_LOG_LENGTH = 500;
-constexpr std::size_t MAX_DRAG_POINTS = 512;
 
 template <typename Record>
 Record& as(element_header* header) {
@@ -39,114 +31,100 @@ void append_shown(std::string& out, const element_state& s) {
     out += '\0';
 }
 
-std::string number_text(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.6g", v);
-    return text;
-}
-
-std::string word_text(uint32_t w) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", w);
-    return text;
-}
-
-// Text of a configuration for JSON: UTF-8 as it stands, else read as Latin-1 (files written
-// in Windows' own code page), so that no title or line is lost to a replacement mark.
-std::string display_text(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        bool valid = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) >> 6) == 0x2;
-        if (valid) {
-            out.append(text, i, length);
-            i += length;
-        } else {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-            ++i;
-        }
+// A short name for what the page depends on: equal for equal descriptions (FNV-1a, 64
+// bits, over every field with its length, so that no two descriptions run together).
+class fingerprint {
+public:
+    fingerprint& text(std::string_view s) {
+        number(static_cast<int64_t>(s.size()));
+        for (unsigned char c : s) mix(c);
+        return *this;
     }
-    return out;
-}
-
-const char* cursor_name(int32_t cursor) {
-    switch (cursor) {
-    case 1: return "up";
-    case 2: return "down";
-    case 5: return "hand";
-    default: return "none";
+    fingerprint& number(int64_t v) {
+        for (int i = 0; i < 8; ++i) mix(static_cast<unsigned char>(static_cast<uint64_t>(v) >> (8 * i)));
+        return *this;
     }
-}
-
-// A short name for what the page depends on: equal for equal descriptions.
-std::string identity_of(const json& description) {
-    uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a, 64 bits
-    for (unsigned char c : description.dump(-1, ' ', false, json::error_handler_t::replace)) {
-        hash = (hash ^ c) * 0x100000001b3ULL;
+    fingerprint& real(double v) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        return number(static_cast<int64_t>(bits));
     }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
+    fingerprint& box(const pixel_box& b) { return number(b.x).number(b.y).number(b.width).number(b.height); }
+    fingerprint& line(const gauge_placement& g) {
+        text(g.key).number(g.slot).number(g.line).text(g.line_text).text(g.file).text(g.gauge).number(g.x).number(g.y);
+        return number(g.width.value_or(-1)).number(g.height.value_or(-1));
+    }
+    std::string hex() const {
+        char out[17];
+        std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash_));
+        return out;
+    }
+
+private:
+    void mix(unsigned char c) { hash_ = (hash_ ^ c) * 0x100000001b3ULL; }
+    uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
+
+std::string identity_of(const panel_description& d) {
+    fingerprint f;
+    f.text(d.file.string()).number(d.screen.width).number(d.screen.height).real(d.cycles_per_second);
+    for (const described_window& w : d.windows) {
+        f.number(w.place.number).number(w.place.units.width).number(w.place.units.height).box(w.place.rect);
+        f.number(w.place.order).number(w.place.visible).text(w.title).text(w.ident).number(w.line).number(w.position);
+        f.number(w.background_color ? ((*w.background_color)[0] << 16 | (*w.background_color)[1] << 8 | (*w.background_color)[2]) : -1);
+        f.text(w.background ? w.background->file.string() : "");
+        f.number(static_cast<int64_t>(w.gauges.size()));
+        for (std::size_t g : w.gauges) f.number(static_cast<int64_t>(g));
+        f.number(static_cast<int64_t>(w.missing.size()));
+        for (const std::string& m : w.missing) f.text(m);
+    }
+    f.number(static_cast<int64_t>(d.gauges.size()));
+    for (const described_gauge& g : d.gauges) {
+        f.text(g.name).number(g.window).line(g.placement).box(g.box).number(g.size.width).number(g.size.height);
+        f.number(g.tooltip.has_value()).text(g.tooltip.value_or(""));
+        f.number(static_cast<int64_t>(g.areas.size()));
+        for (const described_area& a : g.areas) f.number(static_cast<int64_t>(a.index)).box(a.box).number(a.cursor).number(a.flags);
+    }
+    f.number(static_cast<int64_t>(d.missing.size()));
+    for (const described_missing& m : d.missing) {
+        const missing_gauge& g = m.gauge;
+        f.text(g.name).text(g.key).number(g.window).number(g.slot).number(g.line).text(g.line_text).text(g.reason);
+        f.number(g.box.has_value()).box(g.box.value_or(pixel_box{})).number(m.x.value_or(-1)).number(m.y.value_or(-1));
+    }
+    f.number(static_cast<int64_t>(d.warnings.size()));
+    for (const config_warning& w : d.warnings) f.text(w.file).number(w.line).text(w.message);
+    f.number(static_cast<int64_t>(d.vcockpits.size()));
+    for (const panel_vcockpit& vc : d.vcockpits) {
+        f.number(vc.number).number(vc.line).number(static_cast<int64_t>(vc.gauges.size()));
+        for (const gauge_placement& g : vc.gauges) f.line(g);
+    }
+    f.number(static_cast<int64_t>(d.available.size()));
+    for (const available_gauge& a : d.available) f.text(a.file).text(a.name).number(a.size.width).number(a.size.height);
+    f.number(d.read_only).number(static_cast<int64_t>(d.layout_version));
+    f.number(static_cast<int64_t>(d.variables.size()));
+    for (const listed_variable& v : d.variables) f.number(v.token).number(v.read);
+    for (const sim::model_reading& r : d.model) f.text(r.name).text(r.meaning).text(r.unit).number(r.editable);
+    return f.hex();
 }
 
 }  // namespace
 
-published_picture::published_picture(uint32_t gauge, uint64_t version, std::shared_ptr<const bench::picture> pixels,
-                                     uint64_t base, picture_rect change)
-    : gauge_(gauge), version_(version), base_(base), pixels_(std::move(pixels)) {
-    if (base_ != 0) {
-        patch_ = std::make_shared<const std::vector<uint8_t>>(picture_message(
-            *pixels_, {.gauge = gauge_, .version = version_, .base = base_, .width = pixels_->width(),
-                       .height = pixels_->height(), .rect = change}));
+void rate_meter::tick(clock::time_point now, bool ran, bool paused) {
+    if (paused) {
+        window_start_ = now;
+        cycles_ = 0;
+        return;
+    }
+    if (ran) ++cycles_;
+    if (now - window_start_ >= std::chrono::seconds(1)) {
+        rate_ = cycles_ / std::chrono::duration<double>(now - window_start_).count();
+        window_start_ = now;
+        cycles_ = 0;
     }
 }
 
-std::shared_ptr<const std::vector<uint8_t>> published_picture::whole() const {
-    std::call_once(whole_once_, [this] {
-        whole_ = std::make_shared<const std::vector<uint8_t>>(picture_message(
-            *pixels_, {.gauge = gauge_, .version = version_, .base = 0, .width = pixels_->width(),
-                       .height = pixels_->height(), .rect = {0, 0, pixels_->width(), pixels_->height()}}));
-    });
-    return whole_;
-}
-
-// Stored, not deflated: loopback carries the bytes in a fraction of what deflating costs.
-std::shared_ptr<const std::vector<uint8_t>> published_picture::png() const {
-    std::call_once(png_once_, [this] {
-        png_ = std::make_shared<const std::vector<uint8_t>>(pixels_->png(bench::picture::compression::stored));
-    });
-    return png_;
-}
-
-json event_json(const logged_event& e) {
-    auto info = sim::find_key_event(e.event.id);
-    return {{"number", e.number}, {"cycle", e.cycle}, {"id", e.event.id},
-            {"name", info ? std::string(info->name) : "key event " + std::to_string(e.event.id)},
-            {"value", static_cast<int32_t>(e.event.value)}};
-}
-
-std::string panel_snapshot::answer_text(uint64_t events_after) const {
-    std::call_once(text_once_, [this] { text_ = state.dump(-1, ' ', false, json::error_handler_t::replace); });
-    json events = json::array();
-    if (this->events) {
-        for (const logged_event& e : *this->events) {
-            if (e.number > events_after) events.push_back(event_json(e));
-        }
-    }
-    std::string out = text_;
-    if (out.size() < 2 || out.back() != '}') return out + "\n";  // not an object: nothing to add to
-    out.pop_back();
-    out += out.size() > 1 ? ",\"events\":" : "\"events\":";
-    out += events.dump(-1, ' ', false, json::error_handler_t::replace);
-    out += "}\n";
-    return out;
-}
-
-live_panel::live_panel(live_options options, std::ostream& warnings)
-    : options_(std::move(options)), warnings_(warnings), model_(host_.variables()),
+live_panel::live_panel(live_options options, gauge_painter painter, std::ostream& warnings)
+    : options_(std::move(options)), painter_(std::move(painter)), warnings_(warnings), model_(host_.variables()),
       loader_(options_.module_dir, options_.gau_dir, host_, warnings_),
       backgrounds_(options_.panel_file.empty() ? std::filesystem::path(options_.layout.where).parent_path()
                                                : std::filesystem::absolute(options_.panel_file).parent_path()),
@@ -157,10 +135,10 @@ live_panel::live_panel(live_options options, std::ostream& warnings)
     load_values();
     model_.reset();
     load_modules();
-    start_gauges();
+    start_new_gauges_locked();
     for (gauge_module* m : loader_.available()) available_.push_back({m->file, m->name(), m->size});
-    remember_text_locked();
-    identity_ = identity_of(describe_locked());
+    history_.remember(layout_version_, document_.text());
+    describe_locked(true);
     publish_locked();
 }
 
@@ -169,6 +147,97 @@ live_panel::~live_panel() {
     std::lock_guard lock(mutex_);
     unload_modules();
 }
+
+// ---- The panel's thread ----
+
+void live_panel::start_thread() {
+    if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token stop) { run_thread(stop); });
+}
+
+void live_panel::start() {
+    std::lock_guard lock(jobs_mutex_);
+    if (closed_) return;
+    cycling_ = true;
+    start_thread();
+    jobs_changed_.notify_all();
+}
+
+void live_panel::post(std::function<void()> job) {
+    std::lock_guard lock(jobs_mutex_);
+    if (closed_) return;
+    jobs_.push_back(std::move(job));
+    start_thread();
+    jobs_changed_.notify_all();
+}
+
+std::size_t live_panel::queued() const {
+    std::lock_guard lock(jobs_mutex_);
+    return jobs_.size();
+}
+
+void live_panel::stop() {
+    std::deque<std::function<void()>> dropped;  // destroyed outside the lock: they may post
+    {
+        std::lock_guard lock(jobs_mutex_);
+        closed_ = true;
+        cycling_ = false;
+        dropped.swap(jobs_);
+    }
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        thread_.join();
+    }
+}
+
+// A cycle when one is due, else the next job posted: a long job (a reset) delays the
+// cycles, which then catch up, a few at most.
+void live_panel::run_thread(std::stop_token stop) {
+    using clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / options_.cycles_per_second));
+    clock::time_point next{};
+    rate_meter meter(clock::now());
+    bool cycling = false;
+    std::unique_lock lock(jobs_mutex_);
+    while (!stop.stop_requested()) {
+        if (cycling_ && !cycling) {
+            cycling = true;
+            next = clock::now() + period;
+            meter = rate_meter(clock::now());
+        }
+        if (cycling && clock::now() >= next) {
+            lock.unlock();
+            {
+                std::lock_guard panel(mutex_);
+                bool ran = !paused_;
+                if (ran) cycle_locked(true);
+                meter.tick(clock::now(), ran, paused_);
+                measured_rate_ = meter.rate();
+            }
+            next += period;
+            if (clock::now() - next > 5 * period) next = clock::now() + period;  // fell behind: do not race to catch up
+            lock.lock();
+            continue;
+        }
+        if (!jobs_.empty()) {
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            try {
+                job();
+            } catch (const std::exception& e) {
+                std::lock_guard panel(mutex_);
+                warnings_ << "bench: internal error on the panel's thread: " << e.what() << "\n";
+            }
+            job = nullptr;
+            lock.lock();
+            continue;
+        }
+        if (cycling) jobs_changed_.wait_until(lock, stop, next, [&] { return !jobs_.empty(); });
+        else jobs_changed_.wait(lock, stop, [&] { return !jobs_.empty() || cycling_; });
+    }
+}
+
+// ---- Loading ----
 
 void live_panel::load_values() {
     for (auto& [token, value] : std::map<uint32_t, var_value>(host_.variables().all())) host_.variables().set_word(token, 0);
@@ -211,36 +280,35 @@ void live_panel::unload_modules() {
     loader_.unload();
 }
 
-// As the host sets a panel up: each gauge pre-initialised, then one cycle for all; what
-// the gauges look up themselves shows in that cycle.
-void live_panel::start_gauges() { start_new_gauges_locked(0); }
-
-// Gauges from `first_new` on that have no instance yet are started; what they read joins
-// what the others read.
-void live_panel::start_new_gauges_locked(std::size_t first_new) {
+// As the host sets a panel up: each gauge without an instance yet pre-initialised, then
+// one cycle for them all; what each looks up itself shows in that cycle.
+void live_panel::start_new_gauges_locked() {
     std::vector<live_gauge*> started;
-    for (std::size_t i = first_new; i < gauges_.size(); ++i) {
-        live_gauge& g = gauges_[i];
+    for (live_gauge& g : gauges_) {
         if (g.instance) continue;
         g.instance = std::make_unique<gauge_instance>(*g.module->module, host_);
         g.instance->initialize();
         started.push_back(&g);
     }
     host_.clear_trace();
-    for (live_gauge* g : started) g->instance->update_cycle();
+    for (live_gauge* g : started) {
+        std::size_t from = host_.trace().size();
+        g->instance->update_cycle();
+        for (std::size_t i = from; i < host_.trace().size(); ++i) {
+            if (host_.trace()[i].kind == trace_kind::lookup_var) g->looked_up.push_back(static_cast<uint32_t>(host_.trace()[i].number));
+        }
+    }
     note_tokens_locked();
     hear_key_events_locked();
     redraw_locked(false);
 }
 
-// What the gauges read: the sources their elements name, and what they looked up since
-// the trace was cleared.
+// What the gauges on the panel read: the sources their elements name, and what each
+// looked up itself. A gauge gone takes its own with it.
 void live_panel::note_tokens_locked() {
-    std::set<uint32_t> tokens(tokens_read_.begin(), tokens_read_.end());
-    for (const trace_entry& t : host_.trace()) {
-        if (t.kind == trace_kind::lookup_var) tokens.insert(static_cast<uint32_t>(t.number));
-    }
+    std::set<uint32_t> tokens;
     for (live_gauge& g : gauges_) {
+        tokens.insert(g.looked_up.begin(), g.looked_up.end());
         for (element_header* e : element_chain(g.instance->gauge())) {
             auto add = [&](const module_var& v) {
                 if (v.token_id != 0) tokens.insert(v.token_id);
@@ -263,49 +331,64 @@ void live_panel::note_tokens_locked() {
     tokens_read_.assign(tokens.begin(), tokens.end());
 }
 
-void live_panel::start() {
-    if (cycles_.joinable()) return;
-    cycles_ = std::jthread([this](std::stop_token stop) { cycle_loop(stop); });
+std::vector<uint32_t> live_panel::listed_tokens_locked() const {
+    std::set<uint32_t> tokens(tokens_read_.begin(), tokens_read_.end());
+    for (const sim::variable_info& v : sim::variables()) tokens.insert(v.token);
+    return {tokens.begin(), tokens.end()};
 }
 
-void live_panel::stop() {
-    if (!cycles_.joinable()) return;
-    cycles_.request_stop();
-    cycles_.join();
-}
-
-void rate_meter::tick(clock::time_point now, bool ran, bool paused) {
-    if (paused) {
-        window_start_ = now;
-        cycles_ = 0;
-        return;
-    }
-    if (ran) ++cycles_;
-    if (now - window_start_ >= std::chrono::seconds(1)) {
-        rate_ = cycles_ / std::chrono::duration<double>(now - window_start_).count();
-        window_start_ = now;
-        cycles_ = 0;
-    }
-}
-
-void live_panel::cycle_loop(std::stop_token stop) {
-    using clock = std::chrono::steady_clock;
-    auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / options_.cycles_per_second));
-    auto next = clock::now() + period;
-    rate_meter meter(clock::now());
-    while (!stop.stop_requested()) {
-        std::this_thread::sleep_until(next);
-        {
-            std::lock_guard lock(mutex_);
-            bool ran = !paused_;
-            if (ran) cycle_locked(true);
-            meter.tick(clock::now(), ran, paused_);
-            measured_rate_ = meter.rate();
+void live_panel::describe_locked(bool loaded) {
+    const panel_config& config = document_.config();
+    auto d = std::make_shared<panel_description>();
+    d->file = options_.panel_file.empty() ? std::filesystem::path(config.where) : options_.panel_file;
+    d->screen = screen_;
+    d->cycles_per_second = options_.cycles_per_second;
+    for (const window_scene& ws : scene_.windows) {
+        const panel_window& w = *config.window(ws.place.number);
+        described_window& out = d->windows.emplace_back(described_window{
+            .place = ws.place, .title = w.title, .ident = w.ident, .line = w.line,
+            .position = w.position.value_or(DEFAULT_POSITION), .background_color = w.background_color,
+            .background = ws.background});
+        for (std::size_t i = 0; i < gauges_.size(); ++i) {
+            if (gauges_[i].window == w.number) out.gauges.push_back(i);
         }
-        next += period;
-        if (clock::now() - next > 5 * period) next = clock::now() + period;  // fell behind: do not race to catch up
+        for (const missing_gauge& m : missing_) {
+            if (m.window == w.number) out.missing.push_back(m.name);
+        }
     }
+    for (const live_gauge& g : gauges_) {
+        described_gauge& out = d->gauges.emplace_back(described_gauge{
+            .name = g.name, .window = g.window, .placement = g.placement, .box = g.box, .size = g.module->size,
+            .tooltip = tooltip_text(g.instance->gauge())});
+        std::span<mouse_area> list = mouse_list(g.instance->gauge());
+        for (std::size_t a = 0; a < list.size(); ++a) {
+            if (list[a].type != MOUSE_CHILD) continue;
+            out.areas.push_back({.index = a, .box = list[a].box, .cursor = list[a].cursor, .flags = list[a].flags});
+        }
+    }
+    for (const missing_gauge& m : missing_) {
+        described_missing& out = d->missing.emplace_back(described_missing{.gauge = m});
+        if (const panel_window* w = config.window(m.window)) {
+            for (const gauge_placement& g : w->gauges) {
+                if (g.line != m.line) continue;
+                out.x = g.x;
+                out.y = g.y;
+            }
+        }
+    }
+    d->warnings = scene_.warnings;
+    d->vcockpits = config.vcockpits;
+    d->available = available_;
+    d->read_only = !options_.writable || options_.panel_file.empty();
+    d->layout_version = layout_version_;
+    for (uint32_t token : listed_tokens_locked()) d->variables.push_back({token, std::ranges::binary_search(tokens_read_, token)});
+    d->model = model_.readings();
+    if (loaded) identity_ = identity_of(*d);
+    d->identity = identity_;
+    description_ = std::move(d);
 }
+
+// ---- Cycles, drawing and snapshots ----
 
 void live_panel::apply_values(const std::vector<token_value>& values) {
     std::lock_guard lock(mutex_);
@@ -351,46 +434,59 @@ void live_panel::hear_key_events_locked() {
 }
 
 void live_panel::redraw_locked(bool force) {
-    view v = night_ ? view::night : view::day;
     for (std::size_t i = 0; i < gauges_.size(); ++i) {
         live_gauge& g = gauges_[i];
         std::string shown(1, night_ ? 'n' : 'd');
         for (const element_state& s : g.instance->elements()) append_shown(shown, s);
         if (!force && g.picture && shown == g.shown) continue;
         g.shown = std::move(shown);
-        auto drawn = std::make_shared<const bench::picture>(g.module->drawer->draw(*g.instance, v));
-        cairo_surface_flush(drawn->surface());  // drawn for good: read from here on, by any thread
-        picture_rect change = g.picture ? changed_rect(*g.picture, *drawn) : picture_rect{0, 0, drawn->width(), drawn->height()};
-        if (g.picture && change.empty()) continue;
-        uint64_t base = g.picture ? g.picture_version : 0;
-        g.picture_version = ++picture_counter_;
-        g.published = std::make_shared<const published_picture>(static_cast<uint32_t>(i), g.picture_version, drawn, base, change);
+        if (!painter_) continue;
+        uint64_t version = picture_counter_ + 1;
+        auto drawn = painter_({.gauge = static_cast<uint32_t>(i), .version = version, .module = *g.module,
+                               .instance = *g.instance, .night = night_, .before = g.picture});
+        if (!drawn) continue;  // the same picture as before
+        picture_counter_ = version;
         g.picture = std::move(drawn);
+        g.picture_version = version;
     }
 }
 
 void live_panel::changed_locked() {
     ++version_;
     publish_locked();
-    changed_.notify_all();
+}
+
+panel_state live_panel::state_locked() const {
+    panel_state s{.version = version_, .cycle = cycle_, .paused = paused_, .night = night_, .rate = measured_rate_};
+    s.pictures.reserve(gauges_.size());
+    for (const live_gauge& g : gauges_) s.pictures.push_back(g.picture_version);
+    const variable_store& values = host_.variables();
+    s.variables.reserve(description_->variables.size());
+    for (const listed_variable& v : description_->variables) s.variables.push_back({v.token, values.number(v.token), values.word(v.token)});
+    s.model = model_.readings();
+    for (const auto& [token, value] : held_) s.held.push_back({token, values.number(token), values.word(token)});
+    s.resets = resets_;
+    s.layout_version = layout_version_;
+    s.unsaved = unsaved_;
+    return s;
 }
 
 void live_panel::publish_locked() {
     auto s = std::make_shared<panel_snapshot>();
-    s->version = version_;
-    s->identity = identity_;
-    s->state = answer_locked();
+    s->state = state_locked();
+    s->description = description_;
     bool events_changed = !published_events_ || published_events_->size() != events_.size() ||
                           (!events_.empty() && published_events_->back().number != events_.back().number);
     if (events_changed) published_events_ = std::make_shared<const std::vector<logged_event>>(events_.begin(), events_.end());
     s->events = published_events_;
     s->pictures.reserve(gauges_.size());
-    for (const live_gauge& g : gauges_) s->pictures.push_back(g.published);
+    for (const live_gauge& g : gauges_) s->pictures.push_back(g.picture);
+    std::shared_ptr<const panel_snapshot> published = std::move(s);
     {
         std::lock_guard lock(snapshot_mutex_);
-        snapshot_ = std::move(s);
+        snapshot_ = published;
     }
-    if (listener_) listener_();
+    if (listener_) listener_(published);
 }
 
 std::shared_ptr<const panel_snapshot> live_panel::snapshot() const {
@@ -398,9 +494,10 @@ std::shared_ptr<const panel_snapshot> live_panel::snapshot() const {
     return snapshot_;
 }
 
-void live_panel::on_change(std::function<void()> listener) {
+void live_panel::on_change(std::function<void(const std::shared_ptr<const panel_snapshot>&)> listener) {
     std::lock_guard lock(mutex_);
     listener_ = std::move(listener);
+    if (listener_) listener_(snapshot());
 }
 
 std::string live_panel::identity() const {
@@ -423,252 +520,70 @@ uint64_t live_panel::version() const {
     return version_;
 }
 
-json live_panel::describe() const {
+// ---- Requests ----
+
+live_panel::live_gauge& live_panel::gauge_at(int64_t id) {
+    if (id < 0 || static_cast<uint64_t>(id) >= gauges_.size()) {
+        throw panel_refusal(reason::not_found, "no gauge " + std::to_string(id) + " on this panel");
+    }
+    return gauges_[static_cast<std::size_t>(id)];
+}
+
+mouse_result live_panel::mouse(const mouse_request& request, client_id client) {
     std::lock_guard lock(mutex_);
-    json d = describe_locked();
-    d["identity"] = identity_;
-    return d;
-}
-
-json live_panel::describe_locked() const {
-    const panel_config& config = document_.config();
-    auto box_json = [](const pixel_box& b) { return json{{"x", b.x}, {"y", b.y}, {"width", b.width}, {"height", b.height}}; };
-    json windows = json::array();
-    for (const window_scene& ws : scene_.windows) {
-        const window_place& place = ws.place;
-        const panel_window& w = *config.window(place.number);
-        json gauges = json::array(), missing = json::array();
-        for (std::size_t i = 0; i < gauges_.size(); ++i) {
-            if (gauges_[i].window == w.number) gauges.push_back(i);
-        }
-        for (const missing_gauge& m : missing_) {
-            if (m.window == w.number) missing.push_back(display_text(m.name));
-        }
-        json colour = w.background_color ? json::array({(*w.background_color)[0], (*w.background_color)[1], (*w.background_color)[2]})
-                                         : json(nullptr);
-        windows.push_back({{"number", w.number}, {"title", display_text(w.title)}, {"ident", display_text(w.ident)},
-                           {"line", w.line}, {"units", {{"width", place.units.width}, {"height", place.units.height}}},
-                           {"width", place.units.width}, {"height", place.units.height}, {"rect", box_json(place.rect)},
-                           {"order", place.order}, {"visible", place.visible}, {"position", w.position.value_or(DEFAULT_POSITION)},
-                           {"background", ws.background ? json("/api/windows/" + std::to_string(w.number) + "/background.png")
-                                                        : json(nullptr)},
-                           {"background_color", colour}, {"gauges", gauges}, {"missing", missing}});
-    }
-    json gauges = json::array();
-    for (std::size_t i = 0; i < gauges_.size(); ++i) {
-        const live_gauge& g = gauges_[i];
-        json areas = json::array();
-        std::span<mouse_area> list = mouse_list(g.instance->gauge());
-        for (std::size_t a = 0; a < list.size(); ++a) {
-            const mouse_area& area = list[a];
-            if (area.type != MOUSE_CHILD) continue;
-            areas.push_back({{"index", a},
-                             {"x", area.box.x}, {"y", area.box.y}, {"width", area.box.width}, {"height", area.box.height},
-                             {"cursor", cursor_name(area.cursor)},
-                             {"click", (area.flags & MOUSE_LEFT_SINGLE) == MOUSE_LEFT_SINGLE},
-                             {"repeat", (area.flags & MOUSE_DOWN_REPEAT) != 0},
-                             {"drag", (area.flags & MOUSE_LEFT_DRAG) != 0}});
-        }
-        std::optional<std::string> tooltip = tooltip_text(g.instance->gauge());
-        gauges.push_back({{"id", i}, {"name", g.name}, {"window", g.window}, {"key", display_text(g.placement.key)},
-                          {"slot", g.placement.slot}, {"line", g.placement.line}, {"line_text", display_text(g.placement.line_text)},
-                          {"width", g.module->size.width}, {"height", g.module->size.height}, {"box", box_json(g.box)},
-                          {"tooltip", tooltip ? json(*tooltip) : json(nullptr)}, {"areas", areas}});
-    }
-    json missing = json::array();
-    for (const missing_gauge& m : missing_) {
-        // Where its line puts it, when the line can be read: a box without its size still has a place.
-        json x = nullptr, y = nullptr;
-        if (const panel_window* w = config.window(m.window)) {
-            for (const gauge_placement& g : w->gauges) {
-                if (g.line != m.line) continue;
-                x = g.x;
-                y = g.y;
-            }
-        }
-        missing.push_back({{"name", display_text(m.name)}, {"key", display_text(m.key)}, {"window", m.window}, {"slot", m.slot},
-                           {"line", m.line}, {"line_text", display_text(m.line_text)}, {"x", x}, {"y", y},
-                           {"box", m.box ? box_json(*m.box) : json(nullptr)}, {"reason", display_text(m.reason)}});
-    }
-    json warnings = json::array();
-    for (const config_warning& w : scene_.warnings) {
-        warnings.push_back({{"file", display_text(w.file)}, {"line", w.line}, {"message", display_text(w.message)}});
-    }
-    json vcockpits = json::array();
-    for (const panel_vcockpit& vc : config.vcockpits) {
-        json list = json::array();
-        auto optional = [](const std::optional<int32_t>& v) { return v ? json(*v) : json(nullptr); };
-        for (const gauge_placement& g : vc.gauges) {
-            list.push_back({{"key", display_text(g.key)}, {"name", display_text(g.name())}, {"line", g.line},
-                            {"line_text", display_text(g.line_text)}, {"x", g.x}, {"y", g.y}, {"width", optional(g.width)},
-                            {"height", optional(g.height)}});
-        }
-        vcockpits.push_back({{"number", vc.number}, {"line", vc.line}, {"gauges", list}});
-    }
-    json available = json::array();
-    for (const available_gauge& a : available_) {
-        available.push_back({{"name", a.name}, {"width", a.size.width}, {"height", a.size.height},
-                             {"picture", "/api/modules/" + a.file + "/picture.png"}});
-    }
-    json variables = json::array();
-    for (uint32_t token : listed_tokens_locked()) {
-        auto info = sim::find_variable(token);
-        variables.push_back({{"token", token},
-                             {"read", std::ranges::binary_search(tokens_read_, token)},
-                             {"meaning", info ? std::string(info->meaning) : "read by a gauge, not modelled"},
-                             {"unit", info ? std::string(info->unit) : ""},
-                             {"packed", info && info->read_as == sim::reading::packed_digits}});
-    }
-    json model = json::array();
-    for (const sim::model_reading& r : model_.readings()) {
-        model.push_back({{"name", r.name}, {"meaning", r.meaning}, {"unit", r.unit}, {"editable", r.editable}});
-    }
-    json events = json::object();
-    for (const sim::key_event_info& e : sim::key_events()) events[std::to_string(e.id)] = e.name;
-    std::filesystem::path file = options_.panel_file.empty() ? std::filesystem::path(config.where) : options_.panel_file;
-    return {{"panel", {{"file", display_text(file.filename().string())}, {"path", display_text(file.string())}}},
-            {"screen", {{"width", screen_.width}, {"height", screen_.height}}},
-            {"cycles_per_second", options_.cycles_per_second}, {"windows", windows}, {"gauges", gauges}, {"missing", missing},
-            {"warnings", warnings}, {"vcockpits", vcockpits}, {"available", available},
-            {"read_only", !options_.writable || options_.panel_file.empty()}, {"layout_version", layout_version_},
-            {"variables", variables}, {"model", model}, {"key_events", events}};
-}
-
-std::vector<uint32_t> live_panel::listed_tokens_locked() const {
-    std::set<uint32_t> tokens(tokens_read_.begin(), tokens_read_.end());
-    for (const sim::variable_info& v : sim::variables()) tokens.insert(v.token);
-    return {tokens.begin(), tokens.end()};
-}
-
-std::string live_panel::value_text_locked(uint32_t token) const {
-    auto info = sim::find_variable(token);
-    bool packed = info && info->read_as == sim::reading::packed_digits;
-    return packed ? word_text(host_.variables().word(token)) : number_text(host_.variables().number(token));
-}
-
-json live_panel::variables_locked() const {
-    json out = json::array();
-    for (uint32_t token : listed_tokens_locked()) {
-        double v = host_.variables().number(token);
-        out.push_back({{"token", token},
-                       {"value", std::isfinite(v) ? json(v) : json(nullptr)},
-                       {"word", host_.variables().word(token)},
-                       {"text", value_text_locked(token)}});
-    }
-    return out;
-}
-
-json live_panel::answer_locked() const {
-    json pictures = json::array();
-    for (const live_gauge& g : gauges_) pictures.push_back(g.picture_version);
-    json model = json::array();
-    for (const sim::model_reading& r : model_.readings()) {
-        model.push_back({{"name", r.name}, {"value", r.value}, {"text", r.text}});
-    }
-    json held = json::object();
-    for (const auto& [token, value] : held_) held[std::to_string(token)] = value_text_locked(token);
-    return {{"version", version_}, {"cycle", cycle_}, {"paused", paused_}, {"night", night_},
-            {"rate", measured_rate_}, {"pictures", pictures}, {"variables", variables_locked()}, {"model", model},
-            {"held", held}, {"resets", resets_}, {"layout_version", layout_version_}, {"unsaved", unsaved_}};
-}
-
-json live_panel::state(uint64_t after, uint64_t events_after, std::chrono::milliseconds wait) const {
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, wait, [&] { return version_ > after; });
-    }
-    std::shared_ptr<const panel_snapshot> now = snapshot();
-    json out = now->state;
-    json events = json::array();
-    for (const logged_event& e : *now->events) {
-        if (e.number > events_after) events.push_back(event_json(e));
-    }
-    out["events"] = events;
-    return out;
-}
-
-std::shared_ptr<const std::vector<uint8_t>> live_panel::picture_png(int gauge) const {
-    std::shared_ptr<const panel_snapshot> now = snapshot();
-    if (gauge < 0 || static_cast<std::size_t>(gauge) >= now->pictures.size()) {
-        throw request_error(404, "no gauge " + std::to_string(gauge) + " on this panel");
-    }
-    return now->pictures[gauge] ? now->pictures[gauge]->png() : nullptr;
-}
-
-live_panel::live_gauge& live_panel::gauge_at(const json& request) {
-    int64_t id = whole_number(member(request, "gauge"), "gauge", INT32_MIN, INT32_MAX);
-    if (id < 0 || static_cast<std::size_t>(id) >= gauges_.size()) {
-        throw request_error(404, "no gauge " + std::to_string(id) + " on this panel");
-    }
-    return gauges_[id];
-}
-
-json live_panel::mouse(const json& request, client_id client) {
-    std::lock_guard lock(mutex_);
-    live_gauge& g = gauge_at(request);
+    live_gauge& g = gauge_at(request.gauge);
     const auto key = std::pair{client, static_cast<std::size_t>(&g - gauges_.data())};
-    const json& action = member(request, "action");
-    if (!action.is_string()) throw request_error(400, "\"action\" must be down, repeat, move or up");
-    std::string what = action.get<std::string>();
     int calls = 0;
     std::optional<mouse_report> hit;
-    if (what == "down") {
-        pixel_point p{};
-        if (request.contains("area")) {
-            int64_t index = whole_number(request["area"], "area", INT32_MIN, INT32_MAX);
+    switch (request.action) {
+    case mouse_action::down: {
+        pixel_point p = request.point;
+        if (request.area) {
+            int64_t index = *request.area;
             std::span<mouse_area> list = mouse_list(g.instance->gauge());
-            if (index < 0 || static_cast<std::size_t>(index) >= list.size() || list[index].type != MOUSE_CHILD) {
-                throw request_error(404, "gauge " + g.name + " has no child area " + std::to_string(index));
+            if (index < 0 || static_cast<uint64_t>(index) >= list.size() || list[index].type != MOUSE_CHILD) {
+                throw panel_refusal(reason::not_found, "gauge " + g.name + " has no child area " + std::to_string(index));
             }
-            p = {list[index].box.x + list[index].box.width / 2, list[index].box.y + list[index].box.height / 2};
-        } else {
-            p = point_of(member(request, "x"), member(request, "y"));
-            if (p.x < 0 || p.y < 0 || p.x >= g.module->size.width || p.y >= g.module->size.height) {
-                throw request_error(400, "point " + std::to_string(p.x) + "," + std::to_string(p.y) + " is outside " +
-                                             g.name + ", which is " + std::to_string(g.module->size.width) + " x " +
-                                             std::to_string(g.module->size.height) + " pixels");
-            }
+            const pixel_box& box = list[index].box;
+            p = {box.x + box.width / 2, box.y + box.height / 2};
+        } else if (p.x < 0 || p.y < 0 || p.x >= g.module->size.width || p.y >= g.module->size.height) {
+            throw panel_refusal(reason::malformed, "point " + std::to_string(p.x) + "," + std::to_string(p.y) + " is outside " +
+                                                       g.name + ", which is " + std::to_string(g.module->size.width) + " x " +
+                                                       std::to_string(g.module->size.height) + " pixels");
         }
         mouse_report pressed = g.instance->press(p);
         calls = pressed.calls;
         pressed_[key] = pressed;
         hit = pressed;
-    } else if (what == "repeat" || what == "move") {
+        break;
+    }
+    case mouse_action::repeat:
+    case mouse_action::move: {
         auto held = pressed_.find(key);
-        if (held == pressed_.end()) throw request_error(409, "no button is down on gauge " + g.name + " from this client: send down first");
+        if (held == pressed_.end()) {
+            throw panel_refusal(reason::conflict, "no button is down on gauge " + g.name + " from this client: send down first");
+        }
         mouse_report& pressed = held->second;
-        if (what == "repeat") {
-            pixel_point p = point_of(member(request, "x"), member(request, "y"));
-            calls = g.instance->repeat(pressed, p);
+        if (request.action == mouse_action::repeat) {
+            calls = g.instance->repeat(pressed, request.point);
         } else {
-            const json& points = member(request, "points");
-            if (!points.is_array() || points.size() > MAX_DRAG_POINTS) {
-                throw request_error(400, "\"points\" must be a list of at most " + std::to_string(MAX_DRAG_POINTS) + " [x, y] pairs");
-            }
-            std::vector<pixel_point> path;
-            for (const json& p : points) {
-                if (!p.is_array() || p.size() != 2) throw request_error(400, "each point must be an [x, y] pair");
-                path.push_back(point_of(p[0], p[1]));
-            }
-            for (pixel_point p : path) calls += g.instance->move(pressed, p);
+            for (pixel_point p : request.path) calls += g.instance->move(pressed, p);
         }
         hit = pressed;
-    } else if (what == "up") {
+        break;
+    }
+    case mouse_action::up:
         if (auto held = pressed_.find(key); held != pressed_.end()) {
             hit = held->second;
             g.instance->release(held->second);
             pressed_.erase(held);
         }
-    } else {
-        throw request_error(400, "unknown mouse action '" + what + "': use down, repeat, move or up");
+        break;
     }
     uint64_t events_before = events_logged_;
     cycle_locked(false);
-    json answer = answer_locked();
-    answer["area"] = hit && hit->area ? json(hit->index) : json(nullptr);
-    answer["calls"] = calls;
-    answer["events_sent"] = events_logged_ - events_before;
-    return answer;
+    return {.area = hit && hit->area ? std::optional<std::size_t>(hit->index) : std::nullopt,
+            .calls = calls, .events_sent = events_logged_ - events_before};
 }
 
 void live_panel::release(client_id client) {
@@ -681,71 +596,52 @@ std::size_t live_panel::pressed_count() const {
     return pressed_.size();
 }
 
-json live_panel::set_variable(const json& request) {
+void live_panel::set_variable(const variable_request& request) {
     std::lock_guard lock(mutex_);
-    if (!request.is_object()) throw request_error(400, "the request body must be a JSON object");
-    if (request.contains("name")) {
-        const json& name = request["name"];
-        if (!name.is_string()) throw request_error(400, "\"name\" must be the name of a model quantity");
-        double value = finite_number(member(request, "value"), "value");
-        std::string n = name.get<std::string>();
+    if (!request.token) {
+        const std::string& n = request.quantity;
         bool known = std::ranges::any_of(model_.readings(), [&](const sim::model_reading& r) { return r.name == n; });
-        if (!known) throw request_error(404, "the model has no quantity '" + n + "'");
-        if (!model_.set(n, value)) throw request_error(400, "the model's " + n + " is not set by hand");
-        if (optional_member(request, "hold")) {
-            throw request_error(400, "\"hold\" is for token variables: the model keeps its own " + n + " as typed");
-        }
+        if (!known) throw panel_refusal(reason::not_found, "the model has no quantity '" + n + "'");
+        // Refused before anything is set: a refused request changes nothing.
+        if (request.hold) throw panel_refusal(reason::malformed, "\"hold\" is for token variables: the model keeps its own " + n + " as typed");
+        if (!request.number) throw panel_refusal(reason::malformed, "the request needs \"value\"");
+        if (!model_.set(n, *request.number)) throw panel_refusal(reason::malformed, "the model's " + n + " is not set by hand");
     } else {
-        int64_t token = whole_number(member(request, "token"), "token", 0, UINT32_MAX);
-        bool known = std::ranges::binary_search(tokens_read_, static_cast<uint32_t>(token)) ||
-                     sim::find_variable(static_cast<uint32_t>(token));
-        if (!known) throw request_error(404, "no gauge reads token variable " + std::to_string(token));
-        const json* hold = optional_member(request, "hold");
-        if (hold && !hold->is_boolean()) throw request_error(400, "\"hold\" must be true or false");
-        if (request.contains("word")) {
-            const json& w = request["word"];
-            uint32_t word = 0;
-            if (w.is_string()) {
-                std::string text = w.get<std::string>();
-                std::string digits = text.starts_with("0x") || text.starts_with("0X") ? text.substr(2) : text;
-                if (digits.empty() || digits.size() > 8 || !std::ranges::all_of(digits, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-                    throw request_error(400, "\"word\" '" + text + "' is not a 32-bit word: give up to 8 hex digits");
-                }
-                word = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
-            } else {
-                word = static_cast<uint32_t>(whole_number(w, "word", 0, UINT32_MAX));
-            }
-            host_.variables().set_word(static_cast<uint32_t>(token), word);
-        } else if (request.contains("value") || !hold) {  // a hold alone keeps the value as it stands
-            host_.variables().set_number(static_cast<uint32_t>(token), finite_number(member(request, "value"), "value"));
-        }
-        if (hold && hold->get<bool>()) held_[static_cast<uint32_t>(token)] = host_.variables().value(static_cast<uint32_t>(token));
-        else if (hold) held_.erase(static_cast<uint32_t>(token));
+        uint32_t token = *request.token;
+        bool known = std::ranges::binary_search(tokens_read_, token) || sim::find_variable(token);
+        if (!known) throw panel_refusal(reason::not_found, "no gauge reads token variable " + std::to_string(token));
+        if (request.word) host_.variables().set_word(token, *request.word);
+        else if (request.number) host_.variables().set_number(token, *request.number);
+        else if (!request.hold) throw panel_refusal(reason::malformed, "the request needs \"value\"");  // a hold alone keeps the value as it stands
+        if (request.hold && *request.hold) held_[token] = host_.variables().value(token);
+        else if (request.hold) held_.erase(token);
     }
     cycle_locked(false);
-    return answer_locked();
 }
 
-json live_panel::control(const json& request) {
+void live_panel::control(panel_switch what) {
     std::lock_guard lock(mutex_);
-    const json& action = member(request, "action");
-    std::string what = action.is_string() ? action.get<std::string>() : "";
-    if (what == "pause") {
+    switch (what) {
+    case panel_switch::pause:
         paused_ = true;
         changed_locked();
-    } else if (what == "run") {
+        break;
+    case panel_switch::run:
         paused_ = false;
         changed_locked();
-    } else if (what == "step") {
-        cycle_locked(true);
-    } else if (what == "night" || what == "day") {
-        night_ = what == "night";
+        break;
+    case panel_switch::step: cycle_locked(true); break;
+    case panel_switch::night:
+    case panel_switch::day:
+        night_ = what == panel_switch::night;
         redraw_locked(true);
         changed_locked();
-    } else if (what == "approach") {
+        break;
+    case panel_switch::approach:
         model_.start_approach();
         cycle_locked(false);
-    } else if (what == "reset") {
+        break;
+    case panel_switch::reset:
         // Every gauge loaded afresh, so that what a module keeps of its own starts over too.
         pressed_.clear();  // the areas pressed go with their modules
         held_.clear();
@@ -754,131 +650,85 @@ json live_panel::control(const json& request) {
         load_values();
         model_.reset();
         load_modules();
-        start_gauges();
+        start_new_gauges_locked();
         events_.clear();
-        identity_ = identity_of(describe_locked());
+        describe_locked(true);
         changed_locked();
-    } else {
-        throw request_error(400, "unknown action '" + what + "': use pause, run, step, night, day, reset or approach");
+        break;
     }
-    return answer_locked();
 }
 
-std::shared_ptr<const std::vector<uint8_t>> live_panel::background_png(int window) {
+void live_panel::with_module(const std::string& file, const std::function<void(const gauge_module&)>& use) {
     std::lock_guard lock(mutex_);
-    for (const window_scene& w : scene_.windows) {
-        if (w.place.number != window || !w.background) continue;
-        auto& png = background_pictures_[w.background->file];
-        if (!png) png = std::make_shared<const std::vector<uint8_t>>(background_picture(*w.background->image).png());
-        return png;
-    }
-    throw request_error(404, "window " + std::to_string(window) + " has no background bitmap on this panel");
-}
-
-std::shared_ptr<const std::vector<uint8_t>> live_panel::module_picture_png(const std::string& module) {
-    std::lock_guard lock(mutex_);
-    auto known = std::ranges::find(available_, module, &available_gauge::file);
-    if (known == available_.end()) throw request_error(404, "the bench has no gauge module " + excerpt(module, 40));
-    if (auto cached = module_pictures_.find(known->file); cached != module_pictures_.end()) return cached->second;
+    auto known = std::ranges::find(available_, file, &available_gauge::file);
+    if (known == available_.end()) throw panel_refusal(reason::not_found, "the bench has no gauge module " + excerpt(file, 40));
     gauge_loader::found found = loader_.find({.file = known->file});
-    if (!found.module) throw request_error(404, found.reason);
-    // At rest, as declared: no callback runs, so no gauge on the panel is disturbed.
-    std::vector<element_state> rest;
-    for (element_header* e : element_chain(found.module->module->gauge())) rest.push_back({.element = e});
-    renderer& drawer = *found.module->drawer;
-    auto png = std::make_shared<const std::vector<uint8_t>>(drawer.paint(drawer.layers(rest, view::day), found.module->size).png());
-    module_pictures_.emplace(known->file, png);
-    return png;
+    if (!found.module) throw panel_refusal(reason::not_found, found.reason);
+    use(*found.module);
 }
 
-namespace {
-
-gauge_numbers numbers_of(const json& request) {
-    constexpr int64_t M = MAX_CONFIG_NUMBER;
-    gauge_numbers n{.x = static_cast<int32_t>(whole_number(member(request, "x"), "x", -M, M)),
-                    .y = static_cast<int32_t>(whole_number(member(request, "y"), "y", -M, M))};
-    if (const json* w = optional_member(request, "width")) n.width = static_cast<int32_t>(whole_number(*w, "width", 1, M));
-    if (const json* h = optional_member(request, "height")) n.height = static_cast<int32_t>(whole_number(*h, "height", 1, M));
-    return n;
-}
-
-json changes_json(const std::vector<line_change>& changes) {
-    json list = json::array();
-    for (const line_change& c : changes) {
-        list.push_back({{"key", display_text(c.key)}, {"window", c.window}, {"line", c.line},
-                        {"before", c.before ? json(display_text(*c.before)) : json(nullptr)},
-                        {"after", c.after ? json(display_text(*c.after)) : json(nullptr)}});
-    }
-    return list;
-}
-
-}  // namespace
-
-json live_panel::edit_layout(const json& request) {
+std::optional<std::string> live_panel::edit_layout(const layout_edit& edit) {
     std::lock_guard lock(mutex_);
-    std::string action = text_member(request, "action");
     panel_document before = document_;
     extent screen_before = screen_;
     std::optional<std::string> added;
     try {
-        if (action == "move" || action == "resize" || action == "remove") {
-            int window = static_cast<int>(whole_number(member(request, "window"), "window", 0, 9999));
-            std::string key = text_member(request, "key");
-            if (action == "remove") document_.remove(window, key);
-            else document_.move(window, key, numbers_of(request));
-        } else if (action == "add") {
-            int window = static_cast<int>(whole_number(member(request, "window"), "window", 0, 9999));
-            added = document_.add(window, text_member(request, "name"), numbers_of(request));
-        } else if (action == "screen") {
-            screen_ = {static_cast<int32_t>(whole_number(member(request, "width"), "width", 1, MAX_SCREEN_SIDE)),
-                       static_cast<int32_t>(whole_number(member(request, "height"), "height", 1, MAX_SCREEN_SIDE))};
-        } else if (action == "restore") {
-            auto version = static_cast<uint64_t>(whole_number(member(request, "layout_version"), "layout_version", 1, INT32_MAX));
-            auto kept = std::ranges::find(history_, version, &decltype(history_)::value_type::first);
-            if (kept == history_.end()) {
-                throw request_error(404, "layout version " + std::to_string(version) + " is no longer kept: the last " +
-                                             std::to_string(HISTORY_VERSIONS) + " versions are, within " +
-                                             std::to_string(HISTORY_BYTES >> 20) + " MiB of text");
+        switch (edit.action) {
+        case layout_edit::kind::move:
+        case layout_edit::kind::resize: document_.move(edit.window, edit.key, edit.numbers); break;
+        case layout_edit::kind::remove: document_.remove(edit.window, edit.key); break;
+        case layout_edit::kind::add: added = document_.add(edit.window, edit.name, edit.numbers); break;
+        case layout_edit::kind::screen:
+            if (edit.screen.width < 1 || edit.screen.height < 1 || edit.screen.width > MAX_SCREEN_SIDE || edit.screen.height > MAX_SCREEN_SIDE) {
+                throw panel_refusal(reason::malformed, "a screen's sides lie between 1 and " + std::to_string(MAX_SCREEN_SIDE) + " pixels");
             }
-            document_.restore(*kept->second);
-        } else {
-            throw request_error(400, "unknown layout action " + excerpt(action, 40) + ": use move, resize, add, remove, screen or restore");
+            screen_ = edit.screen;
+            break;
+        case layout_edit::kind::restore: {
+            std::shared_ptr<const std::string> text = history_.find(edit.layout_version);
+            if (!text) {
+                throw panel_refusal(reason::not_found, "layout version " + std::to_string(edit.layout_version) +
+                                                           " is no longer kept: the last " + std::to_string(HISTORY_VERSIONS) +
+                                                           " versions are, within " + std::to_string(HISTORY_BYTES >> 20) + " MiB of text");
+            }
+            document_.restore(*text);
+            break;
+        }
         }
         relayout_locked();
     } catch (const panel_edit_error& e) {
-        throw request_error(e.what_kind == panel_edit_error::not_found ? 404 : 400, e.what());
+        throw panel_refusal(e.what_kind == panel_edit_error::not_found ? reason::not_found : reason::malformed, e.what());
     } catch (const panel_config_error& e) {  // the layout passed a limit: the edit is undone
         document_ = std::move(before);
         screen_ = screen_before;
-        throw request_error(400, e.what());
+        throw panel_refusal(reason::malformed, e.what());
     }
-    json answer = describe_locked();
-    answer["identity"] = identity_;  // as GET /api/panel has it: the page tells which panel it describes
-    if (added) answer["key"] = *added;
-    return answer;
+    return added;
 }
 
-json live_panel::save_layout(const json& request) {
+save_result live_panel::save_layout() {
     std::lock_guard lock(mutex_);
-    if (!request.is_object()) throw request_error(400, "the request body must be a JSON object");
     if (!options_.writable || options_.panel_file.empty()) {
-        throw request_error(403, "this panel is read-only: start bench serve with --panel FILE, without --read-only, to save its layout");
+        throw panel_refusal(reason::forbidden, "this panel is read-only: start bench serve with --panel FILE, without --read-only, to save its layout");
     }
     std::vector<line_change> changes = document_.changes();
     if (!changes.empty()) {
         try {
             document_.save(options_.panel_file);
         } catch (const panel_changed_error& e) {
-            throw request_error(409, e.what());
+            throw panel_refusal(reason::conflict, e.what());
         } catch (const panel_write_error& e) {
-            throw request_error(500, e.what());
+            throw panel_refusal(reason::failed, e.what());
         }
         unsaved_ = 0;
         changed_locked();  // every page hears that nothing is left unsaved
     }
-    return {{"file", display_text(options_.panel_file.string())}, {"written", !changes.empty()}, {"changes", changes_json(changes)}};
+    return {.file = options_.panel_file, .written = !changes.empty(), .changes = std::move(changes)};
 }
 
+// The layout arranged again and the live gauges made to match it: a gauge whose line
+// still names its module keeps its instance, a new one is loaded and started, a gone one
+// killed.
 void live_panel::relayout_locked() {
     panel_scene scene = arrange_panel(shown_config(), loader_, backgrounds_, screen_);
     std::vector<live_gauge> old = std::move(gauges_);
@@ -894,10 +744,7 @@ void live_panel::relayout_locked() {
             kept[i] = true;
             old[i].placement = p.placement;
             old[i].box = p.box;
-            if (i != gauges_.size()) {  // its id changes: its pictures go out afresh under the new one
-                old[i].picture.reset();
-                old[i].published.reset();
-            }
+            if (i != gauges_.size()) old[i].picture.reset();  // its id changes: its pictures go out afresh under the new one
             gauges_.push_back(std::move(old[i]));
         } else {
             gauges_.push_back({.name = p.module->gauge_name(), .window = p.window, .placement = p.placement, .box = p.box, .module = p.module});
@@ -909,25 +756,12 @@ void live_panel::relayout_locked() {
     scene_ = std::move(scene);
     missing_ = scene_.missing;
     pressed_.clear();  // pressed areas are held by gauge id, and ids follow the layout
-    start_new_gauges_locked(0);
+    start_new_gauges_locked();
     ++layout_version_;
     unsaved_ = document_.changes().size();
-    remember_text_locked();
+    history_.remember(layout_version_, document_.text());
+    describe_locked(false);
     changed_locked();
-}
-
-void live_panel::remember_text_locked() {
-    const std::string& text = document_.text();
-    // A version whose text is the last one's (a screen changed) shares it.
-    auto kept = !history_.empty() && *history_.back().second == text ? history_.back().second
-                                                                      : std::make_shared<const std::string>(text);
-    if (history_.empty() || kept != history_.back().second) history_bytes_ += kept->size();
-    history_.emplace_back(layout_version_, std::move(kept));
-    while (history_.size() > HISTORY_VERSIONS || (history_.size() > 1 && history_bytes_ > HISTORY_BYTES)) {
-        auto oldest = history_.front().second;
-        history_.pop_front();
-        if (history_.front().second != oldest) history_bytes_ -= oldest->size();
-    }
 }
 
 }  // namespace bench::web

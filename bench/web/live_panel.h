@@ -1,9 +1,13 @@
 // A panel running live: every gauge of a panel configuration loaded and cycled as the
-// host does, at its cycle rate, over the systems model; mouse actions, typed values and
-// the switches (night, pause, single step, reset to cruise, approach) applied between
-// cycles; each gauge redrawn only when what it shows has changed. After every change it
-// publishes a snapshot, which the server answers and pushes from without waiting on the
-// panel; everything here is safe to call from several threads.
+// host does, at its cycle rate, over the systems model; mouse actions, typed values, the
+// switches (night, pause, single step, reset to cruise, approach) and layout edits applied
+// between cycles; each gauge drawn anew, by the painter it is given, only when what it
+// shows has changed. After every change it publishes a snapshot, which readers take
+// without waiting on the panel.
+//
+// The panel has a thread of its own: the cycles run on it once started, and so does what
+// is posted to it, in order, between cycles. Every call is also safe from any other thread:
+// it waits for the panel then.
 #pragma once
 
 #include "bench/core/instance.h"
@@ -11,12 +15,8 @@
 #include "bench/core/panel_writer.h"
 #include "bench/core/values_file.h"
 #include "bench/draw/gauge_loader.h"
-#include "bench/draw/render.h"
 #include "bench/sim/model.h"
-#include "bench/web/request_checks.h"
-#include "bench/web/wire_picture.h"
-
-#include <nlohmann/json.hpp>
+#include "bench/web/edit_history.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -35,9 +35,6 @@
 
 namespace bench::web {
 
-inline constexpr std::size_t HISTORY_VERSIONS = 500;
-inline constexpr std::size_t HISTORY_BYTES = 64 << 20;
-
 struct live_options {
     std::filesystem::path module_dir;  // the native modules
     std::filesystem::path gau_dir;     // the built .gau files, whose bitmaps are drawn
@@ -55,51 +52,185 @@ struct live_options {
 using client_id = uint64_t;
 inline constexpr client_id LOCAL_CLIENT = 0;  // calls made in this process
 
-// A gauge's picture as published, never drawn on again; its messages are made of it.
-class published_picture {
-public:
-    // `change` is where the picture differs from version `base` of the same gauge (0: none).
-    published_picture(uint32_t gauge, uint64_t version, std::shared_ptr<const bench::picture> pixels, uint64_t base,
-                      picture_rect change);
-    uint64_t version() const { return version_; }
-    uint64_t base() const { return base_; }
-    // The socket message that turns version base() into this one; null when base() is 0.
-    const std::shared_ptr<const std::vector<uint8_t>>& patch() const { return patch_; }
-    // The whole picture as a socket message, and as PNG (stored, not deflated): each made
-    // when first asked for, from whichever thread asks.
-    std::shared_ptr<const std::vector<uint8_t>> whole() const;
-    std::shared_ptr<const std::vector<uint8_t>> png() const;
-
-private:
-    uint32_t gauge_;
-    uint64_t version_, base_;
-    std::shared_ptr<const bench::picture> pixels_;
-    std::shared_ptr<const std::vector<uint8_t>> patch_;
-    mutable std::once_flag whole_once_, png_once_;
-    mutable std::shared_ptr<const std::vector<uint8_t>> whole_, png_;
+// A call the panel does not take, and why; the message is one line that says what to do.
+struct panel_refusal : std::runtime_error {
+    enum class reason {
+        malformed,  // the call asks for something that cannot be
+        not_found,  // a gauge, area, token, window, module or version the panel lacks
+        forbidden,  // saving a panel that is read-only
+        conflict,   // a repeat with no button down; a file changed on disk since it was read
+        failed,     // the panel could not do it (a file not written)
+    };
+    panel_refusal(reason why, const std::string& message) : std::runtime_error(message), why(why) {}
+    reason why;
 };
+
+// ---- What the panel publishes ----
+
+// What a gauge shows, as the painter made it: the panel only hands it on. Defined where
+// pictures are made (gauge_pictures.h).
+class published_picture;
+
+// What the panel asks its painter for: the gauge's new picture, with the id and version it
+// is published under, or null where it shows the same as `before` (no new version then).
+struct paint_request {
+    uint32_t gauge = 0;
+    uint64_t version = 0;
+    const gauge_module& module;
+    const gauge_instance& instance;
+    bool night = false;
+    const std::shared_ptr<const published_picture>& before;  // null: the gauge's first picture under this id
+};
+using gauge_painter = std::function<std::shared_ptr<const published_picture>(const paint_request&)>;
 
 struct logged_event {
     uint64_t number;
     uint64_t cycle;
     key_event event;
 };
-nlohmann::json event_json(const logged_event& e);
+
+// A token variable's value, both ways the gauges read it.
+struct variable_value {
+    uint32_t token = 0;
+    double number = 0;
+    uint32_t word = 0;
+};
+
+// What changes from cycle to cycle.
+struct panel_state {
+    uint64_t version = 0;
+    uint64_t cycle = 0;
+    bool paused = false;
+    bool night = false;
+    double rate = 0;                        // cycles a second, as measured
+    std::vector<uint64_t> pictures = {};    // each gauge's picture version, by id; 0: none yet
+    std::vector<variable_value> variables = {};  // every listed token (see panel_description), in token order
+    std::vector<sim::model_reading> model = {};
+    std::vector<variable_value> held = {};  // the tokens held against the model, in token order
+    uint64_t resets = 0;
+    uint64_t layout_version = 0;
+    std::size_t unsaved = 0;  // gauge lines that differ from the file as last read or saved
+};
+
+struct described_area {
+    std::size_t index = 0;  // in the gauge's mouse list
+    pixel_box box = {};
+    int32_t cursor = 0;
+    uint32_t flags = 0;
+};
+
+struct described_gauge {
+    std::string name = {};
+    int window = 0;
+    gauge_placement placement = {};  // its line: key, slot, line number and text
+    pixel_box box = {};              // in the window's units
+    extent size = {};                // its own
+    std::optional<std::string> tooltip = {};
+    std::vector<described_area> areas = {};  // its child areas
+};
+
+struct described_window {
+    window_place place = {};
+    std::string title = {}, ident = {};
+    int line = 0;
+    int position = 0;
+    std::optional<colour> background_color = {};
+    std::optional<background_bitmap> background = {};
+    std::vector<std::size_t> gauges = {};     // ids
+    std::vector<std::string> missing = {};    // names
+};
+
+struct described_missing {
+    missing_gauge gauge = {};
+    std::optional<int32_t> x = {}, y = {};  // where its line puts it, when the line can be read
+};
+
+struct available_gauge {
+    std::string file = {}, name = {};
+    extent size = {};
+};
+
+struct listed_variable {
+    uint32_t token = 0;
+    bool read = false;  // by a gauge on the panel; else only moved by the model
+};
+
+// What the panel is made of: new only when it is loaded or its layout changes.
+struct panel_description {
+    std::filesystem::path file = {};  // the configuration's
+    extent screen = {};
+    double cycles_per_second = 0;
+    std::vector<described_window> windows = {};
+    std::vector<described_gauge> gauges = {};  // by id
+    std::vector<described_missing> missing = {};
+    std::vector<config_warning> warnings = {};
+    std::vector<panel_vcockpit> vcockpits = {};
+    std::vector<available_gauge> available = {};  // every gauge the bench has, for adding
+    bool read_only = true;
+    uint64_t layout_version = 0;
+    // What the loaded gauges read and every token the model moves, in token order.
+    std::vector<listed_variable> variables = {};
+    std::vector<sim::model_reading> model = {};  // the model's quantities (their values: see the state)
+    // Changes when the panel is loaded afresh with anything the page would show otherwise:
+    // the configuration, the gauges found, their places and areas. Not changed by an edit.
+    std::string identity = {};
+};
 
 // The panel as of one version, never changed after it is published.
 struct panel_snapshot {
-    uint64_t version = 0;
-    std::string identity = {};
-    nlohmann::json state = {};  // the state answer (version, cycle, switches, pictures, variables, ...) without its events
+    panel_state state = {};
+    std::shared_ptr<const panel_description> description = {};
     std::shared_ptr<const std::vector<logged_event>> events = {};  // the log, oldest first
     std::vector<std::shared_ptr<const published_picture>> pictures = {};  // by gauge id
 
-    // The state answer with the events numbered past `events_after`, one line of JSON.
-    std::string answer_text(uint64_t events_after) const;
+    uint64_t version() const { return state.version; }
+    const std::string& identity() const { return description->identity; }
+};
 
-private:
-    mutable std::once_flag text_once_;
-    mutable std::string text_;  // `state` as JSON, made once
+// ---- What the panel takes ----
+
+enum class mouse_action { down, repeat, move, up };
+
+struct mouse_request {
+    int64_t gauge = 0;
+    mouse_action action = mouse_action::down;
+    std::optional<int64_t> area = {};    // down: at the centre of this child area, in place of the point
+    pixel_point point = {};              // down, repeat: in the gauge's pixels
+    std::vector<pixel_point> path = {};  // move: every point the pointer passed
+};
+
+struct mouse_result {
+    std::optional<std::size_t> area = {};  // the child area hit (its index), if any
+    int calls = 0;                         // mouse callbacks made
+    uint64_t events_sent = 0;              // key events they sent
+};
+
+// A token variable set (by number or word), held, released; or a model quantity set.
+struct variable_request {
+    std::optional<uint32_t> token = {};  // else `quantity`
+    std::string quantity = {};
+    std::optional<double> number = {};
+    std::optional<uint32_t> word = {};
+    std::optional<bool> hold = {};  // true: the token keeps the value given (or the one it has); false: released
+};
+
+enum class panel_switch { pause, run, step, night, day, reset, approach };
+
+struct layout_edit {
+    enum class kind { move, resize, add, remove, screen, restore };
+    kind action = kind::move;
+    int window = 0;            // move, resize, add, remove
+    std::string key = {};      // move, resize, remove
+    std::string name = {};     // add: FILE!GAUGE or FILE
+    gauge_numbers numbers = {};  // move, resize, add: in the window's units
+    extent screen = {};          // screen
+    uint64_t layout_version = 0;  // restore
+};
+
+struct save_result {
+    std::filesystem::path file = {};
+    bool written = false;
+    std::vector<line_change> changes = {};
 };
 
 // Cycles a second, measured over each second of running. Time paused is not counted: the
@@ -123,57 +254,48 @@ public:
     // Loads every gauge the layout names that the bench has; a gauge it does not have is
     // listed as missing, with one line on `warnings`. Throws std::runtime_error when the
     // values file cannot be read.
-    live_panel(live_options options, std::ostream& warnings);
+    live_panel(live_options options, gauge_painter painter, std::ostream& warnings);
     ~live_panel();
     live_panel(const live_panel&) = delete;
     live_panel& operator=(const live_panel&) = delete;
 
-    // Starts and stops the cycles on a thread of their own.
+    // The cycles start on the panel's thread, at the cycle rate (not once stopped).
     void start();
+    // The panel's thread ends: what it is running finishes, what is posted and not begun
+    // is dropped, and so is whatever is posted from now on. Calls still work.
     void stop();
+    // Runs `job` on the panel's thread, after what was posted before it, between cycles.
+    void post(std::function<void()> job);
+    // Jobs posted and not begun.
+    std::size_t queued() const;
 
-    // The layout, the gauges with their areas, the variables (those the loaded gauges read
-    // marked so, and every one the model moves), the model's quantities and the identity.
-    nlohmann::json describe() const;
-    // Changes when the panel is loaded afresh with anything the page would show otherwise:
-    // the configuration, the gauges found and their places and areas.
-    std::string identity() const;
     // The latest snapshot; a new one after every change.
     std::shared_ptr<const panel_snapshot> snapshot() const;
-    // Called after each new snapshot, from the thread that made it, with the panel locked:
-    // it may only hand the news on (post it), never call back into the panel.
-    void on_change(std::function<void()> listener);
-    // The state as of now once it is newer than `after`, or after `wait` at the latest;
-    // events from number `events_after` on.
-    nlohmann::json state(uint64_t after, uint64_t events_after, std::chrono::milliseconds wait) const;
-    // The latest picture of a gauge, as PNG; throws request_error 404 for an unknown one.
-    std::shared_ptr<const std::vector<uint8_t>> picture_png(int gauge) const;
+    // Called at once with the latest snapshot, then after each new one, from the thread that
+    // made it, with the panel locked: it may only hand the news on, never call back into
+    // the panel.
+    void on_change(std::function<void(const std::shared_ptr<const panel_snapshot>&)> listener);
 
-    // Each throws request_error for a request it cannot take, and answers what changed.
-    nlohmann::json mouse(const nlohmann::json& request, client_id client = LOCAL_CLIENT);
+    // Each throws panel_refusal for a call it cannot take; the snapshot after it is the
+    // state it leaves.
+    mouse_result mouse(const mouse_request& request, client_id client = LOCAL_CLIENT);
     // The client is gone: whatever it held pressed is released.
     void release(client_id client);
     // Areas held pressed now, by every client.
     std::size_t pressed_count() const;
-    // {"token", "value" | "word"} or {"name", "value"}; with "hold": true a token keeps the
-    // value given (or the one it has) against the model until "hold": false releases it.
-    nlohmann::json set_variable(const nlohmann::json& request);
-    nlohmann::json control(const nlohmann::json& request);
-
-    // A window's background bitmap at its own pixels, pure black see-through; throws
-    // request_error 404 for a window without one.
-    std::shared_ptr<const std::vector<uint8_t>> background_png(int window);
-    // A gauge of the bench's, at rest (no callback run), for a palette; 404 for one it lacks.
-    std::shared_ptr<const std::vector<uint8_t>> module_picture_png(const std::string& module);
-    // {"action": "move"|"resize"|"add"|"remove"|"screen", ...}: the edit applied to the
-    // live panel at once; answers the new description. Values in window units.
-    // {"action": "restore", "layout_version": V} sets the configuration's text back to what
-    // it was at layout version V (an undo, or a redo), byte for byte: the last
-    // HISTORY_VERSIONS versions are kept, within HISTORY_BYTES of text.
-    nlohmann::json edit_layout(const nlohmann::json& request);
-    // Writes the configuration the panel was read from (never another file): 403 when
-    // read-only, 409 when the file changed on disk since it was read.
-    nlohmann::json save_layout(const nlohmann::json& request);
+    void set_variable(const variable_request& request);
+    void control(panel_switch what);
+    // The edit applied to the live panel at once: a gauge whose line still names its module
+    // keeps its instance, a new one is loaded and started, a gone one killed. A restore
+    // sets the configuration's text back to what it was at that layout version, byte for
+    // byte (an undo, or a redo), while edit_history keeps it. Answers an added gauge's key.
+    std::optional<std::string> edit_layout(const layout_edit& edit);
+    // Writes the configuration the panel was read from (never another file): forbidden
+    // when read-only, conflict when the file changed on disk since it was read.
+    save_result save_layout();
+    // Runs `use` with a module the bench has, for a picture of it at rest; not_found for
+    // one it lacks. `use` must not call back into the panel.
+    void with_module(const std::string& file, const std::function<void(const gauge_module&)>& use);
 
     // Sets several token variables at once; the gauges show them from the next cycle on.
     void apply_values(const std::vector<token_value>& values);
@@ -182,6 +304,7 @@ public:
     std::size_t gauge_count() const;
     std::size_t missing_count() const;
     uint64_t version() const;
+    std::string identity() const;
     const std::vector<std::string>& missing_names() const { return missing_names_; }
 
 private:
@@ -192,46 +315,37 @@ private:
         pixel_box box = {};
         gauge_module* module = nullptr;
         std::unique_ptr<gauge_instance> instance = {};
+        std::vector<uint32_t> looked_up = {};  // what it looked up itself in its first cycle
         std::string shown = {};  // what the gauge showed when last drawn, to tell a change
-        std::shared_ptr<const bench::picture> picture = {};
-        std::shared_ptr<const published_picture> published = {};
+        std::shared_ptr<const published_picture> picture = {};
         uint64_t picture_version = 0;
-    };
-    struct available_gauge {
-        std::string file, name;
-        extent size;
     };
     void load_modules();
     void unload_modules();
-    void start_gauges();
-    // The layout arranged again and the live gauges made to match it: a gauge whose line
-    // still names its module keeps its instance, a new one is loaded and started, a gone
-    // one killed.
     void relayout_locked();
-    void start_new_gauges_locked(std::size_t first_new);
+    void start_new_gauges_locked();
     void note_tokens_locked();
     panel_config shown_config() const;
-    nlohmann::json describe_locked() const;
+    // The description as the panel stands; on a load, its identity made from it.
+    void describe_locked(bool loaded);
     void load_values();
     void cycle_locked(bool advance_model);
     void apply_held_locked();
-    void remember_text_locked();
     void hear_key_events_locked();
     void redraw_locked(bool force);
     void changed_locked();
     void publish_locked();
-    live_gauge& gauge_at(const nlohmann::json& request);
-    nlohmann::json answer_locked() const;
-    nlohmann::json variables_locked() const;
-    std::string value_text_locked(uint32_t token) const;
+    live_gauge& gauge_at(int64_t id);
+    panel_state state_locked() const;
     // What the loaded gauges read and what the model moves, in token order.
     std::vector<uint32_t> listed_tokens_locked() const;
-    void cycle_loop(std::stop_token stop);
+    void run_thread(std::stop_token stop);
+    void start_thread();
 
     live_options options_;
+    gauge_painter painter_;
     std::ostream& warnings_;
     mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
     panel_system host_;
     sim::piston_twin model_;
     gauge_loader loader_;
@@ -240,16 +354,12 @@ private:
     extent screen_;
     panel_scene scene_;
     uint64_t layout_version_ = 1;
-    std::size_t unsaved_ = 0;  // gauge lines that differ from the file as last read or saved
-    // The configuration's text at each layout version, oldest first, for restore.
-    std::deque<std::pair<uint64_t, std::shared_ptr<const std::string>>> history_;
-    std::size_t history_bytes_ = 0;
+    std::size_t unsaved_ = 0;
+    edit_history history_;
     std::map<uint32_t, var_value> held_;  // token variables held against the model
     uint64_t resets_ = 0;
     bool announced_ = false;  // the warnings and missing gauges said on stderr
     std::vector<available_gauge> available_;
-    std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> module_pictures_;
-    std::map<std::filesystem::path, std::shared_ptr<const std::vector<uint8_t>>> background_pictures_;
     std::vector<live_gauge> gauges_;
     std::vector<missing_gauge> missing_;
     std::vector<std::string> missing_names_;
@@ -259,7 +369,8 @@ private:
     uint64_t events_logged_ = 0;
     std::map<std::pair<client_id, std::size_t>, mouse_report> pressed_;  // by client and gauge
     std::string identity_;
-    std::function<void()> listener_;
+    std::shared_ptr<const panel_description> description_;
+    std::function<void(const std::shared_ptr<const panel_snapshot>&)> listener_;
     mutable std::mutex snapshot_mutex_;  // a short lock of its own: readers never wait for a cycle
     std::shared_ptr<const panel_snapshot> snapshot_;
     uint64_t cycle_ = 0;
@@ -268,7 +379,14 @@ private:
     bool paused_ = false;
     bool night_ = false;
     double measured_rate_ = 0;
-    std::jthread cycles_;
+
+    // The panel's thread and what is posted to it.
+    mutable std::mutex jobs_mutex_;
+    std::condition_variable_any jobs_changed_;
+    std::deque<std::function<void()>> jobs_;
+    bool cycling_ = false;
+    bool closed_ = false;  // stopped: nothing posted runs any more
+    std::jthread thread_;
 };
 
 }  // namespace bench::web

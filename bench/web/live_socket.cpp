@@ -1,7 +1,11 @@
 #include "bench/web/live_socket.h"
 
+#include "bench/core/text_file.h"
+
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
+
+#include <variant>
 
 namespace bench::web {
 namespace {
@@ -11,9 +15,15 @@ namespace websocket = beast::websocket;
 namespace asio = boost::asio;
 using nlohmann::json;
 
-// While this many messages wait to go out, the page's next request is not read: a page
-// that sends and never reads stops being read, and then is closed as silent.
+// While this many messages wait to go out, or requests wait for the panel, the page's
+// next request is not read: a page that sends and never reads stops being read, and then
+// is closed as silent; one that sends faster than the panel answers waits for it.
 constexpr std::size_t QUEUED_BEFORE_READING = 64;
+
+std::string error_message(const json& id, const refusal& refused) {
+    return json{{"type", "error"}, {"id", id}, {"status", refused.status}, {"error", refused.message}}.dump(
+        -1, ' ', false, json::error_handler_t::replace);
+}
 
 // What differs from `before` in the state `after`: version and cycle always; any other
 // field when it changed; of a list of the same length, only its changed entries (entries
@@ -71,7 +81,7 @@ void live_socket::accept(beast::http::request<beast::http::string_body> request)
 void live_socket::push() { write_next(); }
 
 void live_socket::read() {
-    if (reading_ || !open_ || queue_.size() > QUEUED_BEFORE_READING) return;
+    if (reading_ || !open_ || queue_.size() + asked_ > QUEUED_BEFORE_READING) return;
     reading_ = true;
     ws_.async_read(in_, [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->on_read(ec, n); });
 }
@@ -84,84 +94,94 @@ void live_socket::on_read(beast::error_code ec, std::size_t) {
     }
     std::string text = beast::buffers_to_string(in_.data());
     in_.consume(in_.size());
-    if (ws_.got_text()) {
-        take(text);
-    } else {
-        queue_.push_back({.text = json{{"type", "error"}, {"id", nullptr}, {"status", 400},
-                                       {"error", "send requests as JSON text messages"}}.dump()});
-    }
+    if (ws_.got_text()) take(text);
+    else refuse(nullptr, {400, "send requests as JSON text messages"});
     write_next();
     read();
 }
 
 // A request from the page: {"type": "mouse" | "variable" | "control" | "layout" | "save",
-// "id": ..., and the fields of the matching POST's body}.
+// "id": ..., and the fields of the matching POST's body}, made on the panel's thread.
 void live_socket::take(const std::string& text) {
     json request, id;
-    auto refuse = [&](int status, const std::string& message) {
-        queue_.push_back({.text = json{{"type", "error"}, {"id", id}, {"status", status}, {"error", message}}.dump(
-                              -1, ' ', false, json::error_handler_t::replace)});
-    };
     try {
         request = parse_request(text);
-    } catch (const request_error& e) {
-        return refuse(e.status, e.what());
+    } catch (...) {
+        return refuse(id, refusal_of(std::current_exception()));
     }
     if (request.contains("id")) id = request["id"];
     const json* type = request.contains("type") && request["type"].is_string() ? &request["type"] : nullptr;
-    std::string what = type ? type->get<std::string>() : "";
-    try {
-        json result;
-        if (what == "mouse") result = core_.panel.mouse(request, slot_.id());
-        else if (what == "variable") result = core_.panel.set_variable(request);
-        else if (what == "control") result = core_.panel.control(request);
-        else if (what == "layout") result = {{"description", core_.panel.edit_layout(request)}};
-        else if (what == "save") result = core_.panel.save_layout(request);
-        else return refuse(400, "unknown request type '" + what.substr(0, 40) + "': use mouse, variable, control, layout or save");
-        std::shared_ptr<const panel_snapshot> now = core_.panel.snapshot();
-        json answer = {{"id", id}};
-        for (const auto& [key, value] : result.items()) {
-            if (!now->state.contains(key)) answer[key] = value;  // what the request did, beside the state
-        }
-        queue_update(now, &answer);
-    } catch (const request_error& e) {
-        refuse(e.status, e.what());
-    } catch (const json::exception& e) {
-        refuse(400, std::string("malformed JSON: ") + e.what());
-    } catch (const std::exception& e) {
-        refuse(500, std::string("internal error: ") + e.what());
+    std::string name = type ? type->get<std::string>() : "";
+    std::optional<panel_request> what = panel_request_named(name);
+    if (!what) {
+        return refuse(id, {400, "unknown request type " + excerpt(name, 40) + ": use mouse, variable, control, layout or save"});
     }
+    using outcome = std::variant<panel_answer, refusal>;
+    ++asked_;
+    core_.on_panel<outcome>(
+        [protocol = &core_.protocol, what = *what, request = std::move(request), client = slot_.id()]() -> outcome {
+            try {
+                return protocol->run(what, request, client);
+            } catch (...) {
+                return refusal_of(std::current_exception());
+            }
+        },
+        [self = shared_from_this(), id](outcome made) {
+            --self->asked_;
+            if (auto* refused = std::get_if<refusal>(&made)) {
+                self->queue_.push_back({.text = error_message(id, *refused)});
+            } else {
+                const panel_answer& answer = std::get<panel_answer>(made);
+                json own = answer.own;
+                own["id"] = id;
+                self->queue_update(answer.after, &own);
+            }
+            self->write_next();
+            self->read();
+        });
 }
 
-void live_socket::queue_update(const std::shared_ptr<const panel_snapshot>& now, const json* answer) {
-    bool fresh = !sent_ || sent_->identity != now->identity;
-    if (!fresh && !answer && sent_->version == now->version) return;
+void live_socket::refuse(const json& id, const refusal& refused) {
+    std::string message = error_message(id, refused);
+    if (asked_ == 0) {
+        queue_.push_back({.text = std::move(message)});
+        return;
+    }
+    // Behind answers still to come: it goes out in its turn.
+    ++asked_;
+    core_.on_panel<std::string>([message] { return message; }, [self = shared_from_this()](std::string text) {
+        --self->asked_;
+        self->queue_.push_back({.text = std::move(text)});
+        self->write_next();
+        self->read();
+    });
+}
+
+void live_socket::queue_update(const std::shared_ptr<const panel_view>& now, const json* answer) {
+    bool fresh = !sent_ || sent_->identity() != now->identity();
+    if (!fresh && !answer && sent_->version() == now->version()) return;
+    const panel_snapshot& snapshot = now->snapshot();
     json message;
     if (fresh) {
-        message = now->state;
+        message = now->state();
         message["type"] = "hello";
-        message["identity"] = now->identity;
-        pictures_sent_.assign(now->pictures.size(), 0);
+        message["identity"] = now->identity();
+        pictures_sent_.assign(snapshot.pictures.size(), 0);
         events_sent_ = 0;
     } else {
-        message = state_change(sent_->state, now->state);
+        message = state_change(sent_->state(), now->state());
         message["type"] = "state";
     }
-    json events = json::array();
-    if (now->events) {
-        for (const logged_event& e : *now->events) {
-            if (e.number > events_sent_) events.push_back(event_json(e));
-        }
-        if (!now->events->empty()) events_sent_ = std::max(events_sent_, now->events->back().number);
-    }
+    json events = now->events(events_sent_);
+    if (snapshot.events && !snapshot.events->empty()) events_sent_ = std::max(events_sent_, snapshot.events->back().number);
     if (fresh || !events.empty()) message["events"] = std::move(events);
     if (answer) message["answer"] = *answer;
     queue_.push_back({.text = message.dump(-1, ' ', false, json::error_handler_t::replace)});
     sent_ = now;
 
-    pictures_sent_.resize(now->pictures.size(), 0);
-    for (std::size_t i = 0; i < now->pictures.size(); ++i) {
-        const auto& p = now->pictures[i];
+    pictures_sent_.resize(snapshot.pictures.size(), 0);
+    for (std::size_t i = 0; i < snapshot.pictures.size(); ++i) {
+        const auto& p = snapshot.pictures[i];
         if (!p || pictures_sent_[i] == p->version()) continue;
         bool patches = p->base() != 0 && pictures_sent_[i] == p->base();
         queue_.push_back({.binary = true, .bytes = patches ? p->patch() : p->whole()});
@@ -171,7 +191,7 @@ void live_socket::queue_update(const std::shared_ptr<const panel_snapshot>& now,
 
 void live_socket::write_next() {
     if (writing_ || !open_) return;
-    if (queue_.empty()) queue_update(core_.panel.snapshot(), nullptr);
+    if (queue_.empty() && asked_ == 0) queue_update(core_.protocol.latest(), nullptr);
     if (queue_.empty()) return;
     writing_ = true;
     const outgoing& next = queue_.front();

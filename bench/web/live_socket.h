@@ -38,9 +38,11 @@ private:
     void read();
     void on_read(boost::beast::error_code ec, std::size_t bytes);
     void take(const std::string& text);
+    // A request refused, answered after the requests before it.
+    void refuse(const nlohmann::json& id, const refusal& refused);
     // What changed since the last message to this page, up to `now`, as messages queued:
     // the state (with the answer to a request, if any), then each new picture.
-    void queue_update(const std::shared_ptr<const panel_snapshot>& now, const nlohmann::json* answer);
+    void queue_update(const std::shared_ptr<const panel_view>& now, const nlohmann::json* answer);
     void write_next();
 
     boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
@@ -49,7 +51,10 @@ private:
     boost::beast::flat_buffer in_;
     std::deque<outgoing> queue_;
     bool open_ = false, reading_ = false, writing_ = false;
-    std::shared_ptr<const panel_snapshot> sent_;  // the state this page has
+    // Requests with the panel: until they are answered no state goes out unasked, so that
+    // each answer carries the state it made.
+    std::size_t asked_ = 0;
+    std::shared_ptr<const panel_view> sent_;      // the state this page has
     std::vector<uint64_t> pictures_sent_;         // the picture version it has of each gauge
     uint64_t events_sent_ = 0;                    // the number of the last key event it has
 };

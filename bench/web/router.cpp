@@ -138,12 +138,9 @@ reply router::dispatch(request_context& request) const {
             request.body = parse_request(request.body_text);
         }
         return found->run(request);
-    } catch (const request_error& e) {
-        return reply::error(e.status, e.what());
-    } catch (const json::exception& e) {
-        return reply::error(400, std::string("malformed JSON: ") + e.what());
-    } catch (const std::exception& e) {
-        return reply::error(500, std::string("internal error: ") + e.what());
+    } catch (...) {
+        refusal refused = refusal_of(std::current_exception());
+        return reply::error(refused.status, refused.message);
     }
 }
 

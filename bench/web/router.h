@@ -1,11 +1,11 @@
 // The preview's table of requests: each route one line, a method, a path pattern whose
 // {} parts match one path segment each, and its handler. A handler takes the request
-// (with a POST's body parsed, always a JSON object) and gives a reply; what it throws
-// becomes one line of JSON with its status: request_error its own, a JSON error 400,
-// anything else 500.
+// (with a POST's body parsed, always a JSON object) and gives a reply, or a reply to come;
+// what it throws becomes one line of JSON with the status refusal_of gives it.
 #pragma once
 
 #include "bench/web/live_panel.h"
+#include "bench/web/panel_protocol.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +33,10 @@ struct reply {
         std::function<reply()> then;
     };
     std::optional<deferred> wait = {};
+    // A reply made elsewhere (on the panel's thread): `later` is given the function to
+    // answer with, which the server's thread calls once, when the answer is there.
+    using answer = std::function<void(reply)>;
+    std::function<void(answer)> later = {};
 
     static reply json(const nlohmann::json& body, int status = 200);
     static reply json_text(std::string text, int status = 200);  // a JSON document already written out

@@ -74,15 +74,15 @@ void server_core::deliver() {
     for (const auto& [id, session] : waiting) {
         if (auto s = session.lock()) parked.push_back(std::move(s));
     }
-    uint64_t version = panel.snapshot()->version;
+    uint64_t version = protocol.latest()->version();
     for (const auto& page : pages) page->push();
     for (const auto& session : parked) session->state_ready(version);
 }
 
 // The connections' shared state outlives the I/O context, whose end destroys them.
 struct preview_server::state {
-    state(live_panel& panel, const server_options& options)
-        : core(io, panel, options.listen, options.limits), acceptor(io), retry(io) {}
+    state(panel_protocol& protocol, const server_options& options)
+        : core(io, protocol, options.listen, options.limits), acceptor(io), retry(io) {}
     server_core core;
     asio::io_context io{1};
     tcp::acceptor acceptor;
@@ -128,15 +128,16 @@ void preview_server::state::refuse_at_once(tcp::socket& socket) const {
     socket.close(ignored);
 }
 
-preview_server::preview_server(live_panel& panel, server_options options)
-    : panel_(panel), options_(std::move(options)), state_(std::make_unique<state>(panel, options_)) {
+preview_server::preview_server(panel_protocol& protocol, server_options options)
+    : protocol_(protocol), options_(std::move(options)), state_(std::make_unique<state>(protocol, options_)) {
     routes();
-    panel_.on_change([core = &state_->core] { core->news(); });
+    protocol_.on_change([core = &state_->core] { core->news(); });
 }
 
 preview_server::~preview_server() {
-    panel_.on_change({});
+    protocol_.on_change({});
     stop();
+    state_->core.close();  // before the connections' I/O context goes
     state_.reset();
 }
 
@@ -152,29 +153,48 @@ void preview_server::routes() {
             return page;
         });
     }
-    r.add("GET", "/api/panel", [this](const request_context&) { return reply::json(panel_.describe()); });
+    // What only reads the latest snapshot is answered here, never waiting for the panel.
+    r.add("GET", "/api/panel", [this](const request_context&) { return reply::json_text(protocol_.latest()->description_text()); });
     r.add("GET", "/api/state", [this](const request_context& c) {
         uint64_t after = c.query_number("after"), events = c.query_number("events");
-        return reply{.wait = reply::deferred{after, [this, events] { return reply::json_text(panel_.snapshot()->answer_text(events)); }}};
+        return reply{.wait = reply::deferred{after, [this, events] { return reply::json_text(protocol_.latest()->state_text(events)); }}};
     });
     r.add("GET", "/api/gauges/{}/picture.png", [this](const request_context& c) {
-        auto png = panel_.picture_png(c.param_number(0));
-        if (!png) throw request_error(404, "that gauge has no picture yet");
-        return reply::bytes(*png, "image/png");
+        return reply::bytes(*protocol_.gauge_png(c.param_number(0)), "image/png");
     });
-    r.add("POST", "/api/mouse", [this](const request_context& c) { return reply::json(panel_.mouse(c.body, c.client)); });
-    r.add("POST", "/api/variable", [this](const request_context& c) { return reply::json(panel_.set_variable(c.body)); });
-    r.add("POST", "/api/control", [this](const request_context& c) { return reply::json(panel_.control(c.body)); });
-
-    // Layout editing and the pictures it shows: each route one call of the live panel's.
     r.add("GET", "/api/windows/{}/background.png", [this](const request_context& c) {
-        return reply::bytes(*panel_.background_png(c.param_number(0)), "image/png");
+        return reply::bytes(*protocol_.background_png(c.param_number(0)), "image/png");
     });
-    r.add("GET", "/api/modules/{}/picture.png", [this](const request_context& c) {
-        return reply::bytes(*panel_.module_picture_png(c.params[0]), "image/png");
+
+    // What needs the panel goes to its thread, and its answer comes back here.
+    server_core* core = &state_->core;
+    auto on_panel = [core](std::function<reply()> work) {
+        return reply{.later = [core, work = std::move(work)](reply::answer answer) { core->on_panel(work, std::move(answer)); }};
+    };
+    for (const panel_request_route& route : panel_request_routes()) {
+        r.add("POST", std::string(route.path), [this, on_panel, what = route.what](const request_context& c) {
+            return on_panel([this, what, body = c.body, client = c.client] {
+                try {
+                    return reply::json_text(protocol_.run(what, body, client).http_text());
+                } catch (...) {
+                    refusal refused = refusal_of(std::current_exception());
+                    return reply::error(refused.status, refused.message);
+                }
+            });
+        });
+    }
+    r.add("GET", "/api/modules/{}/picture.png", [this, on_panel](const request_context& c) {
+        const std::string& module = c.params[0];
+        if (auto kept = protocol_.kept_module_png(module)) return reply::bytes(*kept, "image/png");
+        return on_panel([this, module] {
+            try {
+                return reply::bytes(*protocol_.module_png(module), "image/png");
+            } catch (...) {
+                refusal refused = refusal_of(std::current_exception());
+                return reply::error(refused.status, refused.message);
+            }
+        });
     });
-    r.add("POST", "/api/layout", [this](const request_context& c) { return reply::json(panel_.edit_layout(c.body)); });
-    r.add("POST", "/api/layout/save", [this](const request_context& c) { return reply::json(panel_.save_layout(c.body)); });
 }
 
 void preview_server::bind() {

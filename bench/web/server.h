@@ -1,7 +1,9 @@
 // The preview's server: the page (its files are compiled into the bench, so no request
 // names a file), a small JSON interface to a live panel, and the live socket that pushes
-// the panel to the page. One I/O thread serves every connection asynchronously; the
-// panel cycles on a thread of its own. Limits: limits.h.
+// the panel to the page. One I/O thread serves every connection asynchronously: what only
+// reads the panel it answers from the latest snapshot; what needs the panel it hands to the
+// panel's own thread (panel_protocol.h), and writes the answer when it comes back. Limits:
+// limits.h.
 //
 // HTTP (every error a 4xx answer with one line of JSON, {"error": "..."}):
 //   GET  /api/panel                    the layout, gauges, areas, variables, event names, identity
@@ -41,7 +43,7 @@
 #pragma once
 
 #include "bench/web/limits.h"
-#include "bench/web/live_panel.h"
+#include "bench/web/panel_protocol.h"
 
 #include <memory>
 #include <string>
@@ -61,7 +63,8 @@ bool is_loopback(const std::string& address);
 
 class preview_server {
 public:
-    preview_server(live_panel& panel, server_options options);
+    // Serves the panel the protocol speaks for; the protocol's listener while it lives.
+    preview_server(panel_protocol& protocol, server_options options);
     ~preview_server();
     preview_server(const preview_server&) = delete;
     preview_server& operator=(const preview_server&) = delete;
@@ -79,7 +82,7 @@ private:
     struct state;
     void routes();
 
-    live_panel& panel_;
+    panel_protocol& protocol_;
     server_options options_;
     std::unique_ptr<state> state_;
     int port_ = 0;

@@ -1,16 +1,20 @@
 // Inside the preview server: what its connections share. Everything here lives on the
-// server's one I/O thread but news(), which any thread may call.
+// server's one I/O thread but news() and what on_panel() hands to the panel's thread.
 #pragma once
 
 #include "bench/web/limits.h"
-#include "bench/web/live_panel.h"
+#include "bench/web/panel_protocol.h"
 #include "bench/web/router.h"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,9 +26,20 @@ class live_socket;
 // Header values and host names compare without regard to case.
 std::string lower_case(std::string_view s);
 
+struct server_core;
+
+// The way back from the panel's thread: open while the server is; closed before it goes,
+// and never while a job of the server's runs on the panel's thread.
+struct panel_gate {
+    std::mutex mutex;
+    server_core* core = nullptr;  // null: closed
+};
+
 struct server_core {
-    server_core(boost::asio::io_context& io, live_panel& panel, std::string listen, server_limits limits)
-        : io(io), panel(panel), listen(std::move(listen)), limits(limits) {}
+    server_core(boost::asio::io_context& io, panel_protocol& protocol, std::string listen, server_limits limits)
+        : io(io), protocol(protocol), panel(protocol.panel()), listen(std::move(listen)), limits(limits) {
+        gate->core = this;
+    }
 
     // A page elsewhere on the web may not drive the preview through the user's browser: the
     // Host must name this server (no DNS rebinding) unless it listens on every address.
@@ -38,7 +53,40 @@ struct server_core {
     void news();
     void deliver();
 
+    // Runs `work` on the panel's thread, after what was asked of it before, then `done` with
+    // what it made, here. `done` waits here meanwhile with whatever it holds, so the panel's
+    // thread holds nothing of a connection. `work` must not throw.
+    template <typename Result>
+    void on_panel(std::function<Result()> work, std::function<void(Result)> done) {
+        uint64_t ticket = ++last_ticket;
+        auto result = std::make_shared<std::optional<Result>>();
+        awaiting.emplace(ticket, [result, done = std::move(done)] {
+            if (*result) done(std::move(**result));
+        });
+        panel.post([gate = gate, result, ticket, work = std::move(work)] {
+            std::lock_guard lock(gate->mutex);
+            if (!gate->core) return;
+            *result = work();
+            boost::asio::post(gate->core->io, [core = gate->core, ticket] { core->answered(ticket); });
+        });
+    }
+    void answered(uint64_t ticket) {
+        auto waiting_for = awaiting.extract(ticket);
+        if (!waiting_for.empty()) waiting_for.mapped()();
+    }
+    // The server goes: nothing more comes back from the panel's thread, and whatever waits
+    // for it is let go.
+    void close() {
+        {
+            std::lock_guard lock(gate->mutex);
+            gate->core = nullptr;
+        }
+        auto gone = std::move(awaiting);
+        gone.clear();
+    }
+
     boost::asio::io_context& io;
+    panel_protocol& protocol;
     live_panel& panel;
     router routes;
     std::string listen;
@@ -48,9 +96,13 @@ struct server_core {
     std::map<client_id, std::weak_ptr<live_socket>> sockets;
     std::map<client_id, std::weak_ptr<http_session>> waiting;  // GET /api/state, parked
     std::atomic<bool> news_posted = false;
+    std::shared_ptr<panel_gate> gate = std::make_shared<panel_gate>();
+    uint64_t last_ticket = 0;
+    std::map<uint64_t, std::function<void()>> awaiting;  // by ticket: what to do with each answer of the panel's
 };
 
-// One open connection counted against the limit, its pressed areas released when it goes.
+// One open connection counted against the limit, its pressed areas released when it goes
+// (on the panel's thread, after whatever the connection asked of it).
 class connection_slot {
 public:
     explicit connection_slot(server_core& core) : core_(&core), id_(++core.last_client) { ++core.open; }
@@ -59,7 +111,7 @@ public:
     ~connection_slot() {
         if (!core_) return;
         --core_->open;
-        core_->panel.release(id_);
+        core_->panel.post([panel = &core_->panel, id = id_] { panel->release(id); });
     }
     client_id id() const { return id_; }
     server_core& core() const { return *core_; }

@@ -9,7 +9,7 @@
 #include "bench/core/panel_layout.h"
 #include "bench/core/panel_writer.h"
 #include "bench/draw/gauge_loader.h"
-#include "bench/web/live_panel.h"
+#include "bench/web/panel_protocol.h"
 #include "tests/test_environment.h"
 
 #include <benchmark/benchmark.h>
@@ -120,11 +120,13 @@ void live_edit(benchmark::State& state) {
     std::ostringstream quiet;
     bench::web::live_panel panel({.module_dir = test_env::gauge_dir(), .gau_dir = resource_dir(), .values_file = {},
                                   .layout = bench::read_panel_config(TWIN), .cycles_per_second = 18},
-                                 quiet);
+                                 bench::web::renderer_painter(), quiet);
+    bench::web::panel_protocol protocol(panel);
     int x = 0;
     for (auto _ : state) {
-        nlohmann::json answer = panel.edit_layout({{"action", "move"}, {"window", 0}, {"key", "gauge12"}, {"x", 700 + ++x % 40}, {"y", 200}});
-        benchmark::DoNotOptimize(answer.size());
+        bench::web::panel_answer answer = protocol.run(
+            bench::web::panel_request::layout, {{"action", "move"}, {"window", 0}, {"key", "gauge12"}, {"x", 700 + ++x % 40}, {"y", 200}});
+        benchmark::DoNotOptimize(answer.own.size());
     }
 }
 

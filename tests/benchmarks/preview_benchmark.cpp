@@ -7,10 +7,14 @@
 //   slow clients (a header line or a body byte now and then) and N watchers of
 //   GET /api/state are connected, the panel cycling or paused; its median, p90 and worst
 //   (under 50 ms at the median, under 1 s at worst);
+// - request_during_reset: another client's GET /api/panel sent 2 ms after one client's
+//   reset of the default panel (while it runs), against the same request idle; the goal is
+//   within 5 ms of idle; counters: the reset's own answer time, and how often the other
+//   answer came first;
 // - interrupt_to_exit: from Ctrl-C to the bench's exit, with a page and slow clients
-//   connected (within a second).
+//   connected, and with N resets waiting for the panel besides (within a second).
 #include "bench/core/panel_config.h"
-#include "bench/web/live_panel.h"
+#include "bench/sim/tokens.h"
 #include "bench/web/server.h"
 #include "tests/bench_process.h"
 #include "tests/test_environment.h"
@@ -21,6 +25,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -53,17 +58,18 @@ bench::web::live_options options(bench::panel_config layout) {
 
 std::ostringstream quiet;  // the missing gauges' lines
 
-int gauge_id(const json& panel, const std::string& name) {
-    for (const json& g : panel["gauges"]) {
-        if (g["name"] == name) return g["id"];
+int gauge_id(const bench::web::live_panel& panel, const std::string& name) {
+    const auto& gauges = panel.snapshot()->description->gauges;
+    for (std::size_t i = 0; i < gauges.size(); ++i) {
+        if (gauges[i].name == name) return static_cast<int>(i);
     }
     return -1;
 }
 
 // The default panel served on a loopback port of its own, cycling as `bench serve` does.
 struct served {
-    served() : panel(options(bench::read_panel_config(SOURCE_DIR "/resources/panel/default.cfg")), quiet),
-               server(panel, {.listen = "127.0.0.1", .port = 0}) {
+    served() : panel(options(bench::read_panel_config(SOURCE_DIR "/resources/panel/default.cfg")), bench::web::renderer_painter(), quiet),
+               protocol(panel), server(protocol, {.listen = "127.0.0.1", .port = 0}) {
         server.bind();
         panel.start();
         thread = std::jthread([this] { server.run(); });
@@ -74,13 +80,14 @@ struct served {
         panel.stop();
     }
     bench::web::live_panel panel;
+    bench::web::panel_protocol protocol;
     bench::web::preview_server server;
     std::jthread thread;
 };
 
 void click_to_picture(benchmark::State& state) {
     served s;
-    int transponder = gauge_id(s.panel.describe(), "QK_Quill_Transponder");
+    int transponder = gauge_id(s.panel, "QK_Quill_Transponder");
     if (transponder < 0) {
         state.SkipWithError("no transponder on this bench");
         return;
@@ -136,16 +143,16 @@ bench::panel_config twenty_gauges() {
 }
 
 void cycle_every_gauge_changing(benchmark::State& state) {
-    bench::web::live_panel panel(options(twenty_gauges()), quiet);
-    json described = panel.describe();
+    bench::web::live_panel panel(options(twenty_gauges()), bench::web::renderer_painter(), quiet);
     std::vector<uint32_t> read;
     std::vector<std::string> units;
-    for (const json& v : described["variables"]) {
-        if (!v["read"]) continue;
-        read.push_back(v["token"]);
-        units.push_back(v["unit"]);
+    for (const bench::web::listed_variable& v : panel.snapshot()->description->variables) {
+        if (!v.read) continue;
+        auto info = bench::sim::find_variable(v.token);
+        read.push_back(v.token);
+        units.push_back(info ? std::string(info->unit) : "");
     }
-    int magnetos = gauge_id(described, "QK_Tarn_Magnetos2");
+    int magnetos = gauge_id(panel, "QK_Tarn_Magnetos2");
     int n = 0;
     double pictures = 0, bytes = 0;
     for (auto _ : state) {
@@ -170,7 +177,7 @@ void cycle_every_gauge_changing(benchmark::State& state) {
         // The magneto panel shows only what was clicked: a click on switch 1, OFF and BOTH in
         // turn. The click's answer runs the cycle that draws every gauge's new picture.
         if (magnetos >= 0) {
-            panel.mouse({{"gauge", magnetos}, {"action", "down"}, {"area", n % 2 ? 2 : 5}});
+            panel.mouse({.gauge = magnetos, .action = bench::web::mouse_action::down, .area = n % 2 ? 2 : 5});
         } else {
             panel.run_cycle();
         }
@@ -180,7 +187,7 @@ void cycle_every_gauge_changing(benchmark::State& state) {
             pictures += 1;
             bytes += static_cast<double>(after->pictures[i]->patch()->size());
         }
-        if (magnetos >= 0) panel.mouse({{"gauge", magnetos}, {"action", "up"}});
+        if (magnetos >= 0) panel.mouse({.gauge = magnetos, .action = bench::web::mouse_action::up});
         ++n;
     }
     state.SetItemsProcessed(state.iterations());
@@ -289,7 +296,7 @@ private:
 void panel_request_in_a_crowd(benchmark::State& state) {
     served s;
     bool paused = state.range(1) != 0;
-    if (paused) s.panel.control({{"action", "pause"}});
+    if (paused) s.panel.control(bench::web::panel_switch::pause);
     crowd others(s.server.port(), 64, static_cast<int>(state.range(0)));
     std::this_thread::sleep_for(std::chrono::seconds(1));  // every client connected and at it
     uint64_t answers_before = others.answers();
@@ -325,8 +332,83 @@ void panel_request_in_a_crowd(benchmark::State& state) {
     state.counters["watcher_answers_per_s"] = static_cast<double>(others.answers() - answers_before) / elapsed;
 }
 
+// One connection kept alive, sending whole requests and reading whole answers.
+struct kept_connection {
+    kept_connection(asio::io_context& io, int port) : socket(io) {
+        socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+        socket.set_option(tcp::no_delay(true));
+    }
+    void send(const std::string& bytes) { asio::write(socket, asio::buffer(bytes)); }
+    http::response<http::string_body> answer() {
+        http::response<http::string_body> r;
+        http::read(socket, buffer, r);
+        return r;
+    }
+    // Whether an answer has come (or the server closed) by now, without waiting.
+    bool answered() {
+        if (buffer.size() > 0) return true;
+        pollfd p{.fd = socket.native_handle(), .events = POLLIN, .revents = 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+    tcp::socket socket;
+    beast::flat_buffer buffer;
+};
+
+void request_during_reset(benchmark::State& state) {
+    served s;
+    bool resetting = state.range(0) != 0;
+    asio::io_context io;
+    kept_connection resetter(io, s.server.port()), other(io, s.server.port());
+    const std::string reset = "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                              "Content-Length: 19\r\n\r\n{\"action\": \"reset\"}";
+    const std::string panel = "GET /api/panel HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::vector<double> times, reset_times;
+    double first = 0;
+    for (auto _ : state) {
+        auto sent_reset = clock_type::now();
+        if (resetting) {
+            resetter.send(reset);
+            // The reset takes about 20 ms: the other request comes while it runs, not before
+            // the server has read it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        auto t0 = clock_type::now();
+        other.send(panel);
+        auto answer = other.answer();
+        auto t1 = clock_type::now();
+        if (answer.result() != http::status::ok) {
+            state.SkipWithError("GET /api/panel was not answered 200");
+            break;
+        }
+        if (resetting) {
+            if (!resetter.answered()) first += 1;  // the other client's answer came before the reset's
+            auto done = resetter.answer();
+            if (done.result() != http::status::ok) {
+                state.SkipWithError("the reset was not answered 200");
+                break;
+            }
+            reset_times.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - sent_reset).count());
+        }
+        double seconds = std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(reset_times.begin(), reset_times.end());
+    if (!times.empty()) {
+        state.counters["median_ms"] = times[times.size() / 2];
+        state.counters["p90_ms"] = times[std::min(times.size() - 1, times.size() * 9 / 10)];
+        state.counters["worst_ms"] = times.back();
+    }
+    if (!reset_times.empty()) {
+        state.counters["reset_median_ms"] = reset_times[reset_times.size() / 2];
+        state.counters["answered_first"] = first / static_cast<double>(reset_times.size());
+    }
+}
+
 // From SIGINT to the bench's exit, a page and slow clients connected.
 void interrupt_to_exit(benchmark::State& state) {
+    const int resets = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         asio::io_context io;
@@ -349,6 +431,18 @@ void interrupt_to_exit(benchmark::State& state) {
             slow.emplace_back(io).connect(at);
             asio::write(slow.back(), asio::buffer(std::string_view("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n")));
         }
+        // Resets from as many clients: once the first is answered, the rest have been read
+        // and wait for the panel, about 20 ms each.
+        std::vector<kept_connection> resetting;
+        const std::string reset = "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: 19\r\n\r\n{\"action\": \"reset\"}";
+        resetting.reserve(resets);
+        for (int i = 0; i < resets; ++i) resetting.emplace_back(io, port).send(reset);
+        if (resets > 0) {
+            std::vector<pollfd> waiting;
+            for (kept_connection& c : resetting) waiting.push_back({.fd = c.socket.native_handle(), .events = POLLIN, .revents = 0});
+            ::poll(waiting.data(), waiting.size(), -1);
+        }
         state.ResumeTiming();
         kill(pid, SIGINT);
         int status = 0;
@@ -362,6 +456,7 @@ BENCHMARK(click_to_picture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(cycle_every_gauge_changing)->Unit(benchmark::kMillisecond);
 BENCHMARK(panel_request_in_a_crowd)->ArgsProduct({{220}, {0, 1}})->ArgNames({"watchers", "paused"})
     ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
-BENCHMARK(interrupt_to_exit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(request_during_reset)->Arg(0)->Arg(1)->ArgName("reset")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
+BENCHMARK(interrupt_to_exit)->Arg(0)->Arg(100)->ArgName("queued_resets")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 BENCHMARK_MAIN();
