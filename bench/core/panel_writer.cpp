@@ -3,11 +3,7 @@
 #include "bench/core/text_file.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <map>
-#include <memory>
-#include <random>
 
 namespace bench {
 namespace {
@@ -20,17 +16,22 @@ struct line_range {
     std::string_view ending(std::string_view text) const { return text.substr(end, next - end); }
 };
 
+// Lines as the reader numbers them: a line ends in LF or CRLF. A CR before no LF (the
+// file's last line may end in one) ends nothing: it stays in the line, a blank to the
+// reader, so that nothing is ever put after it on the same line.
 std::vector<line_range> lines_of(std::string_view text) {
     std::vector<line_range> lines;
     std::string_view body = text;
     std::size_t start = skip_byte_order_mark(body);
     while (start < text.size()) {
         std::size_t newline = text.find('\n', start);
-        std::size_t next = newline == std::string_view::npos ? text.size() : newline + 1;
-        std::size_t end = newline == std::string_view::npos ? text.size() : newline;
-        if (end > start && text[end - 1] == '\r') --end;
-        lines.push_back({start, end, next});
-        start = next;
+        if (newline == std::string_view::npos) {
+            lines.push_back({start, text.size(), text.size()});
+            break;
+        }
+        std::size_t end = newline > start && text[newline - 1] == '\r' ? newline - 1 : newline;
+        lines.push_back({start, end, newline + 1});
+        start = newline + 1;
     }
     return lines;
 }
@@ -112,19 +113,123 @@ std::string with_numbers(std::string line, const gauge_numbers& n) {
     return line;
 }
 
-std::string read_bytes(const fs::path& file, bool& readable) {
-    std::ifstream in(file, std::ios::binary);
-    readable = static_cast<bool>(in);
-    std::string bytes;
-    char buffer[65536];
-    while (in && bytes.size() <= MAX_CONFIG_BYTES) {
-        in.read(buffer, sizeof buffer);
-        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+// The text an edit made, read as the reader reads a file: within its limits (the size
+// too, which only a file's reading holds otherwise), else the edit is refused.
+panel_config read_within_limits(std::string text, const std::string& where) {
+    if (text.size() > MAX_CONFIG_BYTES) {
+        throw panel_edit_error(panel_edit_error::malformed, "the edit would make the file " + std::to_string(text.size()) +
+                                                                " bytes: a panel configuration is at most " + size_text(MAX_CONFIG_BYTES) +
+                                                                "; nothing changed");
     }
-    return bytes;
+    try {
+        return parse_panel_config(text, where);
+    } catch (const panel_config_error& e) {
+        throw panel_edit_error(panel_edit_error::malformed, std::string(e.what()) + "; nothing changed");
+    }
 }
 
+bool same_settings(const panel_window& a, const panel_window& b) {
+    auto pair = [](const std::optional<fraction_pair>& p) { return p ? std::optional(std::pair(p->x, p->y)) : std::nullopt; };
+    return a.number == b.number && a.title == b.title && a.width == b.width && a.height == b.height && a.file == b.file &&
+           a.file_1024 == b.file_1024 && a.position == b.position && pair(a.window_pos) == pair(b.window_pos) &&
+           pair(a.window_size) == pair(b.window_size) && a.size_ratio == b.size_ratio && a.visible == b.visible &&
+           a.ident == b.ident && a.background_color == b.background_color && a.zorder == b.zorder;
+}
+
+std::string section_name(bool vcockpit, int number) { return "[" + numbered_key(vcockpit ? "Vcockpit" : "Window", number) + "]"; }
+
 }  // namespace
+
+intended_layout::intended_layout(const panel_config& now) : gauges_(gauges_of(now)), windows_(now.windows) {
+    for (panel_window& w : windows_) {
+        w.gauges.clear();
+        w.unreadable.clear();
+    }
+}
+
+std::map<intended_layout::gauge_id, intended_layout::gauge_facts> intended_layout::gauges_of(const panel_config& config) {
+    std::map<gauge_id, gauge_facts> out;
+    auto take = [&](bool vcockpit, int number, const std::vector<gauge_placement>& gauges, const std::vector<unreadable_gauge>& unreadable) {
+        for (const gauge_placement& g : gauges) {
+            out[{vcockpit, number, lower_ascii(g.key)}] = {.readable = true, .key = g.key, .name = g.name(), .x = g.x, .y = g.y,
+                                                           .width = g.width, .height = g.height, .line_text = g.line_text, .line = g.line};
+        }
+        for (const unreadable_gauge& g : unreadable) {
+            out[{vcockpit, number, lower_ascii(g.key)}] = {.readable = false, .key = g.key, .name = g.name, .line_text = g.line_text, .line = g.line};
+        }
+    };
+    for (const panel_window& w : config.windows) take(false, w.number, w.gauges, w.unreadable);
+    for (const panel_vcockpit& v : config.vcockpits) take(true, v.number, v.gauges, v.unreadable);
+    return out;
+}
+
+intended_layout& intended_layout::moved(int window, std::string_view key, const gauge_numbers& numbers) {
+    gauge_facts& g = gauges_.at({false, window, lower_ascii(key)});
+    g.x = numbers.x;
+    g.y = numbers.y;
+    if (numbers.width) g.width = numbers.width;
+    if (numbers.height) g.height = numbers.height;
+    g.line_text.reset();
+    return *this;
+}
+
+intended_layout& intended_layout::added(int window, std::string_view key, std::string_view name, const gauge_numbers& numbers) {
+    // The name as the reader takes it apart: the file before the first '!', the gauge after.
+    auto bang = name.find('!');
+    std::string file(trim_blanks(name.substr(0, bang)));
+    std::string gauge = bang == std::string_view::npos ? std::string() : std::string(trim_blanks(name.substr(bang + 1)));
+    gauges_[{false, window, lower_ascii(key)}] = {.readable = true, .key = std::string(key), .name = gauge.empty() ? file : file + "!" + gauge,
+                                                  .x = numbers.x, .y = numbers.y, .width = numbers.width, .height = numbers.height};
+    return *this;
+}
+
+intended_layout& intended_layout::removed(int window, std::string_view key) {
+    gauges_.erase({false, window, lower_ascii(key)});
+    return *this;
+}
+
+void intended_layout::check(const panel_config& after) const {
+    auto refuse = [](int line, const std::string& what) {
+        throw panel_edit_error(panel_edit_error::malformed, "the edited text does not read back as meant" +
+                                                                (line ? " at line " + std::to_string(line) : std::string()) + ": " + what +
+                                                                "; nothing changed");
+    };
+    auto shown = [](const gauge_facts& g) {
+        if (!g.readable) return std::string("a line that cannot be read");
+        std::string numbers = std::to_string(g.x) + ", " + std::to_string(g.y);
+        if (g.width || g.height) numbers += ", " + (g.width ? std::to_string(*g.width) : std::string());
+        if (g.height) numbers += ", " + std::to_string(*g.height);
+        return excerpt(g.name, 60) + " at " + numbers;
+    };
+    // Windows first: a section joined onto another line loses its window.
+    for (const panel_window& meant : windows_) {
+        const panel_window* now = after.window(meant.number);
+        if (!now) refuse(meant.line, section_name(false, meant.number) + " would be lost");
+        if (!same_settings(meant, *now)) refuse(now->line, section_name(false, meant.number) + " would have other settings");
+    }
+    if (after.windows.size() != windows_.size()) {
+        for (const panel_window& w : after.windows) {
+            auto kept = std::ranges::find(windows_, w.number, &panel_window::number);
+            if (kept == windows_.end()) refuse(w.line, section_name(false, w.number) + " would appear");
+        }
+    }
+    std::map<gauge_id, gauge_facts> now = gauges_of(after);
+    for (const auto& [id, meant] : gauges_) {
+        std::string where = section_name(std::get<0>(id), std::get<1>(id)) + " " + meant.key;
+        auto found = now.find(id);
+        if (found == now.end()) {
+            refuse(meant.line, meant.line ? where + " would be lost" : "the new line of " + where + " does not read as a gauge line");
+        }
+        const gauge_facts& g = found->second;
+        bool same = g.readable == meant.readable && g.name == meant.name &&
+                    (!g.readable || (g.x == meant.x && g.y == meant.y && g.width == meant.width && g.height == meant.height));
+        if (!same) refuse(g.line, where + " would read as " + shown(g) + ", not " + shown(meant));
+        if (meant.line_text && g.line_text != *meant.line_text) refuse(g.line, where + ": a line the edit does not change would change");
+    }
+    for (const auto& [id, g] : now) {
+        if (!gauges_.contains(id)) refuse(g.line, section_name(std::get<0>(id), std::get<1>(id)) + " " + g.key + " would appear");
+    }
+}
 
 panel_document::panel_document(panel_config config) : base_(config), config_(std::move(config)) {}
 
@@ -145,15 +250,13 @@ const gauge_placement& panel_document::readable(int window, std::string_view key
                            "[" + numbered_key("Window", window) + "] has no " + excerpt(key, 40) + " gauge line");
 }
 
-void panel_document::apply(std::string text) {
-    try {
-        config_ = parse_panel_config(text, config_.where);
-    } catch (const panel_config_error& e) {
-        throw panel_edit_error(panel_edit_error::malformed, e.what());
-    }
+void panel_document::apply(std::string text, const intended_layout& meant) {
+    panel_config next = read_within_limits(std::move(text), config_.where);
+    meant.check(next);
+    config_ = std::move(next);
 }
 
-void panel_document::restore(std::string text) { apply(std::move(text)); }
+void panel_document::restore(std::string text) { config_ = read_within_limits(std::move(text), config_.where); }
 
 void panel_document::move(int window, std::string_view key, const gauge_numbers& numbers) {
     check_numbers(numbers);
@@ -161,7 +264,7 @@ void panel_document::move(int window, std::string_view key, const gauge_numbers&
     std::string text = config_.text;
     line_range r = lines_of(text)[static_cast<std::size_t>(g.line - 1)];
     text.replace(r.begin, r.end - r.begin, with_numbers(text.substr(r.begin, r.end - r.begin), numbers));
-    apply(std::move(text));
+    apply(std::move(text), intended_layout(config_).moved(window, key, numbers));
 }
 
 void panel_document::remove(int window, std::string_view key) {
@@ -182,7 +285,7 @@ void panel_document::remove(int window, std::string_view key) {
     std::size_t from = r.begin;
     if (r.next == r.end && line > 1) from = lines[static_cast<std::size_t>(line - 2)].end;
     text.erase(from, r.next - from);
-    apply(std::move(text));
+    apply(std::move(text), intended_layout(config_).removed(window, key));
 }
 
 std::string panel_document::add(int window, std::string_view name, const gauge_numbers& numbers) {
@@ -241,11 +344,13 @@ std::string panel_document::add(int window, std::string_view name, const gauge_n
             }
         }
         if (ending.empty()) ending = "\n";
+        // A bare CR ends no line for the reader: an LF after it makes it CRLF.
+        if (before.end > before.begin && text[before.end - 1] == '\r') ending = "\n";
         text.insert(before.next, ending + line);
     } else {
         text.insert(before.next, line + ending);
     }
-    apply(std::move(text));
+    apply(std::move(text), intended_layout(config_).added(window, key, name, numbers));
     return key;
 }
 
@@ -276,48 +381,22 @@ std::vector<line_change> panel_document::changes() const {
     return out;
 }
 
-void panel_document::save(const std::filesystem::path& file) {
-    bool readable = false;
-    std::string on_disk = read_bytes(file, readable);
-    if (!readable || on_disk != base_.text) {
-        throw panel_changed_error(file.string() + (readable ? " changed on disk" : " is gone") +
-                                  " since it was read: nothing written; load it again to edit what it holds now");
+file_write_report panel_document::save(const std::filesystem::path& file) {
+    // Read as the readers read: a name that became a pipe is not waited on.
+    file_bytes on_disk = read_regular_file(file, MAX_CONFIG_BYTES);
+    if (on_disk.result != file_bytes::read || on_disk.bytes != base_.text) {
+        std::string how = on_disk.result == file_bytes::missing                                      ? " is gone"
+                          : on_disk.result == file_bytes::directory || on_disk.result == file_bytes::not_regular ? " is no longer a regular file"
+                          : on_disk.result == file_bytes::unreadable                                  ? " can no longer be read (" + on_disk.why + ")"
+                                                                                                      : " changed on disk";
+        throw panel_changed_error(file.string() + how + " since it was read: nothing written; load it again to edit what it holds now");
     }
-    if (!backed_up_) {
-        write_file_atomically(file.string() + ".bak", base_.text);
-        backed_up_ = true;
-    }
-    write_file_atomically(file, config_.text);
+    std::optional<backup_copy> backup;
+    if (!backed_up_) backup = backup_copy{fs::path(file) += ".bak", base_.text};
+    file_write_report report = write_file_atomically(file, config_.text, backup);
+    backed_up_ = true;
     base_ = config_;
-}
-
-void write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
-    std::error_code error;
-    fs::path file = fs::is_symlink(target, error) ? fs::canonical(target, error) : target;
-    if (error) file = target;
-    fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    std::random_device random;
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", random());
-    fs::path temporary = dir / ("." + file.filename().string() + ".tmp-" + suffix);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) throw panel_write_error("cannot write " + file.string() + ": no file can be made in " + dir.string());
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            fs::remove(temporary, error);
-            throw panel_write_error("cannot write " + file.string() + ": the disk took only part of it; nothing changed");
-        }
-    }
-    auto status = fs::status(file, error);
-    if (!error && fs::is_regular_file(status)) fs::permissions(temporary, status.permissions(), error);
-    fs::rename(temporary, file, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw panel_write_error("cannot write " + file.string() + ": " + error.message());
-    }
+    return report;
 }
 
 }  // namespace bench

@@ -5,18 +5,24 @@
 // the window's last gauge line, spelled and spaced like it. Every other byte stands as
 // it was, so reading and writing without edits gives the same bytes.
 //
-// Saving is atomic (a temporary file in the same folder, then renamed over the file),
-// keeps FILE.bak of the original before the first overwrite, and refuses, writing
-// nothing, when the file changed on disk since it was read.
+// Every edit's text is read back before it is taken: it must be within the reader's
+// limits and read as exactly the layout the edit meant, else nothing changes.
+//
+// Saving goes through the safe writer (file_writer.h): atomic, a regular file only,
+// FILE.bak of the original made before the first overwrite, refused, writing nothing,
+// when the file changed on disk since it was read.
 #pragma once
 
+#include "bench/core/file_writer.h"
 #include "bench/core/panel_config.h"
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace bench {
@@ -32,9 +38,8 @@ struct panel_changed_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct panel_write_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+// The file could not be written: nothing was.
+using panel_write_error = file_write_error;
 
 // A gauge's numbers in its window's units; a size left out stays as the line has it.
 struct gauge_numbers {
@@ -47,6 +52,35 @@ struct line_change {
     int window = 0;
     int line = 0;  // in the text as it is now; a removed line's, in the text it was removed from
     std::optional<std::string> before = {}, after = {};  // none: added, or removed
+};
+
+// The layout an edit means to leave: every window's settings and every gauge line, by
+// window (or virtual cockpit) and key. An edit starts from the layout as it is, states
+// what it changes, and the text it made must read back as exactly this.
+class intended_layout {
+public:
+    explicit intended_layout(const panel_config& now);
+    // The gauge gets these numbers (a size left out stays); its line's other bytes may change.
+    intended_layout& moved(int window, std::string_view key, const gauge_numbers& numbers);
+    intended_layout& added(int window, std::string_view key, std::string_view name, const gauge_numbers& numbers);
+    intended_layout& removed(int window, std::string_view key);
+    // Throws panel_edit_error (malformed) naming the first line where `after` differs.
+    void check(const panel_config& after) const;
+
+private:
+    struct gauge_facts {
+        bool readable = true;
+        std::string key = {}, name = {};
+        int32_t x = 0, y = 0;
+        std::optional<int32_t> width = {}, height = {};
+        std::optional<std::string> line_text = {};  // none: the edit rewrites the line
+        int line = 0;                               // in the text it was read from; 0: a new line
+    };
+    using gauge_id = std::tuple<bool, int, std::string>;  // a virtual cockpit's, its number, the key in lower case
+    static std::map<gauge_id, gauge_facts> gauges_of(const panel_config& config);
+
+    std::map<gauge_id, gauge_facts> gauges_;
+    std::vector<panel_window> windows_;  // their settings; gauges and lines aside
 };
 
 class panel_document {
@@ -73,20 +107,18 @@ public:
     // Writes the text over `file`, keeping FILE.bak of the base before the first
     // overwrite. Throws panel_changed_error (nothing written) when the file on disk is no
     // longer the base, panel_write_error when it cannot be written. Afterwards the text
-    // is the new base.
-    void save(const std::filesystem::path& file);
+    // is the new base. The report tells what a user should hear besides (a hard link split).
+    file_write_report save(const std::filesystem::path& file);
 
 private:
-    void apply(std::string text);
+    // Every edit's text goes through here: within the reader's limits and read back as
+    // `meant`, or panel_edit_error and nothing changes.
+    void apply(std::string text, const intended_layout& meant);
     const gauge_placement& readable(int window, std::string_view key) const;
 
     panel_config base_;
     panel_config config_;
     bool backed_up_ = false;
 };
-
-// Writes `bytes` to a temporary file beside `file` and renames it over `file`, keeping the
-// permissions of a file that was there. Throws panel_write_error.
-void write_file_atomically(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace bench
