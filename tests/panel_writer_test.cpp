@@ -50,7 +50,8 @@ using scratch_files::write;
 
 // A configuration as a panel builder might have written it, from a seed: comments of both
 // kinds, blank lines, sections and keys of the simulator's own, odd spacing and case,
-// gauge lines with and without sizes, trailing comments and extra fields, CRLF or LF.
+// gauge lines with and without sizes, trailing comments and extra fields, CRLF or LF, a
+// stray CR within a comment, the last line without an end or ended by a bare CR.
 std::string generated_config(unsigned seed) {
     std::mt19937 random(seed);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -78,13 +79,17 @@ std::string generated_config(unsigned seed) {
             if (pick(2)) out += sep + std::to_string(1 + pick(300));
             if (pick(3) == 0) out += sep + std::to_string(1 + pick(300));
             if (pick(4) == 0) out += ",,";
-            if (pick(3) == 0) out += std::string(spaces[pick(4)]) + comments[pick(5)];
+            if (pick(3) == 0) out += std::string(spaces[pick(4)]) + comments[pick(5)] + (pick(4) ? "" : "\r and on");
             out += end;
         }
     }
     if (pick(2)) out += "[Vcockpit01]" + end + "gauge00=QK_Mod1!QK_Mod1, 0, 0, 100, 100" + end;
     if (pick(2)) out += "[Default View]" + end + "X=0" + end;
-    if (pick(3) == 0) out.resize(out.size() - end.size());  // no end after the last line
+    switch (pick(6)) {  // the last line without an end, or ended by a bare CR alone
+    case 0: out.resize(out.size() - end.size()); break;
+    case 1: out.resize(out.size() - end.size()), out += "\r"; break;
+    default: break;
+    }
     return out;
 }
 
@@ -298,6 +303,149 @@ TEST_F(PanelSave, WrittenAtomicallyElsewhere) {
     EXPECT_EQ(fs::status(dir / "out.cfg").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read) << "the file's permissions kept";
 #endif
+}
+
+// A CR before no LF ends no line for the reader: an added line never goes after it on the
+// same line, and the line before keeps what it read as.
+TEST(PanelWriter, ABareCarriageReturnJoinsNothing) {
+    struct row {
+        const char* what;
+        std::string text, expected;
+    };
+    const row rows[] = {
+        {"a gauge line last, a CRLF file", "[Window00]\r\nsize_mm=100,100\r\ngauge00=A!A, 1, 2\r",
+         "[Window00]\r\nsize_mm=100,100\r\ngauge00=A!A, 1, 2\r\ngauge01=B!B, 3, 4"},
+        {"an LF file", "[Window00]\ngauge00=A!A,1,2\r", "[Window00]\ngauge00=A!A,1,2\r\ngauge01=B!B,3,4"},
+        {"a window of key lines only", "[Window00]\r\nsize_mm=5,5\r", "[Window00]\r\nsize_mm=5,5\r\ngauge00=B!B, 3, 4"},
+        {"the header alone", "[Window00]\r", "[Window00]\r\ngauge00=B!B, 3, 4"},
+        {"a CR within a line", "[Window00]\ngauge00=A!A, 1, 2\r// left\ngauge01=C!C, 5, 6\n",
+         "[Window00]\ngauge00=A!A, 1, 2\r// left\ngauge01=C!C, 5, 6\ngauge02=B!B, 3, 4\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        panel_document d = document(r.text);
+        d.add(0, "B!B", {.x = 3, .y = 4});
+        EXPECT_EQ(d.text(), r.expected);
+        // What the reader makes of it: every gauge of before as it was, and the new one.
+        std::vector<bench::gauge_placement> before = document(r.text).config().windows[0].gauges, after = d.config().windows[0].gauges;
+        ASSERT_EQ(after.size(), before.size() + 1);
+        EXPECT_TRUE(d.config().windows[0].unreadable.empty());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(after[i].name(), before[i].name());
+            EXPECT_EQ(after[i].x, before[i].x);
+            EXPECT_EQ(after[i].y, before[i].y);
+        }
+        EXPECT_EQ(after.back().name(), "B!B");
+        EXPECT_EQ(after.back().x, 3);
+        EXPECT_EQ(after.back().y, 4);
+    }
+    panel_document moved = document("[Window00]\r\ngauge00=A!A, 1, 2\r");
+    moved.move(0, "gauge00", {.x = 5, .y = 6, .width = 7});
+    EXPECT_EQ(moved.text(), "[Window00]\r\ngauge00=A!A, 5, 6, 7\r") << "the CR stays where it was";
+    panel_document removed = document("[Window00]\r\ngauge00=A!A, 1, 2\r\ngauge01=B!B, 3, 4\r");
+    removed.remove(0, "gauge01");
+    EXPECT_EQ(removed.text(), "[Window00]\r\ngauge00=A!A, 1, 2") << "the file still ends without an end";
+}
+
+// The check every edit's text goes through: the layout it reads as against the layout the
+// edit meant, and the first line that differs named.
+TEST(PanelWriter, TheCheckNamesTheLineThatDoesNotReadAsMeant) {
+    const std::string before =
+        "[Window00]\r\nsize_mm=100,100\r\ngauge00=A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n[Window01]\r\nsize_mm=5,5\r\n";
+    auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = before;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    using intent = std::function<bench::intended_layout&(bench::intended_layout&)>;
+    intent move = [](bench::intended_layout& l) -> bench::intended_layout& { return l.moved(0, "GAUGE00", {.x = 5, .y = 6}); };
+    intent add = [](bench::intended_layout& l) -> bench::intended_layout& { return l.added(0, "gauge02", "C!C", {.x = 5, .y = 6}); };
+    intent remove = [](bench::intended_layout& l) -> bench::intended_layout& { return l.removed(0, "gauge01"); };
+    struct row {
+        const char* what;
+        intent edit;
+        std::string after;
+        const char* message;  // none: reads as meant
+    };
+    const row rows[] = {
+        {"moved as meant", move, edited("A!A, 1, 2", "A!A, 5, 6"), nullptr},
+        {"added as meant", add, edited("[Window01]", "gauge02=C!C, 5, 6\r\n[Window01]"), nullptr},
+        {"removed as meant", remove, edited("gauge01=B!B, 3, 4\r\n", ""), nullptr},
+        {"a line joined onto the one before", add, edited("3, 4\r\n", "3, 4\rgauge02=C!C, 5, 6\r\n"),
+         " at line 4: [Window00] gauge01 would read as a line that cannot be read, not 'B!B' at 3, 4"},
+        {"other numbers", move, edited("A!A, 1, 2", "A!A, 5, 7"), " at line 3: [Window00] gauge00 would read as 'A!A' at 5, 7, not 'A!A' at 5, 6"},
+        {"a line the edit does not touch", move, edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4", "A!A, 5, 6\r\ngauge01=B!B,3,4"),
+         " at line 4: [Window00] gauge01: a line the edit does not change would change"},
+        {"a removed gauge still there", remove, before, " at line 4: [Window00] gauge01 would appear"},
+        {"a gauge lost", move, edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n", "A!A, 5, 6\r\n"), " at line 4: [Window00] gauge01 would be lost"},
+        {"a window's settings", move, edited("A!A, 1, 2", "A!A, 5, 6").replace(20, 3, "101"), " at line 1: [Window00] would have other settings"},
+        {"a window lost", move, edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n[Window01]", "A!A, 5, 6\r\ngauge01=B!B, 3, 4\r\n; [Window01]"),
+         " at line 5: [Window01] would be lost"},
+        {"an added line that is no gauge line", add, edited("[Window01]", "gauge02 C!C, 5, 6\r\n[Window01]"),
+         ": the new line of [Window00] gauge02 does not read as a gauge line"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        bench::intended_layout meant(bench::parse_panel_config(before, "my.cfg"));
+        r.edit(meant);
+        bench::panel_config after = bench::parse_panel_config(r.after, "my.cfg");
+        if (!r.message) {
+            EXPECT_NO_THROW(meant.check(after));
+            continue;
+        }
+        try {
+            meant.check(after);
+            ADD_FAILURE() << "taken";
+        } catch (const bench::panel_edit_error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("the edited text does not read back as meant") + r.message + "; nothing changed");
+        }
+    }
+}
+
+// An edit that would take the file past what the reader takes is refused, the text as it
+// was; one that stays within reads back from the saved file.
+TEST_F(PanelSave, EditsPastTheReadersLimitsAreRefusedUpFront) {
+    const std::string line = "gauge01=B!B, 3, 4\n";  // what an add here writes
+    auto sized = [](std::size_t bytes) {
+        std::string text = "[Window00]\ngauge00=A!A, 1, 2\n;";
+        text += std::string(bytes - text.size() - 1, '-') + "\n";
+        return text;
+    };
+    // Exactly at the limit: taken, saved, read back.
+    write(file, sized(bench::MAX_CONFIG_BYTES - line.size()));
+    panel_document at(bench::read_panel_config(file));
+    at.add(0, "B!B", {.x = 3, .y = 4});
+    ASSERT_EQ(at.text().size(), bench::MAX_CONFIG_BYTES);
+    at.save(file);
+    EXPECT_EQ(bench::read_panel_config(file).windows[0].gauges.size(), 2u) << "the saved file reads back";
+    // One byte past it: refused.
+    const std::string over = sized(bench::MAX_CONFIG_BYTES - line.size() + 1);
+    panel_document past = document(over);
+    try {
+        past.add(0, "B!B", {.x = 3, .y = 4});
+        ADD_FAILURE() << "added past the limit";
+    } catch (const bench::panel_edit_error& e) {
+        EXPECT_EQ(std::string(e.what()), "the edit would make the file " + std::to_string(bench::MAX_CONFIG_BYTES + 1) +
+                                             " bytes: a panel configuration is at most 4 MiB; nothing changed");
+    }
+    EXPECT_EQ(past.text(), over);
+    past.move(0, "gauge00", {.x = 7, .y = 2});  // the same length: still within
+    EXPECT_EQ(past.text().size(), over.size());
+
+    // The most gauge lines a configuration holds: one more is refused, one less makes room.
+    std::string full = "[Window00]\n";
+    for (std::size_t i = 0; i < bench::MAX_CONFIG_GAUGES; ++i) full += "gauge" + std::to_string(100 + i) + "=A!A, 1, 2\n";
+    panel_document most = document(full);
+    try {
+        most.add(0, "B!B", {.x = 3, .y = 4});
+        ADD_FAILURE() << "added past the limit";
+    } catch (const bench::panel_edit_error& e) {
+        EXPECT_NE(std::string(e.what()).find("more than 1000 gauges: a configuration holds at most 1000; nothing changed"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(most.text(), full);
+    most.remove(0, "gauge100");
+    EXPECT_EQ(most.add(0, "B!B", {.x = 3, .y = 4}), "gauge1100");
 }
 
 }  // namespace

@@ -198,7 +198,10 @@ std::string kind_of(mode_t mode) {
     return "not a regular file";
 }
 
-std::string not_regular(mode_t mode) { return "it is " + kind_of(mode) + ", not a regular file; name a regular file"; }
+std::string not_regular(mode_t mode, bool linked) {
+    return linked ? "it leads to " + kind_of(mode) + ", not to a regular file; name a regular file"
+                  : "it is " + kind_of(mode) + ", not a regular file; name a regular file";
+}
 
 struct descriptor {
     int fd = -1;
@@ -232,13 +235,14 @@ target check_target(const fs::path& named, bool backup) {
         char real[PATH_MAX];
         if (!::realpath(named.c_str(), real)) {
             struct stat leads {};
-            if (::stat(named.c_str(), &leads) == 0) refuse(cannot(named, "it leads to " + kind_of(leads.st_mode) + ", not to a regular file; name a regular file"));
+            if (::stat(named.c_str(), &leads) == 0) refuse(cannot(named, not_regular(leads.st_mode, true)));
             refuse(cannot(named, "it is a symbolic link to a file that is not there; name a regular file"));
         }
         t.file = real;
         if (::lstat(real, &seen) != 0) refuse(cannot(named, std::strerror(errno)));
     }
-    if (!S_ISREG(seen.st_mode)) refuse(cannot(named, not_regular(seen.st_mode)));
+    bool linked = t.file != named;
+    if (!S_ISREG(seen.st_mode)) refuse(cannot(named, not_regular(seen.st_mode, linked)));
     // The decisive look is at the opened file: a name swapped since for a link, a pipe or a
     // device is caught, and a pipe is never waited on.
     descriptor opened{::open(t.file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)};
@@ -249,7 +253,7 @@ target check_target(const fs::path& named, bool backup) {
         refuse(cannot(named, errno == ELOOP ? "it became a symbolic link while it was looked at; save again" : std::strerror(errno)));
     }
     if (!S_ISREG(st.st_mode) || st.st_ino != seen.st_ino || st.st_dev != seen.st_dev) {
-        refuse(cannot(named, S_ISREG(st.st_mode) ? "it was replaced while it was looked at; save again" : not_regular(st.st_mode)));
+        refuse(cannot(named, S_ISREG(st.st_mode) ? "it was replaced while it was looked at; save again" : not_regular(st.st_mode, linked)));
     }
     // Without a write permission (for us, or for anyone where we are root) it is read-only.
     if (::access(t.file.c_str(), W_OK) != 0 && errno == EROFS) refuse(cannot(named, "its file system is read-only"));
