@@ -376,7 +376,10 @@ TEST(PanelWriter, TheCheckNamesTheLineThatDoesNotReadAsMeant) {
         {"other numbers", move, edited("A!A, 1, 2", "A!A, 5, 7"), " at line 3: [Window00] gauge00 would read as 'A!A' at 5, 7, not 'A!A' at 5, 6"},
         {"a line the edit does not touch", move, edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4", "A!A, 5, 6\r\ngauge01=B!B,3,4"),
          " at line 4: [Window00] gauge01: a line the edit does not change would change"},
-        {"a removed gauge still there", remove, before, " at line 4: [Window00] gauge01 would appear"},
+        {"a removed gauge still there", remove, before, " at line 4: [Window00] gauge01 would still be there"},
+        {"a gauge that was not there", move,
+         edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n", "A!A, 5, 6\r\ngauge01=B!B, 3, 4\r\ngauge05=E!E, 1, 1\r\n"),
+         " at line 5: [Window00] gauge05 would appear"},
         {"a gauge lost", move, edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n", "A!A, 5, 6\r\n"), " at line 4: [Window00] gauge01 would be lost"},
         {"a window's settings", move, edited("A!A, 1, 2", "A!A, 5, 6").replace(20, 3, "101"), " at line 1: [Window00] would have other settings"},
         {"a window lost", move, edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n[Window01]", "A!A, 5, 6\r\ngauge01=B!B, 3, 4\r\n; [Window01]"),
@@ -400,6 +403,18 @@ TEST(PanelWriter, TheCheckNamesTheLineThatDoesNotReadAsMeant) {
             EXPECT_EQ(std::string(e.what()), std::string("the edited text does not read back as meant") + r.message + "; nothing changed");
         }
     }
+    // A key a section holds twice: the reader uses the first and passes over the other, which
+    // removing the first would bring into use. Refused, saying so.
+    const std::string twice = "[Window00]\ngauge00=A!A, 1, 2\ngauge01=C!C, 0, 0\ngauge00=B!B, 3, 4\n";
+    panel_document d = document(twice);
+    try {
+        d.remove(0, "gauge00");
+        ADD_FAILURE() << "removed: " << d.text();
+    } catch (const bench::panel_edit_error& e) {
+        EXPECT_EQ(std::string(e.what()), "the edited text does not read back as meant at line 3: [Window00] gauge00 is there again: the "
+                                         "section holds that key twice; remove this line too by hand; nothing changed");
+    }
+    EXPECT_EQ(d.text(), twice);
 }
 
 // An edit that would take the file past what the reader takes is refused, the text as it

@@ -184,7 +184,11 @@ intended_layout& intended_layout::added(int window, std::string_view key, std::s
 }
 
 intended_layout& intended_layout::removed(int window, std::string_view key) {
-    gauges_.erase({false, window, lower_ascii(key)});
+    gauge_id id{false, window, lower_ascii(key)};
+    if (auto g = gauges_.find(id); g != gauges_.end()) {
+        removed_[id] = g->second.line_text.value_or("");
+        gauges_.erase(g);
+    }
     return *this;
 }
 
@@ -227,7 +231,13 @@ void intended_layout::check(const panel_config& after) const {
         if (meant.line_text && g.line_text != *meant.line_text) refuse(g.line, where + ": a line the edit does not change would change");
     }
     for (const auto& [id, g] : now) {
-        if (!gauges_.contains(id)) refuse(g.line, section_name(std::get<0>(id), std::get<1>(id)) + " " + g.key + " would appear");
+        if (gauges_.contains(id)) continue;
+        std::string where = section_name(std::get<0>(id), std::get<1>(id)) + " " + g.key;
+        auto gone = removed_.find(id);
+        if (gone != removed_.end() && g.line_text == gone->second) refuse(g.line, where + " would still be there");
+        // A second line of the key, passed over while the first stood, would come into use.
+        if (gone != removed_.end()) refuse(g.line, where + " is there again: the section holds that key twice; remove this line too by hand");
+        refuse(g.line, where + " would appear");
     }
 }
 

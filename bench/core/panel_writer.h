@@ -80,6 +80,7 @@ private:
     static std::map<gauge_id, gauge_facts> gauges_of(const panel_config& config);
 
     std::map<gauge_id, gauge_facts> gauges_;
+    std::map<gauge_id, std::string> removed_;  // the text of each line removed
     std::vector<panel_window> windows_;  // their settings; gauges and lines aside
 };
 

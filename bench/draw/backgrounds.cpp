@@ -16,10 +16,12 @@ uint32_t u32(const std::vector<uint8_t>& b, std::size_t at) {
            static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
-// "183.1 MiB"
-std::string mebibytes(uint64_t bytes) {
+// "183.1 MiB", "3.5 KiB", "512 bytes"
+std::string decoded_size(uint64_t bytes) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
+    if (bytes >= (1 << 20)) std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
+    else if (bytes >= (1 << 10)) std::snprintf(text, sizeof text, "%.1f KiB", static_cast<double>(bytes) / (1 << 10));
+    else std::snprintf(text, sizeof text, "%u bytes", static_cast<unsigned>(bytes));
     return text;
 }
 
@@ -75,8 +77,8 @@ const background_cache::entry& background_cache::read(const std::filesystem::pat
             size = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * sizeof(rgb);
             if (size > budget_ - decoded_) {
                 throw bitmap_error(file.string() + " is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, " +
-                                   mebibytes(size) + " decoded: the backgrounds of all windows take at most " + size_text(budget_) +
-                                   " decoded, and " + mebibytes(decoded_) + " of it are taken");
+                                   decoded_size(size) + " decoded: the backgrounds of all windows take at most " + size_text(budget_) +
+                                   " decoded, and " + decoded_size(decoded_) + " of it are taken");
             }
         };
         e.image = std::make_shared<const rgb_image>(read_bmp(file, within_budget));

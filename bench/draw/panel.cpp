@@ -119,31 +119,6 @@ bool drawn(const screen_window& w) { return w.rect.width > 0 && w.rect.height > 
 
 bool has_bitmap(const screen_window& w) { return w.background && w.background->width > 0 && w.background->height > 0; }
 
-// Whether anything of each window shows: a window the filled windows over it hide wholly is
-// not drawn, so that however many windows are stacked, the work is that of those seen, each
-// its rectangle clipped to the screen. A window with a bitmap hides nothing: pure black shows
-// through it, and its edges blend. A window that shows is drawn whole, clipped as ever to its
-// rectangle: a clip of another shape would move the bitmaps' sampling by a shade.
-std::vector<bool> shown_windows(extent screen, std::span<const screen_window> windows) {
-    std::vector<bool> shown(windows.size(), false);
-    region_ptr covered(cairo_region_create());
-    for (std::size_t i = windows.size(); i-- > 0;) {
-        const screen_window& w = windows[i];
-        if (!drawn(w)) continue;
-        // Clipped to the screen first: the rectangle's numbers may lie far outside it.
-        int64_t left = std::max<int64_t>(w.rect.x, 0), top = std::max<int64_t>(w.rect.y, 0);
-        int64_t right = std::min<int64_t>(int64_t{w.rect.x} + w.rect.width, screen.width);
-        int64_t bottom = std::min<int64_t>(int64_t{w.rect.y} + w.rect.height, screen.height);
-        if (right <= left || bottom <= top) continue;
-        cairo_rectangle_int_t on_screen = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                                           static_cast<int>(bottom - top)};
-        if (cairo_region_contains_rectangle(covered.get(), &on_screen) == CAIRO_REGION_OVERLAP_IN) continue;
-        if (!has_bitmap(w)) cairo_region_union_rectangle(covered.get(), &on_screen);
-        shown[i] = true;
-    }
-    return shown;
-}
-
 }  // namespace
 
 picture compose_screen(extent screen, std::span<const screen_window> windows, view v) {
@@ -197,6 +172,29 @@ picture compose_screen(extent screen, std::span<const screen_window> windows, vi
     }
     cairo_destroy(cr);
     return out;
+}
+
+// A window with a bitmap hides nothing: pure black shows through it, and its edges blend. A
+// window that shows is drawn whole, clipped as ever to its rectangle: a clip of another shape
+// would move the bitmaps' sampling by a shade.
+std::vector<bool> shown_windows(extent screen, std::span<const screen_window> windows) {
+    std::vector<bool> shown(windows.size(), false);
+    region_ptr covered(cairo_region_create());
+    for (std::size_t i = windows.size(); i-- > 0;) {
+        const screen_window& w = windows[i];
+        if (!drawn(w)) continue;
+        // Clipped to the screen first: the rectangle's numbers may lie far outside it.
+        int64_t left = std::max<int64_t>(w.rect.x, 0), top = std::max<int64_t>(w.rect.y, 0);
+        int64_t right = std::min<int64_t>(int64_t{w.rect.x} + w.rect.width, screen.width);
+        int64_t bottom = std::min<int64_t>(int64_t{w.rect.y} + w.rect.height, screen.height);
+        if (right <= left || bottom <= top) continue;
+        cairo_rectangle_int_t on_screen = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                                           static_cast<int>(bottom - top)};
+        if (cairo_region_contains_rectangle(covered.get(), &on_screen) == CAIRO_REGION_OVERLAP_IN) continue;
+        if (!has_bitmap(w)) cairo_region_union_rectangle(covered.get(), &on_screen);
+        shown[i] = true;
+    }
+    return shown;
 }
 
 picture background_picture(const rgb_image& image) {
