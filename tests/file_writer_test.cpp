@@ -137,8 +137,10 @@ TEST_F(FileWriter, TemporariesAKilledWriteLeftAreRemovedAndNothingElse) {
     write(file, ORIGINAL);
     fs::create_directories(dir / "elsewhere");
     const std::vector<std::string> stale = {".panel.cfg.tmp-0badf00d", ".panel.cfg.tmp-00c0ffee", ".panel.cfg.bak.tmp-12345678"};
-    const std::vector<std::string> kept = {".panel.cfg.tmp-0badf00", ".panel.cfg.tmp-0badf00d1", ".panel.cfg.tmp-0BADF00D",
-                                           ".other.cfg.tmp-0badf00d", "panel.cfg.tmp-0badf00d"};
+    std::vector<std::string> kept = {".panel.cfg.tmp-0badf00", ".panel.cfg.tmp-0badf00d1", ".other.cfg.tmp-0badf00d", "panel.cfg.tmp-0badf00d"};
+#if !defined(_WIN32)
+    kept.push_back(".panel.cfg.tmp-0BADF00D");  // on Windows the same name as a stale one
+#endif
     for (const std::string& name : stale) write(dir / name, "half a panel");
     for (const std::string& name : kept) write(dir / name, "not ours");
     fs::create_directories(dir / ".panel.cfg.tmp-abcdef01");                      // a folder of that name

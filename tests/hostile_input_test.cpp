@@ -801,7 +801,7 @@ std::string hostile_config(random_source& r) {
         for (uint32_t g = 0; g < gauges_each; ++g) {
             if (r.below(5) == 0) out += blank() + COMMENTS[r.below(5)] + end();
             if (r.below(6) == 0) out += blank() + end();
-            std::string sep = "," + blank();
+            std::string sep = blank().insert(0, 1, ',');  // not "," + ...: GCC 12 at -O3 misreads that as an overlap
             std::string x = std::to_string(static_cast<int32_t>(r.below(2000001)) - 1000000), y = std::to_string(r.below(600));
             if (r.below(12) == 0) x = r.coin() ? "wide" : "";  // a line the reader cannot place
             out += blank() + (r.coin() ? "gauge" : "Gauge") + (g < 10 ? "0" : "") + std::to_string(g) + blank() + "=" + blank() + "QK_Mod" +

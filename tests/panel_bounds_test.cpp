@@ -2,6 +2,7 @@
 // background bitmaps share one budget of decoded pixels (past it a bitmap is left out with
 // a warning naming the limit, a bitmap shown by several windows counted once), and the
 // screen draws only the windows that show, so a stack of windows costs what is seen.
+#include "bench/core/text_file.h"
 #include "bench/draw/backgrounds.h"
 #include "scratch_files.h"
 
@@ -83,7 +84,7 @@ TEST_F(PanelBounds, BackgroundsShareOneBudgetFirstComeFirstServed) {
         auto shown = cache.for_window(window(number++, r.keys), "my.cfg", {1280, 1024}, warnings);
         ASSERT_EQ(shown.has_value(), r.shown);
         if (shown) {
-            EXPECT_EQ(shown->file.filename(), r.file);
+            EXPECT_EQ(bench::lower_ascii(shown->file.filename().string()), r.file);  // on Windows as the line spells it
         }
         EXPECT_EQ(cache.decoded_bytes(), r.decoded);
         if (!r.warning) {

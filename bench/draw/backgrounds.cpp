@@ -68,7 +68,12 @@ rgb_image read_bmp_file(const std::filesystem::path& file) {
 }
 
 const background_cache::entry& background_cache::read(const std::filesystem::path& file) {
-    auto found = files_.find(file);
+#if defined(_WIN32)
+    const std::filesystem::path key = lower_ascii(file.string());  // one file, however its name is spelled
+#else
+    const std::filesystem::path& key = file;
+#endif
+    auto found = files_.find(key);
     if (found != files_.end()) return found->second;
     entry e;
     try {
@@ -86,7 +91,7 @@ const background_cache::entry& background_cache::read(const std::filesystem::pat
     } catch (const bitmap_error& error) {
         e.problem = error.what();
     }
-    return files_.emplace(file, std::move(e)).first->second;
+    return files_.emplace(key, std::move(e)).first->second;
 }
 
 std::optional<background_bitmap> background_cache::for_window(const panel_window& window, const std::string& where, extent screen,
