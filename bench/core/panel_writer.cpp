@@ -140,10 +140,14 @@ std::string section_name(bool vcockpit, int number) { return "[" + numbered_key(
 
 }  // namespace
 
-intended_layout::intended_layout(const panel_config& now) : gauges_(gauges_of(now)), windows_(now.windows) {
-    for (panel_window& w : windows_) {
-        w.gauges.clear();
-        w.unreadable.clear();
+intended_layout::intended_layout(const panel_config& now) : gauges_(gauges_of(now)) {
+    windows_.reserve(now.windows.size());
+    for (const panel_window& w : now.windows) {  // the settings only: the gauges are held above
+        panel_window& kept = windows_.emplace_back();
+        kept.number = w.number, kept.line = w.line, kept.title = w.title, kept.width = w.width, kept.height = w.height;
+        kept.file = w.file, kept.file_1024 = w.file_1024, kept.position = w.position, kept.window_pos = w.window_pos;
+        kept.window_size = w.window_size, kept.size_ratio = w.size_ratio, kept.visible = w.visible, kept.ident = w.ident;
+        kept.background_color = w.background_color, kept.zorder = w.zorder;
     }
 }
 
@@ -219,16 +223,16 @@ void intended_layout::check(const panel_config& after) const {
     }
     std::map<gauge_id, gauge_facts> now = gauges_of(after);
     for (const auto& [id, meant] : gauges_) {
-        std::string where = section_name(std::get<0>(id), std::get<1>(id)) + " " + meant.key;
+        auto where = [&] { return section_name(std::get<0>(id), std::get<1>(id)) + " " + meant.key; };
         auto found = now.find(id);
         if (found == now.end()) {
-            refuse(meant.line, meant.line ? where + " would be lost" : "the new line of " + where + " does not read as a gauge line");
+            refuse(meant.line, meant.line ? where() + " would be lost" : "the new line of " + where() + " does not read as a gauge line");
         }
         const gauge_facts& g = found->second;
         bool same = g.readable == meant.readable && g.name == meant.name &&
                     (!g.readable || (g.x == meant.x && g.y == meant.y && g.width == meant.width && g.height == meant.height));
-        if (!same) refuse(g.line, where + " would read as " + shown(g) + ", not " + shown(meant));
-        if (meant.line_text && g.line_text != *meant.line_text) refuse(g.line, where + ": a line the edit does not change would change");
+        if (!same) refuse(g.line, where() + " would read as " + shown(g) + ", not " + shown(meant));
+        if (meant.line_text && g.line_text != *meant.line_text) refuse(g.line, where() + ": a line the edit does not change would change");
     }
     for (const auto& [id, g] : now) {
         if (gauges_.contains(id)) continue;
