@@ -60,6 +60,7 @@ TEST_F(PanelBounds, BackgroundsShareOneBudgetFirstComeFirstServed) {
     scratch_files::write(dir / "b.bmp", plain_bmp(40, 30, {10, 200, 10}));
     scratch_files::write(dir / "c.bmp", plain_bmp(40, 30, {10, 10, 200}));
     scratch_files::write(dir / "wide_1024.bmp", plain_bmp(80, 60, {90, 90, 90}));
+    scratch_files::write(dir / "header_only.bmp", plain_bmp(40, 30, {1, 2, 3}).substr(0, 54));
     bench::background_cache cache(dir, 2 * one + one / 2);
     struct row {
         const char* keys;
@@ -74,6 +75,8 @@ TEST_F(PanelBounds, BackgroundsShareOneBudgetFirstComeFirstServed) {
         {"file=A.BMP\n", true, "a.bmp", 2 * one, nullptr},  // shown by another window already: no more
         {"file=c.bmp\n", false, nullptr, 2 * one,
          "c.bmp is 40 x 30 pixels, 3.5 KiB decoded: the backgrounds of all windows take at most 9000 bytes decoded, and 7.0 KiB of it are taken"},
+        // Past the budget, the header is enough to refuse it: the rest is not read.
+        {"file=header_only.bmp\n", false, nullptr, 2 * one, "header_only.bmp is 40 x 30 pixels, 3.5 KiB decoded"},
         // Past the budget on a large screen, file_1024= gives way to file=, which is there.
         {"file=a.bmp\nfile_1024=wide_1024.bmp\n", true, "a.bmp", 2 * one, "wide_1024.bmp is 80 x 60 pixels"},
     };

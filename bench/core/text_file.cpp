@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -23,7 +24,7 @@ struct handle_guard {
     ~handle_guard() { CloseHandle(h); }
 };
 
-file_bytes read_open_file(const std::filesystem::path& file, std::size_t max_bytes) {
+file_bytes read_open_file(const std::filesystem::path& file, std::size_t max_bytes, std::size_t start_only) {
     // Backup semantics let a directory open too, so that it is told as one.
     HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -43,8 +44,9 @@ file_bytes read_open_file(const std::filesystem::path& file, std::size_t max_byt
     file_bytes out;
     char buffer[65536];
     for (;;) {
-        DWORD n = 0;
-        if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) return {.result = file_bytes::unreadable, .why = "a read error"};
+        DWORD n = 0, want = static_cast<DWORD>(std::min<std::size_t>(sizeof buffer, start_only - out.bytes.size()));
+        if (want == 0) break;
+        if (!ReadFile(h, buffer, want, &n, nullptr)) return {.result = file_bytes::unreadable, .why = "a read error"};
         if (n == 0) break;
         out.bytes.append(buffer, n);
         if (out.bytes.size() > max_bytes) return {.result = file_bytes::too_large};
@@ -59,7 +61,7 @@ struct descriptor_guard {
     ~descriptor_guard() { ::close(fd); }
 };
 
-file_bytes read_open_file(const std::filesystem::path& file, std::size_t max_bytes) {
+file_bytes read_open_file(const std::filesystem::path& file, std::size_t max_bytes, std::size_t start_only) {
     int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         int e = errno;
@@ -76,7 +78,9 @@ file_bytes read_open_file(const std::filesystem::path& file, std::size_t max_byt
     file_bytes out;
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        std::size_t want = std::min<std::size_t>(sizeof buffer, start_only - out.bytes.size());
+        if (want == 0) break;
+        ssize_t n = ::read(fd, buffer, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return {.result = file_bytes::unreadable, .why = std::strerror(errno)};
         if (n == 0) break;
@@ -92,7 +96,9 @@ file_bytes read_open_file(const std::filesystem::path& file, std::size_t max_byt
 
 }  // namespace
 
-file_bytes read_regular_file(const std::filesystem::path& file, std::size_t max_bytes) { return read_open_file(file, max_bytes); }
+file_bytes read_regular_file(const std::filesystem::path& file, std::size_t max_bytes) { return read_open_file(file, max_bytes, SIZE_MAX); }
+
+file_bytes read_file_start(const std::filesystem::path& file, std::size_t bytes) { return read_open_file(file, SIZE_MAX, bytes); }
 
 std::size_t skip_byte_order_mark(std::string_view& text) {
     if (!text.starts_with("\xEF\xBB\xBF")) return 0;

@@ -28,6 +28,8 @@ struct file_bytes {
     uint64_t size = 0;       // too_large: the size the file system gives, or 0 where it did not tell
 };
 file_bytes read_regular_file(const std::filesystem::path& file, std::size_t max_bytes);
+// Only the first `bytes` of it (fewer where it is shorter), as a header is looked at first.
+file_bytes read_file_start(const std::filesystem::path& file, std::size_t bytes);
 
 // The file's bytes as they stand. `what` names the file's kind in messages
 // ("panel configuration"). Throws text_file_error with one line that says what to do.

@@ -28,6 +28,15 @@ std::string decoded_size(uint64_t bytes) {
 // `before_decoding` is told the size, and may refuse it, before the pixels are decoded.
 rgb_image read_bmp(const std::filesystem::path& file, const std::function<void(int64_t width, int64_t height)>& before_decoding) {
     const std::string where = file.string();
+    // The size the header gives is told first, so that a bitmap refused for it is not read.
+    if (file_bytes head = read_file_start(file, 14 + 40); head.result == file_bytes::read && head.bytes.size() == 14 + 40 &&
+                                                          head.bytes.starts_with("BM")) {
+        std::vector<uint8_t> h(head.bytes.begin(), head.bytes.end());
+        int64_t width = static_cast<int32_t>(u32(h, 18)), height = static_cast<int32_t>(u32(h, 22));
+        if (width > 0 && width <= MAX_BACKGROUND_SIDE && height != 0 && std::abs(height) <= MAX_BACKGROUND_SIDE) {
+            before_decoding(width, std::abs(height));
+        }
+    }
     file_bytes read = read_regular_file(file, MAX_BACKGROUND_BYTES);
     if (read.result == file_bytes::too_large) {
         throw bitmap_error(where + " is " + (read.size ? std::to_string(read.size) + " bytes" : "more than " + size_text(MAX_BACKGROUND_BYTES)) +
