@@ -782,49 +782,97 @@ INSTANTIATE_TEST_SUITE_P(EveryGauge, HostileInput, testing::ValuesIn(all_gauges:
 // byte-order mark, blanks and tabs, comments, keys in any case, sections of the simulator's
 // own, gauge lines with odd fields or that cannot be read; now and then near a limit.
 std::string hostile_config(random_source& r) {
+    // Each draw a statement of its own: the operands of + are evaluated in an order each
+    // compiler picks, and a seed must give the same file in every build.
     static const char* const ENDS[] = {"\n", "\r\n", "\r\n", "\n", "\r"};
     bool mixed = r.below(3) == 0;
     const char* file_end = ENDS[r.below(4)];
-    auto end = [&] { return std::string(mixed ? ENDS[r.below(5)] : file_end); };
+    std::string out;
+    auto end = [&] { out += mixed ? ENDS[r.below(5)] : file_end; };
     static const char* const BLANKS[] = {"", " ", "  ", "\t", " \t "};
-    auto blank = [&] { return std::string(BLANKS[r.below(5)]); };
+    auto blank = [&] { out += BLANKS[r.below(5)]; };
     static const char* const COMMENTS[] = {"// a comment", "; another", "//", ";;;; ----", "// with a CR\r inside"};
-    std::string out = r.below(4) == 0 ? "\xEF\xBB\xBF" : "";
-    out += "// hostile panel" + end() + "[Window Titles]" + end() + "Window00=Main; Panel" + end();
+    auto comment = [&] { out += COMMENTS[r.below(5)]; };
+    if (r.below(4) == 0) out += "\xEF\xBB\xBF";
+    out += "// hostile panel";
+    end();
+    out += "[Window Titles]";
+    end();
+    out += "Window00=Main; Panel";
+    end();
     uint32_t kind = r.below(40);  // now and then: near the size limit, the gauge lines' limit
     uint32_t windows = 1 + r.below(4);
     uint32_t gauges_each = kind == 1 ? static_cast<uint32_t>(bench::MAX_CONFIG_GAUGES) / windows - r.below(2) : r.below(7);
     for (uint32_t w = 0; w < windows; ++w) {
-        out += blank() + (r.coin() ? "[Window0" : "[WINDOW0") + std::to_string(w) + "]" + blank() + end();
-        if (r.coin()) out += "size_mm=" + std::to_string(100 + r.below(900)) + "," + std::to_string(100 + r.below(700)) + end();
-        if (r.coin()) out += "position=" + std::to_string(r.below(9)) + blank() + COMMENTS[r.below(5)] + end();
+        blank();
+        out += r.coin() ? "[Window0" : "[WINDOW0";
+        out += std::to_string(w) + "]";
+        blank();
+        end();
+        if (r.coin()) {
+            out += "size_mm=" + std::to_string(100 + r.below(900));
+            out += "," + std::to_string(100 + r.below(700));
+            end();
+        }
+        if (r.coin()) {
+            out += "position=" + std::to_string(r.below(9));
+            blank();
+            comment();
+            end();
+        }
         for (uint32_t g = 0; g < gauges_each; ++g) {
-            if (r.below(5) == 0) out += blank() + COMMENTS[r.below(5)] + end();
-            if (r.below(6) == 0) out += blank() + end();
-            std::string sep = blank().insert(0, 1, ',');  // not "," + ...: GCC 12 at -O3 misreads that as an overlap
-            std::string x = std::to_string(static_cast<int32_t>(r.below(2000001)) - 1000000), y = std::to_string(r.below(600));
+            if (r.below(5) == 0) {
+                blank();
+                comment();
+                end();
+            }
+            if (r.below(6) == 0) {
+                blank();
+                end();
+            }
+            std::string sep = ",";
+            sep += BLANKS[r.below(5)];
+            std::string x = std::to_string(static_cast<int32_t>(r.below(2000001)) - 1000000);
+            std::string y = std::to_string(r.below(600));
             if (r.below(12) == 0) x = r.coin() ? "wide" : "";  // a line the reader cannot place
-            out += blank() + (r.coin() ? "gauge" : "Gauge") + (g < 10 ? "0" : "") + std::to_string(g) + blank() + "=" + blank() + "QK_Mod" +
-                   std::to_string(r.below(5)) + (r.coin() ? "!QK_Mod" : "") + sep + x + sep + y;
+            blank();
+            out += r.coin() ? "gauge" : "Gauge";
+            out += (g < 10 ? "0" : "") + std::to_string(g);
+            blank();
+            out += "=";
+            blank();
+            out += "QK_Mod" + std::to_string(r.below(5));
+            if (r.coin()) out += "!QK_Mod";
+            out += sep + x + sep + y;
             if (r.coin()) out += sep + std::to_string(1 + r.below(300));
             if (r.below(3) == 0) out += sep + std::to_string(1 + r.below(300));
             if (r.below(4) == 0) out += ",,";
-            if (r.below(3) == 0) out += blank() + COMMENTS[r.below(5)];
-            out += end();
+            if (r.below(3) == 0) {
+                blank();
+                comment();
+            }
+            end();
         }
     }
-    if (r.coin()) out += "[Vcockpit01]" + end() + "gauge00=QK_Mod1!QK_Mod1, 0, 0, 100, 100" + end();
+    if (kind != 1 && r.coin()) {  // its gauge line would take a file at the gauge lines' limit past it
+        out += "[Vcockpit01]";
+        end();
+        out += "gauge00=QK_Mod1!QK_Mod1, 0, 0, 100, 100";
+        end();
+    }
     if (kind == 0) {  // padded with comments to within a few lines of the size limit
-        std::size_t room = bench::MAX_CONFIG_BYTES - 20 * r.below(4) - out.size();
-        while (room > 4) {
-            std::size_t n = std::min<std::size_t>(room - 4, 4000 + r.below(500));
-            out += "; " + std::string(n, '-') + "\r\n";
-            room = bench::MAX_CONFIG_BYTES - 20 * r.below(4) > out.size() ? bench::MAX_CONFIG_BYTES - out.size() : 0;
+        std::size_t short_of = 20 * r.below(4);
+        while (out.size() + short_of + 8 < bench::MAX_CONFIG_BYTES) {
+            std::size_t room = bench::MAX_CONFIG_BYTES - short_of - out.size() - 4;
+            out += "; " + std::string(std::min<std::size_t>(room, 4000 + r.below(500)), '-') + "\r\n";
         }
     }
     switch (r.below(4)) {  // the last line's end: as the others, none, a bare CR
     case 0: out.erase(out.find_last_not_of("\r\n") + 1); break;
-    case 1: out.erase(out.find_last_not_of("\r\n") + 1), out += "\r"; break;
+    case 1:
+        out.erase(out.find_last_not_of("\r\n") + 1);
+        out += "\r";
+        break;
     default: break;
     }
     return out;
@@ -912,7 +960,8 @@ TEST(HostilePanelFiles, EveryEditRefusedOrReadAsMeant) {
                     d.move(id.first, id.second, numbers);
                 } else if (what == 1) {  // add
                     const bench::panel_window& w = before.windows[r.below(static_cast<uint32_t>(before.windows.size()))];
-                    std::string name = "QK_New" + std::to_string(r.below(3)) + (r.coin() ? "!QK_New" : "");
+                    std::string name = "QK_New" + std::to_string(r.below(3));
+                    if (r.coin()) name += "!QK_New";
                     int next = 0;
                     for (const auto& [id, g] : meant) {
                         if (id.first == w.number) next = std::max(next, g.slot + 1);

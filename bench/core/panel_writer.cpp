@@ -222,7 +222,9 @@ void intended_layout::check(const panel_config& after) const {
         }
     }
     std::map<gauge_id, gauge_facts> now = gauges_of(after);
-    for (const auto& [id, meant] : gauges_) {
+    for (const auto& entry : gauges_) {
+        const gauge_id& id = entry.first;  // not a structured binding: a lambda below takes it
+        const gauge_facts& meant = entry.second;
         auto where = [&] { return section_name(std::get<0>(id), std::get<1>(id)) + " " + meant.key; };
         auto found = now.find(id);
         if (found == now.end()) {
