@@ -837,7 +837,8 @@ std::string hostile_config(random_source& r) {
             if (r.below(12) == 0) x = r.coin() ? "wide" : "";  // a line the reader cannot place
             blank();
             out += r.coin() ? "gauge" : "Gauge";
-            out += (g < 10 ? "0" : "") + std::to_string(g);
+            if (g < 10) out += "0";  // not "0" + ...: GCC 12 at -O3 misreads that as an overlap
+            out += std::to_string(g);
             blank();
             out += "=";
             blank();
