@@ -16,8 +16,11 @@ inline constexpr uint32_t IMAGE_FLAGS_LUMINOUS = IMAGE_FLAGS_PLAIN | IMAGE_LUMIN
 
 // ---- Element bundles ----
 
+// Aligned for a pointer, wherever a bundle lies (alone or beside others in one record): the
+// host records are packed to 4 bytes, so natively only this keeps the header's pointers at
+// 8-byte addresses, where the bench reads them. The 32-bit build is unchanged (4 bytes).
 template <typename Record>
-struct element_decl {
+struct alignas(alignof(void*)) element_decl {
     Record record;
     failure_record failures;  // empty: one all-zero terminating record
     next_list next;
@@ -302,17 +305,22 @@ void lookup_var(module_var* record);
 
 inline void set_bright(element_header& header) { header.image_flags |= IMAGE_BRIGHT; }
 
-// `value` held to the limits, the upper one tested first; a value that is not a number
-// fails both tests and passes unchanged.
-inline double limited(double value, double upper, double lower) {
+// `value` held between `lower` and `upper`, the upper limit applied first and then the
+// lower: a value that is not a number fails both tests and passes unchanged, and where
+// `upper` lies below `lower` every number comes out as `lower`.
+inline double limited_to(double value, double lower, double upper) {
     if (value > upper) value = upper;
     if (lower > value) value = lower;
     return value;
 }
 
-// What most mouse callbacks do: send their one key event with the value 0 and return the
-// 0 the host expects of a mouse callback.
-inline int send_key_event(uint32_t event_id) {
-    trigger_key_event(event_id, 0);
+// ---- Mouse callbacks the frame writes once ----
+
+// A mouse callback that sends key event EVENT with VALUE and does nothing else: it reads
+// neither the point nor the mouse flags, and returns the 0 the host expects of a mouse
+// callback. A mouse-area list names it: `.callback = sends<GEAR_LEVER_TOGGLE>`.
+template <uint32_t EVENT, uint32_t VALUE = 0>
+int HOST_CALL sends(pixel_point*, uint32_t) {
+    trigger_key_event(EVENT, VALUE);
     return 0;
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stb/stb_image.h>  // the implementation is the preview test's
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -245,8 +247,9 @@ TEST_F(CommandLine, TheSameRefusalsForEveryCommandThatTakesAnOption) {
     EXPECT_FALSE(fs::exists(path("picture.png")));
 }
 
-// bench layout: without edits the same bytes; each edit its one line, reported on stdout;
-// in place with a .bak; a refused edit writes nothing.
+// bench layout: without edits the same bytes; each edit its one line (a removed gauge's
+// later ones numbered down), reported on stdout; in place with a .bak; a refused edit
+// writes nothing.
 TEST_F(CommandLine, LayoutRewritesOnlyTheLinesItIsToldTo) {
     const fs::path twin = fs::path(SOURCE_DIR) / "resources/panel/twin/panel.cfg";
     const std::string original = read_file(twin);
@@ -262,6 +265,7 @@ TEST_F(CommandLine, LayoutRewritesOnlyTheLinesItIsToldTo) {
     EXPECT_EQ(edited.out,
               "line 44 [Window00] gauge12: gauge12=QK_VardoPrk,\t720, 200 -> gauge12=QK_VardoPrk,\t730, 205\n"
               "line 45 [Window00] gauge13: removed gauge13=QK_VardoPrk!QK_Wrong, 820, 200, 80, 80\n"
+              "line 45 [Window00] gauge13: renumbered from gauge14\n"
               "line 58 [Window01] gauge03: gauge03=QK_Quill_Transponder!QK_Quill_Transponder, 10, 471, 310 -> "
               "gauge03=QK_Quill_Transponder!QK_Quill_Transponder, 10, 471, 300, 84\n"
               "line 68 [Window02] gauge02: added gauge02=QK_VardoPrk!QK_VardoPrk, 180, 30, 60\n");
@@ -275,6 +279,7 @@ TEST_F(CommandLine, LayoutRewritesOnlyTheLinesItIsToldTo) {
     };
     replace("gauge12=QK_VardoPrk,\t720, 200\r\n", "gauge12=QK_VardoPrk,\t730, 205\r\n");
     replace("gauge13=QK_VardoPrk!QK_Wrong, 820, 200, 80, 80\r\n", "");
+    replace("gauge14=Generic_Steam", "gauge13=Generic_Steam");  // numbered down into the gap
     replace("QK_Quill_Transponder, 10, 471, 310\r\n", "QK_Quill_Transponder, 10, 471, 300, 84\r\n");
     replace("QK_Mell_Oil_Temp12, 136, 10\r\n", "QK_Mell_Oil_Temp12, 136, 10\r\ngauge02=QK_VardoPrk!QK_VardoPrk, 180, 30, 60\r\n");
     EXPECT_EQ(now, expected);
@@ -309,6 +314,94 @@ TEST_F(CommandLine, LayoutRewritesOnlyTheLinesItIsToldTo) {
     }
 }
 
+// bench layout edits windows too: keys set and cleared, a window added and one removed,
+// the later ones numbered down; each change on stdout; the reader reads back what was
+// written. --list lists the gauge lines of a configuration and writes nothing.
+TEST_F(CommandLine, LayoutEditsWindowsAndListsGaugeLines) {
+    const std::string original = read_file(fs::path(SOURCE_DIR) / "resources/panel/twin/panel.cfg");
+    write_file(scratch / "panel.cfg", original);
+    outcome edited = bench({"layout", path("panel.cfg"), "--set-window", "1:Position=2", "--set-window", "4:zorder=",
+                            "--set-window", "0:file=Twin_Main.bmp", "--add-window", "GPS; Map", "--set-window", "5:size_mm=300,200",
+                            "--remove-window", "3"}, false);
+    EXPECT_EQ(edited.status, 0) << edited.errors;
+    EXPECT_EQ(edited.out,
+              "line 12 [Window Titles] Window03: removed Window03=Throttle Quadrant\n"
+              "line 12 [Window Titles] Window03: renumbered from Window04\n"
+              "line 13 [Window Titles] Window04: added Window04=GPS; Map\n"
+              "line 20 [Window00] file: file=twin_main.bmp -> file=Twin_Main.bmp\n"
+              "line 21 [Window00] file_1024: removed file_1024=Twin_Main_1024.BMP\n"
+              "line 52 [Window01] window_pos: removed window_pos=0.68, 0.00\n"
+              "line 54 [Window01] position: added position=2\n"
+              "line 69 [Window03]: renumbered from [Window04]\n"
+              "line 70 [Window03]: removed [Window03]\n"
+              "line 71 [Window03] size_mm: removed size_mm=160,250\n"
+              "line 72 [Window03] position: removed position=5\n"
+              "line 73 [Window03] visible: removed visible=0\n"
+              "line 74 [Window03] ident: removed ident=THROTTLE\n"
+              "line 75 [Window03] gauge00: removed gauge00=QK_Vardo_PwrQuadr!QK_Vardo_PwrQuadr, 12, 12\n"
+              "line 77 [Window04]: added [Window04]\n"
+              "line 78 [Window04] size_mm: added size_mm=300,200\n"
+              "line 81 [Window04] zorder: removed zorder=1\n");
+    EXPECT_EQ(read_file(scratch / "panel.cfg.bak"), original);
+    std::string expected = original;
+    auto replace = [&](const std::string& from, const std::string& to) {
+        auto at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    };
+    replace("Window03=Throttle Quadrant\r\nWindow04=ADF & Map\r\n", "Window03=ADF & Map\r\nWindow04=GPS; Map\r\n");
+    replace("file=twin_main.bmp\r\nfile_1024=Twin_Main_1024.BMP\r\n", "file=Twin_Main.bmp\r\n");
+    replace("window_pos=0.68, 0.00\r\n", "");
+    replace("ident=RADIO_STACK\r\n", "ident=RADIO_STACK\r\nposition=2\r\n");
+    replace("[Window03]\r\nsize_mm=160,250\r\nposition=5\r\nvisible=0\r\nident=THROTTLE\r\n"
+            "gauge00=QK_Vardo_PwrQuadr!QK_Vardo_PwrQuadr, 12, 12\r\n\r\n[Window04]", "[Window03]");
+    replace("zorder=1\r\n", "");
+    replace("Moving_Map!Map_Display, 5, 168, 330, 155\r\n", "Moving_Map!Map_Display, 5, 168, 330, 155\r\n\r\n[Window04]\r\nsize_mm=300,200\r\n");
+    EXPECT_EQ(read_file(scratch / "panel.cfg"), expected);
+
+    struct bad {
+        std::vector<std::string> edit;
+        std::string message;
+    };
+    const bad refused[] = {
+        {{"--set-window", "1:bogus=1"}, "--set-window 1:bogus=1: 'bogus' is not a window key an edit sets: use window_pos, "},
+        {{"--set-window", "1:position=9"}, "position '9' cannot be read: expected 0 to 8"},
+        {{"--set-window", "1:ident=A;B"}, "';' and '//' start a comment"},
+        {{"--set-window", "1:file=../up.bmp"}, "not a name within the panel's folder"},
+        {{"--set-window", "1:visible"}, "malformed --set-window '1:visible': expected N:KEY=VALUE, or N:KEY= to clear it"},
+        {{"--set-window", "9:visible=1"}, "--set-window 9:visible=1: the panel has no [Window09]"},
+        {{"--remove-window", "9"}, "--remove-window 9: the panel has no [Window09]"},
+        {{"--remove-window", "one"}, "malformed window number 'one'"},
+        {{"--add-window", " "}, "--add-window  : window title ' ': empty: give the window a title"},
+        {{"--list", "--remove", "0:gauge00"}, "--list only reads " + path("panel.cfg") + ": give it without edits or -o"},
+    };
+    for (const bad& b : refused) {
+        std::vector<std::string> args = {"layout", path("panel.cfg")};
+        args.insert(args.end(), b.edit.begin(), b.edit.end());
+        SCOPED_TRACE(b.edit[1]);
+        outcome result = bench(args, false);
+        EXPECT_EQ(result.status, 2) << result.errors;
+        EXPECT_TRUE(result.out.empty()) << result.out;
+        EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+        EXPECT_NE(result.errors.find(b.message), std::string::npos) << result.errors;
+        EXPECT_EQ(read_file(scratch / "panel.cfg"), expected) << "nothing written";
+    }
+
+    write_file(scratch / "other.cfg", "// another aircraft's panel\r\n[Window00]\r\nsize_mm=640\r\n"
+                                      "gauge00=Maker!Clock,  10, 20\r\nGauge01 = Maker!ASI , 100, 20, 120 // big\r\n"
+                                      "gauge02=Maker!Broken, x, 2\r\n[Vcockpit01]\r\ngauge00=Maker!ASI, 0, 0, 256, 128\r\n");
+    std::string other = read_file(scratch / "other.cfg");
+    outcome listed = bench({"layout", path("other.cfg"), "--list"}, false);
+    EXPECT_EQ(listed.status, 0) << listed.errors;
+    EXPECT_EQ(listed.out,
+              "line 4 [Window00] gauge00: Maker!Clock at 10,20 its own size\n"
+              "line 5 [Window00] Gauge01: Maker!ASI at 100,20 120 wide\n"
+              "line 8 [Vcockpit01] gauge00: Maker!ASI at 0,0 size 256x128\n");
+    EXPECT_NE(listed.errors.find("bench: warning: " + path("other.cfg") + ":6: gauge02"), std::string::npos) << listed.errors;
+    EXPECT_EQ(read_file(scratch / "other.cfg"), other);
+    EXPECT_FALSE(fs::exists(scratch / "other.cfg.bak"));
+}
+
 // bench panel draws the simulator's screen: the twin panel's gauges where the layout puts
 // them, each missing one with its reason and each odd line warned of once, never an error;
 // a window of any size within the limits, or a gauge far off it, still gives the screen.
@@ -332,7 +425,8 @@ TEST_F(CommandLine, PanelDrawsTheScreenWithWarningsNotErrors) {
     EXPECT_NE(twin.errors.find("bench: QK_VardoPrk!QK_Wrong (" SOURCE_DIR "/resources/panel/twin/panel.cfg:45) is missing and left out: "
                                "QK_VardoPrk.gau holds the gauge QK_VardoPrk, not QK_Wrong\n"), std::string::npos) << twin.errors;
     EXPECT_NE(twin.errors.find("Generic_Steam!Generic_Steam (" SOURCE_DIR "/resources/panel/twin/panel.cfg:46) is missing and left out: "
-                               "no Generic_Steam.gau in " + gau), std::string::npos) << twin.errors;
+                               "no Generic_Steam.gau in " + resource_files::shipped_dir().filename().string() + "\n"),
+              std::string::npos) << "the gauge directory by its own name, not the build's whole path: " << twin.errors;
 
     write_file(scratch / "odd.cfg",
                "[Window00]\r\nsize_mm=32767,32767\r\ngauge00=QK_VardoPrk!QK_VardoPrk, 10, 10, 3000,,\r\n"
@@ -351,6 +445,62 @@ TEST_F(CommandLine, PanelDrawsTheScreenWithWarningsNotErrors) {
     };
     EXPECT_EQ(std::count(odd.errors.begin(), odd.errors.end(), '\n'), 5) << odd.errors;
     for (const std::string& w : warned) EXPECT_NE(odd.errors.find("bench: warning: " + w), std::string::npos) << odd.errors;
+}
+
+// A builder's own panel of other gauges, with and without a background: its windows are
+// drawn, each gauge the bench lacks as an outline where its line puts it, never an error.
+TEST_F(CommandLine, APanelOfOtherGaugesIsDrawnWithItsWindowsAndOutlines) {
+    if (!fs::exists(resource_files::shipped_file(MAGNETOS))) GTEST_SKIP() << "run make first";
+    fs::create_directories(scratch / "other");
+    fs::copy_file(fs::path(SOURCE_DIR) / "resources/panel/twin/twin_main.bmp", scratch / "other" / "twin_main.bmp");
+    const std::string panel =
+        "// a builder's panel of other gauges\r\n[Window Titles]\r\nWindow00=Main Panel\r\nWindow01=Radios\r\n\r\n"
+        "[Window00]\r\nfile=TWIN_MAIN.bmp\r\nsize_mm=1024\r\n\r\n"
+        "gauge00=Maker_ASI!ASI, 20, 60, 160, 160   // airspeed\r\ngauge01 = Maker_Clock , 400, 64\r\n"
+        "[Window01]\r\nsize_mm=300,200\r\nwindow_pos=0.60,0.05\r\nwindow_size=0.30,0.30\r\nbackground_color=30,60,40\r\n"
+        "gauge00=Maker_COM!COM Radio, 10, 10, 280, 80\r\n";
+    struct picture {
+        int width = 0, height = 0;
+        std::vector<unsigned char> rgba;
+        std::vector<int> at(int x, int y) const {
+            const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+            return {p[0], p[1], p[2]};
+        }
+    };
+    auto draw = [&](const std::string& text, const char* name) {
+        write_file(scratch / "other" / "panel.cfg", text);
+        outcome drawn = bench({"panel", "--dir", test_env::gauge_dir().string(), "--gau", resource_files::shipped_dir().string(),
+                               "--panel", path("other/panel.cfg"), "-o", path(name)}, false);
+        EXPECT_EQ(drawn.status, 0) << drawn.errors;
+        EXPECT_NE(drawn.out.find("(0 gauges, 3 missing, 1024 x 768)"), std::string::npos) << drawn.out;
+        for (const char* gauge : {"Maker_ASI!ASI", "Maker_Clock", "Maker_COM!COM Radio"}) {
+            EXPECT_NE(drawn.errors.find(std::string("bench: ") + gauge + " ("), std::string::npos) << drawn.errors;
+        }
+        picture p;
+        int channels = 0;
+        unsigned char* pixels = stbi_load(path(name).c_str(), &p.width, &p.height, &channels, 4);
+        if (pixels) p.rgba.assign(pixels, pixels + static_cast<std::size_t>(p.width) * p.height * 4);
+        stbi_image_free(pixels);
+        EXPECT_EQ(p.width, 1024);
+        EXPECT_EQ(p.height, 768);
+        return p;
+    };
+    picture with = draw(panel, "with.png");
+    std::string bare = panel;
+    bare.erase(bare.find("file=TWIN_MAIN.bmp\r\n"), 20);
+    picture without = draw(bare, "without.png");
+    if (with.rgba.empty() || without.rgba.empty()) return;
+    // The radio window at 0.60,0.05 of the screen, 300 x 200 units on 0.30 x 0.30 of it: its
+    // outline's top edge starts with a dash at 10,10 units; inside, its colour.
+    double sx = 0.30 * 1024 / 300, sy = 0.30 * 768 / 200;
+    int left = static_cast<int>(0.60 * 1024 + 10 * sx), top = static_cast<int>(0.05 * 768 + 10 * sy);
+    EXPECT_EQ(with.at(left + 2, top + 1), (std::vector<int>{0xF0, 0xB3, 0x6A}));
+    EXPECT_EQ(with.at(900, 250), (std::vector<int>{30, 60, 40}));
+    // The main window at the bottom: its bitmap, else the panel grey (0.16, 0.17, 0.18).
+    std::vector<int> grey = without.at(700, 760);
+    const double panel_grey[] = {0.16, 0.17, 0.18};
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(grey[c], panel_grey[c] * 255, 1.0) << c;
+    EXPECT_NE(with.at(700, 760), without.at(700, 760));
 }
 
 // A damaged .gau, where the bitmaps come from, is refused before anything is drawn.

@@ -1,8 +1,9 @@
 // The module frame as every module carries it: the exported records and the shape of the
-// declaration, and the service handler's hooks, seen through the fixture module and the
-// magneto panel.
+// declaration, the service handler's hooks and the helpers a gauge file names, seen through
+// the fixture module and the magneto panel.
 #include "bench/core/instance.h"
 #include "declaration_check.h"
+#include "frame/gauge.h"
 #include "fixture_gauge.h"
 #include "packed_fields.h"
 #include "sound_search.h"
@@ -11,7 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -305,6 +311,91 @@ TEST(FrameUpdate, StringElementGetsABufferOfItsDeclaredCapacity) {
     g.host.variables().set_word(STRING_TOKEN, 0x7);
     g.gauge.update_cycle();
     EXPECT_EQ(g.gauge.elements()[STRING].text, "7") << "the next text replaces the long one";
+}
+
+// ---- The helpers a gauge file names ----
+
+// A mouse-area list holds callbacks of the host's calling convention (on the 32-bit build
+// the callee pops its arguments): sends<> must be one, with or without its value.
+static_assert(std::is_same_v<decltype(&sends<SENDS_EVENT>), mouse_callback_fn>);
+static_assert(std::is_same_v<decltype(&sends<SENDS_VALUE_EVENT, SENDS_VALUE>), mouse_callback_fn>);
+
+// sends<EVENT, VALUE> called as the host may call it: every call sends exactly its one event
+// with its value (0 when the value is left out), nothing else reaches the host, and it
+// returns 0, whatever point and mouse flags it is given.
+TEST(FrameMouse, SendsOneEventWithItsValueAndReturnsZero) {
+    running_gauge g(test_env::fixture_dir(), FIXTURE);
+    g.gauge.initialize();
+    struct sends_case {
+        pixel_point point;
+        bench::key_event sent;
+    };
+    const sends_case cases[] = {
+        {SENDS_POINT, {SENDS_EVENT, 0}},
+        {SENDS_VALUE_POINT, {SENDS_VALUE_EVENT, SENDS_VALUE}},
+    };
+    pixel_point corner = {0, 0};
+    pixel_point farthest = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    const uint32_t flag_words[] = {MOUSE_LEFT_SINGLE, MOUSE_DOWN_REPEAT, MOUSE_LEFT_DRAG, 0, 0xFFFFFFFF};
+    for (const sends_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "event " << c.sent.id);
+        const mouse_area* area = g.gauge.area_at(c.point).area;
+        ASSERT_NE(area, nullptr);
+        for (pixel_point* point : {&corner, &farthest, static_cast<pixel_point*>(nullptr)}) {
+            for (uint32_t flags : flag_words) {
+                SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << flags);
+                g.host.clear_trace();
+                g.host.clear_key_events();
+                EXPECT_EQ(area->callback(point, flags), 0);
+                EXPECT_EQ(g.host.key_events(), std::vector<bench::key_event>{c.sent});
+                EXPECT_EQ(g.host.trace(), (std::vector<trace_entry>{{trace_kind::key_event, c.sent.id}}));
+            }
+        }
+    }
+
+    // Through the host's dispatch: one event per call, the repeats of a held button too.
+    g.host.clear_key_events();
+    EXPECT_EQ(g.gauge.hold(SENDS_POINT, 3).calls, 1) << "the area does not repeat";
+    EXPECT_EQ(g.host.key_events(), (std::vector<bench::key_event>{{SENDS_EVENT, 0}}));
+    g.host.clear_key_events();
+    EXPECT_EQ(g.gauge.hold(SENDS_VALUE_POINT, 3).calls, 4);
+    EXPECT_EQ(g.host.key_events(), std::vector<bench::key_event>(4, {SENDS_VALUE_EVENT, SENDS_VALUE}));
+    g.gauge.kill();
+}
+
+// limited_to(value, lower, upper) applies the upper limit first, then the lower: with the
+// limits in the wrong order the lower wins, and a value that is not a number passes through
+// bit for bit.
+TEST(FrameHelpers, LimitedToTestsTheUpperLimitFirstThenTheLower) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan_with_payload = std::bit_cast<double>(uint64_t{0x7FF8000000012345});
+    const double negative_nan = std::bit_cast<double>(uint64_t{0xFFF8000000000000});
+    struct limit_case {
+        double value;
+        double lower;
+        double upper;
+        double expected;
+    };
+    const limit_case cases[] = {
+        {150, 0, 400, 150},
+        {450, 0, 400, 400},
+        {-5, 0, 400, 0},
+        {400, 0, 400, 400},  // each limit itself
+        {0, 0, 400, 0},
+        {-0.0, 0, 50, -0.0},  // neither test holds: the sign stays
+        {inf, -60, 80, 80},
+        {-inf, -60, 80, -60},
+        {5, 10, 0, 10},  // upper below lower: the upper applied, then the lower over it
+        {-5, 10, 0, 10},
+        {20, 10, 0, 10},
+        {7, 7, 7, 7},
+        {nan_with_payload, 0, 400, nan_with_payload},
+        {negative_nan, -60, 80, negative_nan},
+    };
+    for (const limit_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " between " << c.lower << " and " << c.upper);
+        EXPECT_EQ(std::bit_cast<uint64_t>(limited_to(c.value, c.lower, c.upper)), std::bit_cast<uint64_t>(c.expected));
+    }
 }
 
 }  // namespace

@@ -43,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -892,6 +893,11 @@ struct held_gauge {
 };
 using held_layout = std::map<std::pair<int, std::string>, held_gauge>;
 
+void PrintTo(const held_gauge& g, std::ostream* out) {
+    *out << (g.readable ? g.name : "(unreadable)") << " at " << g.x << ", " << g.y << " slot " << g.slot << " line '"
+         << (g.text ? bench::excerpt(*g.text, 100) : "(rewritten)") << "'";
+}
+
 held_layout held(const bench::panel_config& c, bool with_text) {
     held_layout out;
     for (const bench::panel_window& w : c.windows) {
@@ -949,6 +955,7 @@ TEST(HostilePanelFiles, EveryEditRefusedOrReadAsMeant) {
             uint32_t what = keys.empty() ? 1 : before.windows.empty() ? 2 * r.below(2) : r.below(3);
             std::string doing;
             bool may_refuse = false;
+            std::optional<std::pair<int, std::string>> passed_over;  // a key that another line may come in for
             try {
                 if (what == 0) {  // move
                     auto id = keys[r.below(static_cast<uint32_t>(keys.size()))];
@@ -975,11 +982,35 @@ TEST(HostilePanelFiles, EveryEditRefusedOrReadAsMeant) {
                 } else {  // remove
                     auto id = keys[r.below(static_cast<uint32_t>(keys.size()))];
                     doing = "remove [Window" + std::to_string(id.first) + "] " + id.second;
-                    // A key the section holds twice: removing the line in use brings the other into use.
-                    for (const bench::config_warning& w : before.warnings) {
-                        may_refuse = may_refuse || bench::lower_ascii(w.message).starts_with(id.second + " appears again in this section");
+                    // A key the window's section holds twice: removing the line in use brings the
+                    // other into use, whatever it reads as, and nothing is numbered down.
+                    const bench::panel_window& w = *before.window(id.first);
+                    int section_end = INT32_MAX;
+                    for (const bench::panel_window& o : before.windows) section_end = o.line > w.line ? std::min(section_end, o.line) : section_end;
+                    for (const bench::config_warning& c : before.warnings) {
+                        if (c.line > w.line && c.line < section_end && bench::lower_ascii(c.message).starts_with(id.second + " appears again in this section")) {
+                            passed_over = id;
+                        }
                     }
+                    int slot = meant[id].slot;
                     meant.erase(id);
+                    if (!passed_over) {  // the later ones numbered down by one, the digits of their keys only
+                        held_layout renumbered;
+                        for (auto& [k, g] : meant) {
+                            if (k.first != id.first || g.slot <= slot) {
+                                renumbered[k] = g;
+                                continue;
+                            }
+                            std::string key = bench::numbered_key("gauge", g.slot - 1);
+                            if (g.text) {  // after the blanks the reader passes over, a bare CR among them
+                                std::size_t at = g.text->find_first_not_of(" \t\r\v\f");
+                                g.text->replace(at + 5, k.second.size() - 5, key.substr(5));
+                            }
+                            --g.slot;
+                            renumbered[{k.first, key}] = g;
+                        }
+                        meant = std::move(renumbered);
+                    }
                     d.remove(id.first, id.second);
                 }
             } catch (const bench::panel_edit_error& error) {
@@ -992,6 +1023,7 @@ TEST(HostilePanelFiles, EveryEditRefusedOrReadAsMeant) {
             // Held against the rule, read afresh from the text as a file's reading would.
             ASSERT_LE(text.size(), bench::MAX_CONFIG_BYTES) << doing;
             held_layout got = held(bench::parse_panel_config(text, "hostile.cfg"), true);
+            if (passed_over) got.erase(*passed_over);
             for (auto& [id, g] : got) {
                 auto m = meant.find(id);
                 if (m != meant.end() && !m->second.text) g.text.reset();

@@ -322,7 +322,7 @@ TEST_F(PanelApi, ARestoreGivesBackTheTextOfAnEarlierLayoutVersion) {
     panel->edit_layout({{"action", "remove"}, {"window", 0}, {"key", "gauge13"}});
     json edited = panel->edit_layout({{"action", "add"}, {"window", 2}, {"name", "QK_VardoPrk!QK_VardoPrk"}, {"x", 150}, {"y", 20}});
     uint64_t after_edits = edited["layout_version"];
-    EXPECT_EQ(unsaved(), 3);
+    EXPECT_EQ(unsaved(), 4) << "gauge14 numbered down into gauge13's place is a line changed too";
 
     json undone = panel->edit_layout({{"action", "restore"}, {"layout_version", start}});
     EXPECT_EQ(undone["layout_version"], after_edits + 1) << "a restore is an edit of its own";
@@ -332,13 +332,13 @@ TEST_F(PanelApi, ARestoreGivesBackTheTextOfAnEarlierLayoutVersion) {
 
     json redone = panel->edit_layout({{"action", "restore"}, {"layout_version", after_edits}});
     EXPECT_EQ(redone["gauges"], edited["gauges"]);
-    EXPECT_EQ(panel->save_layout(json::object())["changes"].size(), 3u);
+    EXPECT_EQ(panel->save_layout(json::object())["changes"].size(), 4u);
     std::string saved = read(file);
     EXPECT_NE(saved, original);
-    // Back to before the save: three lines differ from the file as saved, and saving them
+    // Back to before the save: four lines differ from the file as saved, and saving them
     // writes the original bytes again.
     panel->edit_layout({{"action", "restore"}, {"layout_version", start}});
-    EXPECT_EQ(unsaved(), 3);
+    EXPECT_EQ(unsaved(), 4);
     panel->save_layout(json::object());
     EXPECT_EQ(read(file), original);
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -461,5 +462,66 @@ TEST(PanelConfig, AFileThatCannotBeUsedSaysSoInOneLine) {
 }
 
 #endif
+
+// Another aircraft's panel read for its gauges, as a palette lists them: every line the
+// reader can place, with its window, key, name and numbers; what it cannot read is a
+// warning; the file is only read.
+TEST(PanelConfig, AnotherPanelsGaugeLinesListedReadOnly) {
+    const std::filesystem::path file = scratch_files::path("panel-config-other.cfg");
+    const std::string text =
+        "\xEF\xBB\xBF// someone else's twin\r\n"
+        "[Window Titles]\r\n"
+        "Window00=Main Panel\r\n"
+        "window01 = GPS; Map\r\n"
+        "\r\n"
+        "[WINDOW00]\r\n"
+        "size_mm=1024\r\n"
+        "Gauge01 = Other_Maker!Clock ,  900 , 10 , 80 ,   // top right\r\n"
+        "gauge00=Other_Maker!ASI,10,20,,120\r\n"
+        "gauge02=Other_Maker!Broken, x, 2\r\n"
+        "gauge03=Old.Style.Gauge, 5, 6\r\n"
+        "[Window01]\r\n"
+        "gauge00=GPS!GPS 500, 0, 0, 300, 200,  extra\r\n"
+        "[Vcockpit01]\r\n"
+        "gauge00=Other_Maker!ASI, 0, 0, 256, 256\r\n";
+    scratch_files::write(file, text);
+    auto written = std::filesystem::last_write_time(file);
+    bench::gauge_listing listing = bench::read_gauge_listing(file);
+    EXPECT_EQ(listing.where, file.string());
+    struct row {
+        int window;
+        bool vc;
+        const char* title;
+        const char* key;
+        int line;
+        const char* name;
+        int32_t x, y;
+        std::optional<int32_t> width, height;
+    };
+    const row expected[] = {
+        {0, false, "Main Panel", "gauge00", 9, "Other_Maker!ASI", 10, 20, std::nullopt, 120},
+        {0, false, "Main Panel", "Gauge01", 8, "Other_Maker!Clock", 900, 10, 80, std::nullopt},
+        {0, false, "Main Panel", "gauge03", 11, "Old.Style.Gauge", 5, 6, std::nullopt, std::nullopt},
+        {1, false, "GPS; Map", "gauge00", 13, "GPS!GPS 500", 0, 0, 300, 200},
+        {1, true, "", "gauge00", 15, "Other_Maker!ASI", 0, 0, 256, 256},
+    };
+    ASSERT_EQ(listing.gauges.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const row& r = expected[i];
+        const bench::listed_gauge& g = listing.gauges[i];
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(std::tie(g.window, g.virtual_cockpit, g.window_title, g.key, g.line),
+                  std::tuple(r.window, r.vc, std::string(r.title), std::string(r.key), r.line));
+        EXPECT_EQ(g.name(), r.name);
+        EXPECT_EQ(std::tie(g.x, g.y, g.width, g.height), std::tie(r.x, r.y, r.width, r.height));
+    }
+    ASSERT_EQ(listing.warnings.size(), 1u);
+    EXPECT_EQ(listing.warnings[0].line, 10);
+    EXPECT_NE(listing.warnings[0].message.find("gauge02"), std::string::npos);
+    EXPECT_EQ(scratch_files::read(file), text);
+    EXPECT_EQ(std::filesystem::last_write_time(file), written) << "only read";
+    EXPECT_THROW(bench::read_gauge_listing(std::filesystem::temp_directory_path()), bench::panel_config_error);
+    std::filesystem::remove(file);
+}
 
 }  // namespace

@@ -4,10 +4,12 @@
 // comment and extra fields; saving is atomic, keeps a .bak of the original and refuses a
 // file that changed on disk since it was read.
 #include "bench/core/panel_writer.h"
+#include "generated_panels.h"
 #include "scratch_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -48,51 +50,6 @@ std::vector<std::size_t> changed_lines(const std::string& before, const std::str
 using scratch_files::read;
 using scratch_files::write;
 
-// A configuration as a panel builder might have written it, from a seed: comments of both
-// kinds, blank lines, sections and keys of the simulator's own, odd spacing and case,
-// gauge lines with and without sizes, trailing comments and extra fields, CRLF or LF, a
-// stray CR within a comment, the last line without an end or ended by a bare CR.
-std::string generated_config(unsigned seed) {
-    std::mt19937 random(seed);
-    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    const std::string end = pick(2) ? "\r\n" : "\n";
-    const char* spaces[] = {"", " ", "  ", "\t"};
-    const char* comments[] = {"// a comment", "; another", "//", ";;;; ----------", "// Window00 is the main panel"};
-    std::string out = pick(3) == 0 ? "\xEF\xBB\xBF" : "";
-    out += "// generated panel " + std::to_string(seed) + end + "[Window Titles]" + end;
-    int windows = 1 + pick(4);
-    for (int w = 0; w < windows; ++w) out += "Window0" + std::to_string(w) + "=Window " + std::to_string(w) + "; with a semicolon" + end;
-    out += end + "[fltsim]" + end + "unknown_key=whatever, 1, 2" + end;
-    for (int w = 0; w < windows; ++w) {
-        out += (pick(2) ? "[Window0" : "[WINDOW0") + std::to_string(w) + "]" + end;
-        out += "size_mm=" + std::to_string(200 + pick(900)) + (pick(2) ? "," + std::to_string(100 + pick(700)) : "") + end;
-        if (pick(2)) out += "position=" + std::to_string(pick(9)) + spaces[pick(4)] + comments[pick(5)] + end;
-        if (pick(2)) out += "file=panel_" + std::to_string(w) + ".bmp" + end;
-        if (pick(2)) out += "some_key_of_its_own = " + std::to_string(pick(100)) + end;
-        int gauges = pick(6);
-        for (int g = 0; g < gauges; ++g) {
-            if (pick(4) == 0) out += comments[pick(5)] + end;
-            if (pick(5) == 0) out += end;
-            std::string sep = std::string(",") + spaces[pick(4)];
-            out += std::string(pick(2) ? "gauge" : "Gauge") + "0" + std::to_string(g) + spaces[pick(2)] + "=" + spaces[pick(2)] +
-                   "QK_Mod" + std::to_string(pick(5)) + "!QK_Mod" + sep + std::to_string(pick(1000)) + sep + std::to_string(pick(600));
-            if (pick(2)) out += sep + std::to_string(1 + pick(300));
-            if (pick(3) == 0) out += sep + std::to_string(1 + pick(300));
-            if (pick(4) == 0) out += ",,";
-            if (pick(3) == 0) out += std::string(spaces[pick(4)]) + comments[pick(5)] + (pick(4) ? "" : "\r and on");
-            out += end;
-        }
-    }
-    if (pick(2)) out += "[Vcockpit01]" + end + "gauge00=QK_Mod1!QK_Mod1, 0, 0, 100, 100" + end;
-    if (pick(2)) out += "[Default View]" + end + "X=0" + end;
-    switch (pick(6)) {  // the last line without an end, or ended by a bare CR alone
-    case 0: out.resize(out.size() - end.size()); break;
-    case 1: out.resize(out.size() - end.size()), out += "\r"; break;
-    default: break;
-    }
-    return out;
-}
-
 TEST(PanelWriter, WithoutEditsTheSameBytes) {
     std::vector<std::string> texts;
 #if !defined(_WIN32)
@@ -101,7 +58,7 @@ TEST(PanelWriter, WithoutEditsTheSameBytes) {
         ASSERT_FALSE(texts.back().empty()) << name;
     }
 #endif
-    for (unsigned seed = 1; seed <= 200; ++seed) texts.push_back(generated_config(seed));
+    for (unsigned seed = 1; seed <= 200; ++seed) texts.push_back(generated_panels::config(seed));
     for (const std::string& text : texts) {
         panel_document d = document(text);
         EXPECT_EQ(d.text(), text);
@@ -158,15 +115,18 @@ TEST(PanelWriter, EachEditChangesExactlyItsLine) {
         EXPECT_EQ(d.changes()[0].after, r.after);
     }
 
-    // Removed: its line goes, ends and all.
+    // Removed: its line goes, ends and all, and the gauge after it takes its number.
     panel_document removed = document(text);
     removed.remove(0, "gauge02");
     std::vector<std::string> before = lines_of(text), after = lines_of(removed.text());
     before.erase(before.begin() + 5);
+    before[5] = "gauge02=QK_Osk_StallWng, 1, 2\r";
     EXPECT_EQ(after, before);
-    ASSERT_EQ(removed.changes().size(), 1u);
+    ASSERT_EQ(removed.changes().size(), 2u);
     EXPECT_FALSE(removed.changes()[0].after);
     EXPECT_EQ(removed.changes()[0].line, 6);
+    EXPECT_TRUE(removed.changes()[1].renumbered);
+    EXPECT_EQ(removed.changes()[1].line, 6);
 
     // Added: the next gaugeNN after the window's last gauge line, spelled and ended like it.
     panel_document added = document(text);
@@ -243,6 +203,129 @@ TEST(PanelWriter, EditsTheReaderWouldRefuseAreRefused) {
     d.remove(0, "gauge01");
     EXPECT_EQ(d.text(), "[Window00]\ngauge00=A!A, 1, 2\n") << "a line that cannot be read can still be removed";
 }
+
+// A gauge removed: the window's later gauge keys are numbered down by one, digits only, so
+// that the window's numbers have no gap; every other byte of each line stays.
+TEST(PanelWriter, RemovingAGaugeNumbersTheLaterOnesDown) {
+    struct row {
+        const char* what;
+        std::string text;
+        int window;
+        const char* key;
+        std::string expected;
+    };
+    const row rows[] = {
+        {"the later ones", "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, 3, 4\ngauge02=C!C, 5, 6\ngauge03=D!D, 7, 8\n", 0, "gauge01",
+         "[Window00]\ngauge00=A!A, 1, 2\ngauge01=C!C, 5, 6\ngauge02=D!D, 7, 8\n"},
+        {"CRLF, comments, spacing, case and a comment naming a key",
+         "[Window00]\r\n// engines\r\n  gauge00 =  A!A,  1,  2\r\n\r\n gauge01=B!B, 3, 4\r\n  GAUGE02 = C!C,\t5, 6   // was gauge02\r\n"
+         "Gauge03=D!D, 7, 8, 9,, extra ; last\r\n",
+         0, "GAUGE00",
+         "[Window00]\r\n// engines\r\n\r\n gauge00=B!B, 3, 4\r\n  GAUGE01 = C!C,\t5, 6   // was gauge02\r\n"
+         "Gauge02=D!D, 7, 8, 9,, extra ; last\r\n"},
+        {"a line that cannot be read is numbered down too",
+         "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, x, 2\ngauge02=!C, 5, 6\n", 0, "gauge00",
+         "[Window00]\ngauge00=B!B, x, 2\ngauge01=!C, 5, 6\n"},
+        {"from gauge10 to gauge09, gauge100 to gauge99",
+         "[Window00]\ngauge09=A!A, 1, 2\ngauge10=B!B, 3, 4\ngauge100=C!C, 5, 6\n", 0, "gauge09",
+         "[Window00]\ngauge09=B!B, 3, 4\ngauge99=C!C, 5, 6\n"},
+        {"a gap of its own is left as it is", "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, 3, 4\ngauge03=C!C, 5, 6\n", 0, "gauge01",
+         "[Window00]\ngauge00=A!A, 1, 2\ngauge02=C!C, 5, 6\n"},
+        {"another window, a virtual cockpit and keys not read as gauges stay",
+         "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, 3, 4\ngauge_02=X!X, 0, 0\ngauge2=X!X, 0, 0\n[Window01]\ngauge02=C!C, 5, 6\n"
+         "[Vcockpit01]\ngauge03=D!D, 0, 0\n",
+         0, "gauge00",
+         "[Window00]\ngauge00=B!B, 3, 4\ngauge_02=X!X, 0, 0\ngauge2=X!X, 0, 0\n[Window01]\ngauge02=C!C, 5, 6\n"
+         "[Vcockpit01]\ngauge03=D!D, 0, 0\n"},
+        {"a second line of the removed key takes its number: nothing moves",
+         "[Window00]\ngauge00=A!A, 1, 2\ngauge00=B!B, 3, 4\ngauge01=C!C, 5, 6\n", 0, "gauge00",
+         "[Window00]\ngauge00=B!B, 3, 4\ngauge01=C!C, 5, 6\n"},
+        {"the last gauge: nothing to number", "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, 3, 4", 0, "gauge01",
+         "[Window00]\ngauge00=A!A, 1, 2"},
+        {"the window's section only, not a later one of the same name",
+         "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, 3, 4\n[Window00]\ngauge01=C!C, 5, 6\n", 0, "gauge00",
+         "[Window00]\ngauge00=B!B, 3, 4\n[Window00]\ngauge01=C!C, 5, 6\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        panel_document d = document(r.text);
+        auto gaps = [](const panel_document& p) {
+            return std::ranges::count_if(p.config().warnings, [](const bench::config_warning& w) {
+                return w.message.find("number a window's gauges") != std::string::npos;
+            });
+        };
+        auto gaps_before = gaps(d);
+        d.remove(r.window, r.key);
+        EXPECT_EQ(d.text(), r.expected);
+        EXPECT_LE(gaps(d), gaps_before) << "no gap made";
+        d.restore(r.text);
+        EXPECT_EQ(d.text(), r.text) << "undone, byte for byte";
+        EXPECT_TRUE(d.changes().empty());
+    }
+}
+
+// The change list a save reports: each line that went, came, changed or was only
+// renumbered, whatever the edits and undos that led there.
+#if !defined(_WIN32)  // reads the twin panel from the source tree
+TEST(PanelWriter, TheChangeListSaysWhatWasRenumbered) {
+    const std::string twin = read(fs::path(SOURCE_DIR) / "resources/panel/twin/panel.cfg");
+    struct row {
+        const char* what;
+        std::function<void(panel_document&)> edit;
+        std::vector<std::string> told;
+    };
+    const row rows[] = {
+        {"a gauge removed",
+         [](panel_document& d) { d.remove(0, "gauge12"); },
+         {"line 44 [Window00] gauge12: removed gauge12=QK_VardoPrk,\t720, 200",
+          "line 44 [Window00] gauge12: renumbered from gauge13", "line 45 [Window00] gauge13: renumbered from gauge14"}},
+        {"removed, then the one renumbered in its place moved",
+         [](panel_document& d) {
+             d.remove(0, "gauge12");
+             d.move(0, "gauge12", {.x = 5, .y = 6});
+         },
+         {"line 44 [Window00] gauge12: removed gauge12=QK_VardoPrk,\t720, 200",
+          "line 44 [Window00] gauge12 (was gauge13): gauge13=QK_VardoPrk!QK_Wrong, 820, 200, 80, 80 -> "
+          "gauge12=QK_VardoPrk!QK_Wrong, 5, 6, 80, 80",
+          "line 45 [Window00] gauge13: renumbered from gauge14"}},
+        {"a gauge moved and the change undone by an edit", [](panel_document& d) {
+             d.move(1, "gauge00", {.x = 16, .y = 8});
+             d.move(1, "gauge00", {.x = 15, .y = 8});
+         }, {}},
+        {"a window removed",
+         [](panel_document& d) { d.remove_window(3); },
+         {"line 12 [Window Titles] Window03: removed Window03=Throttle Quadrant",
+          "line 12 [Window Titles] Window03: renumbered from Window04", "line 69 [Window03]: renumbered from [Window04]",
+          "line 70 [Window03]: removed [Window03]", "line 71 [Window03] size_mm: removed size_mm=160,250",
+          "line 72 [Window03] position: removed position=5", "line 73 [Window03] visible: removed visible=0",
+          "line 74 [Window03] ident: removed ident=THROTTLE",
+          "line 75 [Window03] gauge00: removed gauge00=QK_Vardo_PwrQuadr!QK_Vardo_PwrQuadr, 12, 12"}},
+        {"a window added between the last window and the comment that leads up to the next section",
+         [](panel_document& d) { d.add_window("GPS"); },
+         {"line 14 [Window Titles] Window05: added Window05=GPS", "line 87 [Window05]: added [Window05]"}},
+        {"a window's key set, another added",
+         [](panel_document& d) {
+             d.set_window_key(2, "window_pos", "0.10,0.20");
+             d.set_window_key(2, "zorder", "3");
+         },
+         {"line 63 [Window02] window_pos: window_pos=0.00,0.00 -> window_pos=0.10,0.20", "line 67 [Window02] zorder: added zorder=3"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        panel_document d = document(twin);
+        r.edit(d);
+        std::vector<std::string> told;
+        for (const bench::line_change& c : d.changes()) told.push_back(c.text());
+        EXPECT_EQ(told, r.told);
+        // The same list however the text was come by: restored from another document's.
+        panel_document restored = document(twin);
+        restored.restore(d.text());
+        std::vector<std::string> again;
+        for (const bench::line_change& c : restored.changes()) again.push_back(c.text());
+        EXPECT_EQ(again, told);
+    }
+}
+#endif
 
 class PanelSave : public testing::Test {
 protected:
@@ -344,7 +427,7 @@ TEST(PanelWriter, ABareCarriageReturnJoinsNothing) {
     EXPECT_EQ(moved.text(), "[Window00]\r\ngauge00=A!A, 5, 6, 7\r") << "the CR stays where it was";
     panel_document removed = document("[Window00]\r\ngauge00=A!A, 1, 2\r\ngauge01=B!B, 3, 4\r");
     removed.remove(0, "gauge01");
-    EXPECT_EQ(removed.text(), "[Window00]\r\ngauge00=A!A, 1, 2") << "the file still ends without an end";
+    EXPECT_EQ(removed.text(), "[Window00]\r\ngauge00=A!A, 1, 2\r") << "the file still ends as it did";
 }
 
 // The check every edit's text goes through: the layout it reads as against the layout the
@@ -377,6 +460,8 @@ TEST(PanelWriter, TheCheckNamesTheLineThatDoesNotReadAsMeant) {
         {"a line the edit does not touch", move, edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4", "A!A, 5, 6\r\ngauge01=B!B,3,4"),
          " at line 4: [Window00] gauge01: a line the edit does not change would change"},
         {"a removed gauge still there", remove, before, " at line 4: [Window00] gauge01 would still be there"},
+        {"a removed gauge there again", remove, edited("B!B, 3, 4", "Z!Z, 9, 9"),
+         " at line 4: [Window00] gauge01 is there again: the section holds that key twice; remove this line too by hand"},
         {"a gauge that was not there", move,
          edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n", "A!A, 5, 6\r\ngauge01=B!B, 3, 4\r\ngauge05=E!E, 1, 1\r\n"),
          " at line 5: [Window00] gauge05 would appear"},
@@ -404,17 +489,83 @@ TEST(PanelWriter, TheCheckNamesTheLineThatDoesNotReadAsMeant) {
         }
     }
     // A key a section holds twice: the reader uses the first and passes over the other, which
-    // removing the first would bring into use. Refused, saying so.
+    // removing the first brings into use; nothing is numbered down.
     const std::string twice = "[Window00]\ngauge00=A!A, 1, 2\ngauge01=C!C, 0, 0\ngauge00=B!B, 3, 4\n";
     panel_document d = document(twice);
-    try {
-        d.remove(0, "gauge00");
-        ADD_FAILURE() << "removed: " << d.text();
-    } catch (const bench::panel_edit_error& e) {
-        EXPECT_EQ(std::string(e.what()), "the edited text does not read back as meant at line 3: [Window00] gauge00 is there again: the "
-                                         "section holds that key twice; remove this line too by hand; nothing changed");
+    d.remove(0, "gauge00");
+    EXPECT_EQ(d.text(), "[Window00]\ngauge01=C!C, 0, 0\ngauge00=B!B, 3, 4\n");
+    EXPECT_EQ(d.config().windows[0].gauges[0].name(), "B!B");
+}
+
+// The window edits held by the same check: a key set changes its settings and what it
+// prevails over, nothing else; a window added is new and bare; a window removed takes its
+// gauges, and the later windows come down by one with their settings, titles and gauges.
+TEST(PanelWriter, TheCheckHoldsWindowEditsToWhatTheyChange) {
+    const std::string before =
+        "[Window Titles]\nWindow00=Main\nWindow01=Radios\nWindow02=Engine\n"
+        "[Window00]\nsize_mm=100,100\nwindow_pos=0.1,0.2\ngauge00=A!A, 1, 2\n"
+        "[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n"
+        "[Window02]\nsize_mm=40,40\nvisible=0\ngauge00=C!C, 5, 6\n";
+    auto edited = [&](std::initializer_list<std::pair<std::string, std::string>> changes) {
+        std::string text = before;
+        for (const auto& [from, to] : changes) text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    using intent = std::function<void(bench::intended_layout&)>;
+    intent position = [](bench::intended_layout& l) { l.window_key_changed(0, "position"); };
+    intent added = [](bench::intended_layout& l) { l.window_added(3, "Map"); };
+    intent removed = [](bench::intended_layout& l) { l.window_removed(1, false); };
+    struct row {
+        const char* what;
+        intent edit;
+        std::string after;
+        const char* message;  // none: reads as meant
+    };
+    const std::string removed_as_meant =
+        edited({{"Window01=Radios\nWindow02=Engine", "Window01=Engine"}, {"[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n", ""},
+                {"[Window02]", "[Window01]"}});
+    const row rows[] = {
+        {"position set, window_pos it prevails over cleared", position, edited({{"window_pos=0.1,0.2", "position=3"}}), nullptr},
+        {"position set, and the size too", position, edited({{"window_pos=0.1,0.2", "position=3"}, {"size_mm=100,100", "size_mm=90,100"}}),
+         " at line 5: [Window00] would have other settings"},
+        {"position set on another window", position, edited({{"[Window01]\nsize_mm=50,50", "[Window01]\nsize_mm=50,50\nposition=3"}}),
+         " at line 9: [Window01] would have other settings"},
+        {"a window added, bare", added, edited({{"Window02=Engine", "Window02=Engine\nWindow03=Map"}}) + "[Window03]\n", nullptr},
+        {"a window added with a key", added, edited({{"Window02=Engine", "Window02=Engine\nWindow03=Map"}}) + "[Window03]\nvisible=0\n",
+         " at line 17: [Window03] would have other settings"},
+        {"a window added under another title", added, edited({{"Window02=Engine", "Window02=Engine\nWindow03=Chart"}}) + "[Window03]\n",
+         " at line 17: [Window03] would have other settings"},
+        {"a window removed, the later ones numbered down", removed, removed_as_meant, nullptr},
+        {"a window removed, the later one's title left behind", removed,
+         edited({{"Window01=Radios\n", ""}, {"[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n", ""}, {"[Window02]", "[Window01]"}}),
+         " at line 8: [Window01] would have other settings"},
+        {"a window removed, a later one's gauge lost", removed,
+         edited({{"Window01=Radios\nWindow02=Engine", "Window01=Engine"}, {"[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n", ""},
+                 {"[Window02]", "[Window01]"}, {"gauge00=C!C, 5, 6\n", ""}}),
+         " at line 15: [Window01] gauge00 would be lost"},  // its line before the edit
+        {"a window removed, and not numbered down", removed,
+         edited({{"Window01=Radios\n", ""}, {"[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n", ""}}), " at line 12: [Window01] would be lost"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        bench::intended_layout meant(bench::parse_panel_config(before, "my.cfg"));
+        r.edit(meant);
+        bench::panel_config after = bench::parse_panel_config(r.after, "my.cfg");
+        if (!r.message) {
+            EXPECT_NO_THROW(meant.check(after));
+            continue;
+        }
+        try {
+            meant.check(after);
+            ADD_FAILURE() << "taken";
+        } catch (const bench::panel_edit_error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("the edited text does not read back as meant") + r.message + "; nothing changed");
+        }
     }
-    EXPECT_EQ(d.text(), twice);
+    // The edits themselves, through the check.
+    panel_document d = document(before);
+    d.remove_window(1);
+    EXPECT_EQ(d.text(), removed_as_meant);
 }
 
 // An edit that would take the file past what the reader takes is refused, the text as it
@@ -460,7 +611,7 @@ TEST_F(PanelSave, EditsPastTheReadersLimitsAreRefusedUpFront) {
     }
     EXPECT_EQ(most.text(), full);
     most.remove(0, "gauge100");
-    EXPECT_EQ(most.add(0, "B!B", {.x = 3, .y = 4}), "gauge1100");
+    EXPECT_EQ(most.add(0, "B!B", {.x = 3, .y = 4}), "gauge1099") << "after the later ones were numbered down";
 }
 
 }  // namespace

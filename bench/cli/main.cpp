@@ -1,6 +1,6 @@
 // The bench's command line: describe a gauge module, run it through cycles and mouse
 // actions and print what it shows and sends, draw it or a whole panel, edit a panel
-// configuration's gauge lines, serve the panel live, or check built modules as the
+// configuration's gauge lines and windows, serve the panel live, or check built modules as the
 // simulator reads them. Every command's options come from one table, so each option is
 // checked the same way wherever it is taken.
 #include "bench/cli/check.h"
@@ -84,13 +84,15 @@ std::vector<step> read_values(const fs::path& file) {
     }
 }
 
-// A layout edit: N:gaugeMM=X,Y[,W[,H]], N:gaugeMM or N:FILE!GAUGE,X,Y[,W[,H]].
+// A layout edit: N:gaugeMM=X,Y[,W[,H]], N:gaugeMM, N:FILE!GAUGE,X,Y[,W[,H]], N:KEY=VALUE
+// (N:KEY= clears the key), TITLE, or N.
 struct layout_edit {
-    enum kind { move, remove, add } what;
+    enum kind { move, remove, add, set_window, add_window, remove_window } what;
     std::string flag, text;
     int window = 0;
     std::string key = {}, name = {};
     bench::gauge_numbers numbers = {};
+    std::string value = {};
 };
 
 bench::gauge_numbers parse_numbers(const std::string& flag, const std::string& text) {
@@ -107,22 +109,36 @@ bench::gauge_numbers parse_numbers(const std::string& flag, const std::string& t
 }
 
 layout_edit parse_edit(const std::string& flag, const std::string& text) {
-    layout_edit e{.what = flag == "--move" ? layout_edit::move : flag == "--remove" ? layout_edit::remove : layout_edit::add,
-                  .flag = flag, .text = text};
+    static const std::map<std::string, std::pair<layout_edit::kind, const char*>> EDITS = {
+        {"--move", {layout_edit::move, "N:gaugeMM=X,Y[,WIDTH[,HEIGHT]]"}},
+        {"--remove", {layout_edit::remove, "N:gaugeMM"}},
+        {"--add", {layout_edit::add, "N:FILE!GAUGE,X,Y[,WIDTH[,HEIGHT]]"}},
+        {"--set-window", {layout_edit::set_window, "N:KEY=VALUE, or N:KEY= to clear it"}},
+        {"--add-window", {layout_edit::add_window, "TITLE"}},
+        {"--remove-window", {layout_edit::remove_window, "N"}},
+    };
+    const auto& [what, shape] = EDITS.at(flag);
+    layout_edit e{.what = what, .flag = flag, .text = text};
+    if (what == layout_edit::add_window) {
+        e.name = text;
+        return e;
+    }
+    if (what == layout_edit::remove_window) {
+        e.window = static_cast<int>(parse_integer(text, "window number", 0, 9999));
+        return e;
+    }
     auto colon = text.find(':');
-    const char* shape = e.what == layout_edit::move     ? "N:gaugeMM=X,Y[,WIDTH[,HEIGHT]]"
-                        : e.what == layout_edit::remove ? "N:gaugeMM"
-                                                        : "N:FILE!GAUGE,X,Y[,WIDTH[,HEIGHT]]";
     if (colon == std::string::npos) fail("malformed " + flag + " '" + text.substr(0, 80) + "': expected " + shape);
     e.window = static_cast<int>(parse_integer(text.substr(0, colon), "window number", 0, 9999));
     std::string rest = text.substr(colon + 1);
-    if (e.what == layout_edit::remove) {
+    if (what == layout_edit::remove) {
         e.key = rest;
-    } else if (e.what == layout_edit::move) {
+    } else if (what == layout_edit::move || what == layout_edit::set_window) {
         auto equals = rest.find('=');
         if (equals == std::string::npos) fail("malformed " + flag + " '" + text.substr(0, 80) + "': expected " + shape);
         e.key = rest.substr(0, equals);
-        e.numbers = parse_numbers(flag, rest.substr(equals + 1));
+        if (what == layout_edit::move) e.numbers = parse_numbers(flag, rest.substr(equals + 1));
+        else e.value = rest.substr(equals + 1);
     } else {
         auto comma = rest.find(',');
         if (comma == std::string::npos) fail("malformed " + flag + " '" + text.substr(0, 80) + "': expected " + shape);
@@ -189,6 +205,7 @@ struct options {
     bench::web::server_options server = {};
     bool read_only = false;
     std::vector<layout_edit> edits = {};
+    bool list = false;
 };
 
 struct option_entry {
@@ -287,6 +304,16 @@ const option_entry OPTIONS[] = {
      [](options& o, const std::string& f, const std::string& v) { o.edits.push_back(parse_edit(f, v)); }},
     {"--add", "N:FILE!GAUGE,X,Y[,W[,H]]", "add a gauge to [WindowNN], as its next gaugeNN",
      [](options& o, const std::string& f, const std::string& v) { o.edits.push_back(parse_edit(f, v)); }},
+    {"--set-window", "N:KEY=VALUE",
+     "set a key of [WindowNN]: window_pos, window_size, size_mm, position, visible, ident, zorder or file; N:KEY= "
+     "clears it (position clears window_pos, file clears file_1024)",
+     [](options& o, const std::string& f, const std::string& v) { o.edits.push_back(parse_edit(f, v)); }},
+    {"--add-window", "TITLE", "add a window, one past the highest, with its title in [Window Titles]",
+     [](options& o, const std::string& f, const std::string& v) { o.edits.push_back(parse_edit(f, v)); }},
+    {"--remove-window", "N", "remove [WindowNN] and its title; the later windows are numbered down by one",
+     [](options& o, const std::string& f, const std::string& v) { o.edits.push_back(parse_edit(f, v)); }},
+    {"--list", nullptr, "list the configuration's gauge lines (window, key, name, place and size) and change nothing",
+     [](options& o, const std::string&, const std::string&) { o.list = true; }},
     {"--window", "N", "serve only [WindowNN]",
      [](options& o, const std::string&, const std::string& v) {
          o.window = static_cast<int>(parse_integer(v, "window number", 0, 9999));
@@ -338,10 +365,12 @@ const command_entry COMMANDS[] = {
      "simulator lays them out, each over its background bitmap, every gauge the bench has after two cycles with the same "
      "variables; a gauge it lacks is left out and each odd line of the file is warned of, once each, on stderr. Hidden "
      "windows are left out unless --all-windows."},
-    {"layout", "FILE", {"--move", "--remove", "--add", "-o"}, false, false, false, layout,
-     "rewrites the gauge lines of a panel configuration that the edits change, and only those: with -o FILE it writes "
-     "FILE (with no edits, byte for byte the input), else the configuration in place, keeping FILE.bak of it. One line "
-     "per change on stdout."},
+    {"layout", "FILE", {"--move", "--remove", "--add", "--set-window", "--add-window", "--remove-window", "--list", "-o"}, false,
+     false, false, layout,
+     "rewrites the lines of a panel configuration that the edits change, and only those, in the order given: with -o "
+     "FILE it writes FILE (with no edits, byte for byte the input), else the configuration in place, keeping FILE.bak "
+     "of it. One line per change on stdout. A gauge removed numbers the window's later gauges down by one, a window "
+     "removed the later windows. --list only reads the file and lists its gauge lines."},
     {"serve", "", {"--dir", "--gau", "--panel", "--values", "--sound", "--screen", "--window", "--port", "--listen", "--read-only"},
      false, true, true, serve,
      "shows the panel live in the browser, at http://127.0.0.1:8018/ unless --port N or --listen ADDR say otherwise, over "
@@ -522,12 +551,15 @@ int panel(const options& o) {
         pictures.emplace(g.module, g.module->drawer->draw(gauge, view_of(o)));
         gauge.kill();
     }
+    // A panel of other gauges is drawn with their outlines; a bench with no gauges at all is not set up.
     if (pictures.empty() && !scene.missing.empty()) {
         std::error_code ignored;
         bool no_gau = std::none_of(fs::directory_iterator(o.gau_dir, ignored), {},
-                                   [](const auto& entry) { return entry.path().extension() == ".gau"; });
-        fail("no gauge of " + layout.where + " could be drawn" + (no_gau ? ": no .gau files in " + o.gau_dir.string() : "") +
-             "; run make, or name the directories with --dir and --gau");
+                                   [](const auto& entry) { return bench::lower_ascii(entry.path().extension().string()) == ".gau"; });
+        if (no_gau) {
+            fail("no gauge of " + layout.where + " could be drawn: no .gau files in " + o.gau_dir.string() +
+                 "; run make, or name the directories with --dir and --gau");
+        }
     }
     std::set<std::string> said;
     for (const bench::config_warning& w : scene.warnings) {
@@ -554,6 +586,9 @@ int panel(const options& o) {
         for (const bench::placed_gauge& g : scene.gauges) {
             if (g.window == w.place.number) s.gauges.push_back({&pictures.at(g.module), g.box});
         }
+        for (const bench::missing_gauge& m : scene.missing) {
+            if (auto box = m.outline(); box && m.window == w.place.number) s.outlines.push_back({*box, m.name});
+        }
         windows.push_back(std::move(s));
     }
     bench::picture whole = bench::compose_screen(o.screen, windows, view_of(o));
@@ -563,13 +598,42 @@ int panel(const options& o) {
     return 0;
 }
 
+// "at 140,170 size 120x120", "at 28,64 160 wide", "at 720,200 its own size".
+std::string place_text(const bench::listed_gauge& g) {
+    std::string out = "at " + std::to_string(g.x) + "," + std::to_string(g.y);
+    if (g.width && g.height) return out + " size " + std::to_string(*g.width) + "x" + std::to_string(*g.height);
+    if (g.width) return out + " " + std::to_string(*g.width) + " wide";
+    if (g.height) return out + " " + std::to_string(*g.height) + " high";
+    return out + " its own size";
+}
+
+int list_gauges(const options& o) {
+    if (!o.edits.empty() || !o.output.empty()) fail("--list only reads " + o.name + ": give it without edits or -o");
+    bench::panel_config config = read_panel(o.name);
+    for (const bench::listed_gauge& g : bench::list_gauges(config)) {
+        std::cout << "line " << g.line << " [" << bench::numbered_key(g.virtual_cockpit ? "Vcockpit" : "Window", g.window) << "] "
+                  << g.key << ": " << g.name() << " " << place_text(g) << "\n";
+    }
+    for (const bench::config_warning& w : config.warnings) std::cerr << "bench: warning: " << w.text() << "\n";
+    return 0;
+}
+
 int layout(const options& o) {
+    if (o.list) return list_gauges(o);
     bench::panel_document document(read_panel(o.name));
     for (const layout_edit& e : o.edits) {
         try {
-            if (e.what == layout_edit::move) document.move(e.window, e.key, e.numbers);
-            else if (e.what == layout_edit::remove) document.remove(e.window, e.key);
-            else document.add(e.window, e.name, e.numbers);
+            switch (e.what) {
+            case layout_edit::move: document.move(e.window, e.key, e.numbers); break;
+            case layout_edit::remove: document.remove(e.window, e.key); break;
+            case layout_edit::add: document.add(e.window, e.name, e.numbers); break;
+            case layout_edit::set_window:
+                if (bench::trim_blanks(e.value).empty()) document.clear_window_key(e.window, e.key);
+                else document.set_window_key(e.window, e.key, e.value);
+                break;
+            case layout_edit::add_window: document.add_window(e.name); break;
+            case layout_edit::remove_window: document.remove_window(e.window); break;
+            }
         } catch (const bench::panel_edit_error& error) {
             fail(e.flag + " " + e.text.substr(0, 80) + ": " + error.what());
         }
@@ -592,12 +656,7 @@ int layout(const options& o) {
     } catch (const bench::panel_write_error& e) {
         fail(e.what());
     }
-    for (const bench::line_change& c : changes) {
-        std::cout << "line " << c.line << " [" << bench::numbered_key("Window", c.window) << "] " << c.key << ": ";
-        if (!c.before) std::cout << "added " << *c.after << "\n";
-        else if (!c.after) std::cout << "removed " << *c.before << "\n";
-        else std::cout << *c.before << " -> " << *c.after << "\n";
-    }
+    for (const bench::line_change& c : changes) std::cout << c.text() << "\n";
     for (const std::string& note : written.notes) std::cerr << "bench: " << note << "\n";
     if (changes.empty() && in_place) std::cerr << "bench: no edits: " << o.name << " is left as it is\n";
     return 0;

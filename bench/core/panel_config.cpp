@@ -405,6 +405,24 @@ std::optional<gauge_line_parts> split_gauge_line(std::string_view line) {
     return p;
 }
 
+std::vector<listed_gauge> list_gauges(const panel_config& config) {
+    std::vector<listed_gauge> out;
+    auto take = [&](const std::vector<gauge_placement>& gauges, int number, bool vc, const std::string& title) {
+        for (const gauge_placement& g : gauges) {
+            out.push_back({.window = number, .virtual_cockpit = vc, .window_title = title, .key = g.key, .line = g.line,
+                           .file = g.file, .gauge = g.gauge, .x = g.x, .y = g.y, .width = g.width, .height = g.height});
+        }
+    };
+    for (const panel_window& w : config.windows) take(w.gauges, w.number, false, w.title);
+    for (const panel_vcockpit& vc : config.vcockpits) take(vc.gauges, vc.number, true, "");
+    return out;
+}
+
+gauge_listing read_gauge_listing(const std::filesystem::path& file) {
+    panel_config config = read_panel_config(file);
+    return {.where = config.where, .gauges = list_gauges(config), .warnings = std::move(config.warnings)};
+}
+
 bool plain_module_name(const std::string& name) {
     if (name.empty() || name.size() > 128 || name.front() == '.') return false;
     return std::ranges::all_of(name, [](char c) {

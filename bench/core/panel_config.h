@@ -107,6 +107,33 @@ struct panel_config {
     const panel_window* window(int number) const;
 };
 
+// A gauge line of a configuration, as a palette lists another panel's gauges to bring
+// into this one: where it stands, what it names and the numbers its line gives.
+struct listed_gauge {
+    int window = 0;                // NN of its [WindowNN], or of its [VcockpitNN]
+    bool virtual_cockpit = false;  // it stands in a [VcockpitNN]
+    std::string window_title = {};  // a window's title; empty for a virtual cockpit
+    std::string key = {};
+    int line = 0;
+    std::string file = {}, gauge = {};  // as gauge_placement has them
+    int32_t x = 0, y = 0;
+    std::optional<int32_t> width = {}, height = {};
+    std::string name() const { return gauge.empty() ? file : file + "!" + gauge; }
+};
+
+// Every gauge line the reader can place, window by window in number order, then the virtual
+// cockpits'; lines it cannot read are among the configuration's warnings instead.
+std::vector<listed_gauge> list_gauges(const panel_config& config);
+
+struct gauge_listing {
+    std::string where = {};
+    std::vector<listed_gauge> gauges = {};
+    std::vector<config_warning> warnings = {};
+};
+// Another panel configuration read only to list its gauge lines: the same reader, the same
+// refusals (panel_config_error), nothing written.
+gauge_listing read_gauge_listing(const std::filesystem::path& file);
+
 // A module file name as a configuration may give it and the bench will look for: a plain
 // name, never a path.
 bool plain_module_name(const std::string& name);

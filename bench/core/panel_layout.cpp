@@ -53,6 +53,16 @@ extent reach_of(std::span<const pixel_box> boxes) {
             static_cast<int32_t>(std::min<int64_t>(h, 2 * MAX_CONFIG_NUMBER))};
 }
 
+box_cut cut_by(const pixel_box& box, extent area) {
+    int64_t left = box.x, top = box.y, right = left + box.width, bottom = top + box.height;
+    box_cut cut{.left = left < 0, .top = top < 0, .right = right > area.width, .bottom = bottom > area.height};
+    if (box.width <= 0 || box.height <= 0) return cut;
+    int64_t inside_w = std::max<int64_t>(0, std::min<int64_t>(right, area.width) - std::max<int64_t>(left, 0));
+    int64_t inside_h = std::max<int64_t>(0, std::min<int64_t>(bottom, area.height) - std::max<int64_t>(top, 0));
+    cut.fraction = 1.0 - (double(inside_w) / box.width) * (double(inside_h) / box.height);
+    return cut;
+}
+
 extent window_units(const panel_window& window, const window_facts& facts) {
     extent reach = reach_of(facts.boxes);
     if (window.width && window.height) return {*window.width, *window.height};

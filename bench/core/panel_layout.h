@@ -39,6 +39,14 @@ std::optional<pixel_box> given_box(const gauge_placement& placement);
 // How far boxes reach right and down from the window's corner (at least 1 x 1).
 extent reach_of(std::span<const pixel_box> boxes);
 
+// How much of a box, in a window's units, lies outside the window's `area` from 0,0: the
+// fraction of its area cut off (0 within, 1 wholly outside) and the edges it reaches past.
+struct box_cut {
+    double fraction = 0;
+    bool left = false, top = false, right = false, bottom = false;
+};
+box_cut cut_by(const pixel_box& box, extent area);
+
 // What the layout needs to know of a window besides its configuration.
 struct window_facts {
     std::optional<extent> bitmap = {};  // its background's size in pixels

@@ -50,6 +50,7 @@ public:
     // Every module unloaded; instances of them must be gone first.
     void unload();
     const std::filesystem::path& gau_dir() const { return gau_dir_; }
+    const std::filesystem::path& module_dir() const { return module_dir_; }
 
 private:
     struct slot {
@@ -71,14 +72,26 @@ struct placed_gauge {
     pixel_box box = {};  // in the window's units
 };
 
+inline constexpr int32_t UNSIZED_OUTLINE = 40;  // units a side of a missing gauge whose line gives no size
+
 struct missing_gauge {
     int window = 0;
     std::string key = {}, name = {};
     int slot = 0, line = 0;
     std::string line_text = {};
-    std::optional<pixel_box> box = {};  // in the window's units, where the line gives both sides
+    std::optional<pixel_box> box = {};    // in the window's units, where the line gives both sides
+    std::optional<pixel_point> at = {};   // where its line puts it, when the line can be read
+    // Its directories named as the panel's folder holds them, or by their own names: never
+    // the whole path of the build.
     std::string reason = {};
     bool unreadable = false;  // the line itself cannot be read: its warning says so
+    // Where it is shown as an outline: its box, else a square of UNSIZED_OUTLINE units at its
+    // place; none for a line that cannot be read.
+    std::optional<pixel_box> outline() const {
+        if (box) return box;
+        if (at) return pixel_box{at->x, at->y, UNSIZED_OUTLINE, UNSIZED_OUTLINE};
+        return std::nullopt;
+    }
 };
 
 struct window_scene {
@@ -94,7 +107,8 @@ struct panel_scene {
     std::vector<config_warning> warnings = {};  // the configuration's and the arrangement's, in line order
 };
 
-// Throws panel_config_error where the layout passes a stated limit.
+// Throws panel_config_error where the layout passes a stated limit. A gauge partly outside
+// its window is warned of with how much of it is cut off.
 panel_scene arrange_panel(const panel_config& config, gauge_loader& loader, background_cache& backgrounds, extent screen);
 
 }  // namespace bench

@@ -121,6 +121,31 @@ bool has_bitmap(const screen_window& w) { return w.background && w.background->w
 
 }  // namespace
 
+// The outline of a gauge the bench lacks, in the page's colour for it, its name inside
+// from the top left, clipped to the box.
+void outline(cairo_t* cr, double x, double y, double width, double height, const std::string& name) {
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0xF0 / 255.0, 0xB3 / 255.0, 0x6A / 255.0);
+    cairo_set_line_width(cr, 1.5);
+    const double dash[] = {5, 3};
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_rectangle(cr, x + 0.75, y + 0.75, std::max(0.0, width - 1.5), std::max(0.0, height - 1.5));
+    cairo_stroke(cr);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("Liberation Sans 9");
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout, name.c_str(), -1);
+    pango_layout_set_width(layout, static_cast<int>(std::max(1.0, width - 6) * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    cairo_move_to(cr, x + 3, y + 2);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+    cairo_restore(cr);
+}
+
 picture compose_screen(extent screen, std::span<const screen_window> windows, view v) {
     picture out(screen.width, screen.height);
     cairo_t* cr = cairo_create(out.surface());
@@ -167,6 +192,10 @@ picture compose_screen(extent screen, std::span<const screen_window> windows, vi
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
             cairo_paint(cr);
             cairo_restore(cr);
+        }
+        for (const placed_outline& o : w.outlines) {
+            if (o.box.width <= 0 || o.box.height <= 0) continue;
+            outline(cr, w.rect.x + o.box.x * sx, w.rect.y + o.box.y * sy, o.box.width * sx, o.box.height * sy, o.label);
         }
         cairo_restore(cr);
     }

@@ -25,15 +25,24 @@ struct placed_picture {
     pixel_box box = {};  // where on the window, in the window's units; the picture is scaled to it
 };
 
+// A gauge the bench does not have, shown where its line puts it: a dashed outline of its box
+// with its name inside.
+struct placed_outline {
+    pixel_box box = {};  // in the window's units
+    std::string label = {};
+};
+
 // A window as the screen shows it: its rectangle in screen pixels, its units stretched onto
 // it, its background bitmap (stretched, pure black showing the outside view) or else its
-// fill colour (else the panel grey), and its gauges in drawing order.
+// fill colour (else the panel grey), its gauges in drawing order, then the outlines of the
+// gauges it lacks.
 struct screen_window {
     pixel_box rect = {};
     extent units = {};
     const rgb_image* background = nullptr;
     std::optional<colour> fill = {};
     std::vector<placed_picture> gauges = {};
+    std::vector<placed_outline> outlines = {};
 };
 
 // The simulator's screen: the outside view, and over it the windows in the order given,

@@ -1,5 +1,7 @@
 // What panel configurations cost: reading one as large as the reader takes (4 MiB), an
-// edit of one line in it (the writer reads the whole text again), laying out the most
+// edit of one line in it (the writer reads the whole text again), the change list after
+// edits, a window removed from it with the later ones numbered down, a thousand gauges of
+// one window among a million short lines numbered down, laying out the most
 // windows a configuration may hold, arranging the twin fixture (its gauges loaded once,
 // its backgrounds read once), an edit of the live panel as the page sends it (the
 // layout arranged again, the gauges kept, the description answered), and the largest
@@ -60,6 +62,48 @@ void edit_largest(benchmark::State& state) {
     int x = 0;
     for (auto _ : state) document.move(0, "gauge05", {.x = ++x % 500, .y = 40});
     benchmark::DoNotOptimize(document.text().size());
+}
+
+// The change list of the largest configuration after a move and a removal that numbers
+// the window's later gauges down: every line of both texts compared.
+void told_largest(benchmark::State& state) {
+    bench::panel_document document(bench::parse_panel_config(large_config(bench::MAX_CONFIG_BYTES - 1000), "large.cfg"));
+    document.move(3, "gauge05", {.x = 1, .y = 2});
+    document.remove(0, "gauge00");
+    for (auto _ : state) benchmark::DoNotOptimize(document.changes().size());
+}
+
+// A window of the largest configuration removed, the later windows numbered down, and
+// the change list told; the text set back between the runs is not timed.
+void remove_window_largest(benchmark::State& state) {
+    bench::panel_document document(bench::parse_panel_config(large_config(bench::MAX_CONFIG_BYTES - 1000), "large.cfg"));
+    const std::string text = document.text();
+    for (auto _ : state) {
+        document.remove_window(0);
+        benchmark::DoNotOptimize(document.changes().size());
+        state.PauseTiming();
+        document.restore(text);
+        state.ResumeTiming();
+    }
+}
+
+// One window of the most gauge lines a configuration holds among short comments, up to the
+// size the reader takes: its first gauge removed, the 999 after it numbered down, the
+// change list told; set back untimed.
+void renumber_longest_section(benchmark::State& state) {
+    std::string text = "[Window Titles]\r\nWindow00=Main\r\n[Window00]\r\nsize_mm=1024,768\r\n";
+    for (std::size_t g = 0; g < bench::MAX_CONFIG_GAUGES; ++g) {
+        text += bench::numbered_key("gauge", static_cast<int>(g)) + "=QK_Pell_map1!QK_Pell_map1, 10, 40, 150\r\n";
+        while (text.size() < (g + 1) * (bench::MAX_CONFIG_BYTES - 1000) / bench::MAX_CONFIG_GAUGES) text += "; -\r\n";
+    }
+    bench::panel_document document(bench::parse_panel_config(text, "long.cfg"));
+    for (auto _ : state) {
+        document.remove(0, "gauge00");
+        benchmark::DoNotOptimize(document.changes().size());
+        state.PauseTiming();
+        document.restore(text);
+        state.ResumeTiming();
+    }
 }
 
 void lay_out_most_windows(benchmark::State& state) {
@@ -135,6 +179,9 @@ void compose_most_windows(benchmark::State& state) {
 
 BENCHMARK(read_largest)->Unit(benchmark::kMillisecond);
 BENCHMARK(edit_largest)->Unit(benchmark::kMillisecond);
+BENCHMARK(told_largest)->Unit(benchmark::kMillisecond);
+BENCHMARK(remove_window_largest)->Unit(benchmark::kMillisecond);
+BENCHMARK(renumber_longest_section)->Unit(benchmark::kMillisecond);
 BENCHMARK(lay_out_most_windows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(arrange_twin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(live_edit)->Unit(benchmark::kMicrosecond);

@@ -31,8 +31,8 @@ enum : int32_t { MAGNETO_OFF = 0, MAGNETO_RIGHT = 1, MAGNETO_LEFT = 2, MAGNETO_B
 constinit int32_t magneto1_position = MAGNETO_OFF;
 constinit int32_t magneto2_position = MAGNETO_OFF;
 
-double HOST_CALL magneto1_frame(icon_element* icon);
-double HOST_CALL magneto2_frame(icon_element* icon);
+template <int32_t& POSITION>
+double HOST_CALL knob_frame(icon_element* icon);
 
 // ---- Elements, in drawing order ----
 extern static_image_decl panel_face;
@@ -50,7 +50,7 @@ constinit icon_decl magneto1_knob = icon(magneto1_knob, {
     .bitmap_id = MAGNETO1_KNOB_BITMAP,
     .position = {38, 10},
     .frame_count = 4,
-    .update = magneto1_frame,
+    .update = knob_frame<magneto1_position>,
     .next = magneto2_knob,
 });
 
@@ -59,30 +59,33 @@ constinit icon_decl magneto2_knob = icon(magneto2_knob, {
     .bitmap_id = MAGNETO2_KNOB_BITMAP,
     .position = {183, 10},
     .frame_count = 4,
-    .update = magneto2_frame,
+    .update = knob_frame<magneto2_position>,
 });
 
 // ---- Mouse areas: one per position label ----
-int HOST_CALL magneto1_off_click(pixel_point*, uint32_t);
-int HOST_CALL magneto1_right_click(pixel_point*, uint32_t);
-int HOST_CALL magneto1_left_click(pixel_point*, uint32_t);
-int HOST_CALL magneto1_both_click(pixel_point*, uint32_t);
-int HOST_CALL magneto2_off_click(pixel_point*, uint32_t);
-int HOST_CALL magneto2_right_click(pixel_point*, uint32_t);
-int HOST_CALL magneto2_left_click(pixel_point*, uint32_t);
-int HOST_CALL magneto2_both_click(pixel_point*, uint32_t);
+// Each sends its switch's event for the position and turns the knob to it.
+template <uint32_t EVENT, int32_t& POSITION, int32_t VALUE>
+int HOST_CALL select_position(pixel_point*, uint32_t);
 
 constinit mouse_area magnetos_mouse_areas[] = {
     mouse_parent(),
     mouse_tooltip("Magnetos"),
-    mouse_child({.box = {3, 52, 43, 38}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = magneto1_off_click}),
-    mouse_child({.box = {28, 1, 38, 30}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = magneto1_right_click}),
-    mouse_child({.box = {78, 0, 39, 30}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = magneto1_left_click}),
-    mouse_child({.box = {125, 1, 46, 29}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = magneto1_both_click}),
-    mouse_child({.box = {155, 56, 33, 53}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = magneto2_off_click}),
-    mouse_child({.box = {186, 0, 29, 32}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = magneto2_right_click}),
-    mouse_child({.box = {226, 0, 34, 32}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = magneto2_left_click}),
-    mouse_child({.box = {267, 1, 50, 34}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = magneto2_both_click}),
+    mouse_child({.box = {3, 52, 43, 38}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE,
+                 .callback = select_position<MAGNETO1_OFF_EVENT, magneto1_position, MAGNETO_OFF>}),
+    mouse_child({.box = {28, 1, 38, 30}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE,
+                 .callback = select_position<MAGNETO1_RIGHT_EVENT, magneto1_position, MAGNETO_RIGHT>}),
+    mouse_child({.box = {78, 0, 39, 30}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE,
+                 .callback = select_position<MAGNETO1_LEFT_EVENT, magneto1_position, MAGNETO_LEFT>}),
+    mouse_child({.box = {125, 1, 46, 29}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE,
+                 .callback = select_position<MAGNETO1_BOTH_EVENT, magneto1_position, MAGNETO_BOTH>}),
+    mouse_child({.box = {155, 56, 33, 53}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE,
+                 .callback = select_position<MAGNETO2_OFF_EVENT, magneto2_position, MAGNETO_OFF>}),
+    mouse_child({.box = {186, 0, 29, 32}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE,
+                 .callback = select_position<MAGNETO2_RIGHT_EVENT, magneto2_position, MAGNETO_RIGHT>}),
+    mouse_child({.box = {226, 0, 34, 32}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE,
+                 .callback = select_position<MAGNETO2_LEFT_EVENT, magneto2_position, MAGNETO_LEFT>}),
+    mouse_child({.box = {267, 1, 50, 34}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE,
+                 .callback = select_position<MAGNETO2_BOTH_EVENT, magneto2_position, MAGNETO_BOTH>}),
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
@@ -107,31 +110,19 @@ void magnetos_first_draw() {
     magneto2_position = MAGNETO_BOTH;
 }
 
-// ---- Update callbacks ----
-double HOST_CALL magneto1_frame(icon_element* icon) {
+// ---- Update callback: the knob shows the position its switch holds ----
+template <int32_t& POSITION>
+double HOST_CALL knob_frame(icon_element* icon) {
     set_bright(icon->header);
-    return static_cast<double>(magneto1_position);
+    return static_cast<double>(POSITION);
 }
 
-double HOST_CALL magneto2_frame(icon_element* icon) {
-    set_bright(icon->header);
-    return static_cast<double>(magneto2_position);
-}
-
-// ---- Mouse callbacks: the event goes out even when the knob already shows the position ----
-int select_position(uint32_t event_id, int32_t& position, int32_t value) {
-    send_key_event(event_id);
-    position = value;
+// ---- Mouse callback: the event goes out even when the knob already shows the position ----
+template <uint32_t EVENT, int32_t& POSITION, int32_t VALUE>
+int HOST_CALL select_position(pixel_point*, uint32_t) {
+    trigger_key_event(EVENT, 0);
+    POSITION = VALUE;
     return 0;
 }
-
-int HOST_CALL magneto1_off_click(pixel_point*, uint32_t) { return select_position(MAGNETO1_OFF_EVENT, magneto1_position, MAGNETO_OFF); }
-int HOST_CALL magneto1_right_click(pixel_point*, uint32_t) { return select_position(MAGNETO1_RIGHT_EVENT, magneto1_position, MAGNETO_RIGHT); }
-int HOST_CALL magneto1_left_click(pixel_point*, uint32_t) { return select_position(MAGNETO1_LEFT_EVENT, magneto1_position, MAGNETO_LEFT); }
-int HOST_CALL magneto1_both_click(pixel_point*, uint32_t) { return select_position(MAGNETO1_BOTH_EVENT, magneto1_position, MAGNETO_BOTH); }
-int HOST_CALL magneto2_off_click(pixel_point*, uint32_t) { return select_position(MAGNETO2_OFF_EVENT, magneto2_position, MAGNETO_OFF); }
-int HOST_CALL magneto2_right_click(pixel_point*, uint32_t) { return select_position(MAGNETO2_RIGHT_EVENT, magneto2_position, MAGNETO_RIGHT); }
-int HOST_CALL magneto2_left_click(pixel_point*, uint32_t) { return select_position(MAGNETO2_LEFT_EVENT, magneto2_position, MAGNETO_LEFT); }
-int HOST_CALL magneto2_both_click(pixel_point*, uint32_t) { return select_position(MAGNETO2_BOTH_EVENT, magneto2_position, MAGNETO_BOTH); }
 
 }  // namespace

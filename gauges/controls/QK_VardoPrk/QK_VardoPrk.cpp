@@ -43,12 +43,11 @@ constinit icon_decl handle = icon(handle, {
 });
 
 // ---- Mouse areas: the whole handle but for a margin of 5 columns left, 1 right, 2 rows top and bottom ----
-int HOST_CALL parking_brake_click(pixel_point*, uint32_t);
-
+// The event goes out whichever way the handle stands.
 constinit mouse_area parking_brake_mouse_areas[] = {
     mouse_parent(),
     mouse_tooltip("Parking Brake"),
-    mouse_child({.box = {5, 2, 74, 76}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = parking_brake_click}),
+    mouse_child({.box = {5, 2, 74, 76}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = sends<PARKING_BRAKE_TOGGLE>}),
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
@@ -69,8 +68,5 @@ double HOST_CALL parking_brake_frame(icon_element* icon) {
     set_bright(icon->header);
     return icon->source.value.number;
 }
-
-// ---- Mouse callback: the event goes out whichever way the handle stands ----
-int HOST_CALL parking_brake_click(pixel_point*, uint32_t) { return send_key_event(PARKING_BRAKE_TOGGLE); }
 
 }  // namespace

@@ -48,22 +48,10 @@ constexpr double PROPELLER_SCALE = -42.0;
 constexpr double MIXTURE_SCALE = -40.0;
 constexpr double H_LEVER_SCALE = 15.0;  // moves down
 
-double HOST_CALL throttle1_x_value(slider_element*);
-double HOST_CALL throttle1_y_value(slider_element*);
-double HOST_CALL throttle2_x_value(slider_element*);
-double HOST_CALL throttle2_y_value(slider_element*);
-double HOST_CALL propeller1_x_value(slider_element*);
-double HOST_CALL propeller1_y_value(slider_element*);
-double HOST_CALL propeller2_x_value(slider_element*);
-double HOST_CALL propeller2_y_value(slider_element*);
-double HOST_CALL mixture1_x_value(slider_element*);
-double HOST_CALL mixture1_y_value(slider_element*);
-double HOST_CALL mixture2_x_value(slider_element*);
-double HOST_CALL mixture2_y_value(slider_element*);
-double HOST_CALL h_lever1_x_value(slider_element*);
-double HOST_CALL h_lever1_y_value(slider_element*);
-double HOST_CALL h_lever2_x_value(slider_element*);
-double HOST_CALL h_lever2_y_value(slider_element*);
+double HOST_CALL horizontal_value(slider_element* slider);
+double HOST_CALL vertical_value(slider_element* slider);
+double HOST_CALL unmarked_horizontal_value(slider_element* slider);
+double HOST_CALL unmarked_vertical_value(slider_element* slider);
 
 // ---- Elements, in drawing order; no lever has a horizontal source, none moves sideways ----
 extern static_image_decl quadrant;
@@ -88,8 +76,8 @@ constinit slider_decl throttle1_lever = slider(throttle1_lever, {
     .image_flags = IMAGE_FLAGS_LUMINOUS,
     .y_source_token = THROTTLE1_VAR,
     .y_scale = THROTTLE_SCALE,
-    .x_update = throttle1_x_value,
-    .y_update = throttle1_y_value,
+    .x_update = horizontal_value,
+    .y_update = vertical_value,
     .next = throttle2_lever,
 });
 
@@ -99,8 +87,8 @@ constinit slider_decl throttle2_lever = slider(throttle2_lever, {
     .image_flags = IMAGE_FLAGS_LUMINOUS,
     .y_source_token = THROTTLE2_VAR,
     .y_scale = THROTTLE_SCALE,
-    .x_update = throttle2_x_value,
-    .y_update = throttle2_y_value,
+    .x_update = horizontal_value,
+    .y_update = vertical_value,
     .next = propeller1_lever,
 });
 
@@ -110,8 +98,8 @@ constinit slider_decl propeller1_lever = slider(propeller1_lever, {
     .image_flags = IMAGE_FLAGS_LUMINOUS,
     .y_source_token = PROPELLER1_VAR,
     .y_scale = PROPELLER_SCALE,
-    .x_update = propeller1_x_value,
-    .y_update = propeller1_y_value,
+    .x_update = horizontal_value,
+    .y_update = vertical_value,
     .next = propeller2_lever,
 });
 
@@ -121,8 +109,8 @@ constinit slider_decl propeller2_lever = slider(propeller2_lever, {
     .image_flags = IMAGE_FLAGS_LUMINOUS,
     .y_source_token = PROPELLER2_VAR,
     .y_scale = PROPELLER_SCALE,
-    .x_update = propeller2_x_value,
-    .y_update = propeller2_y_value,
+    .x_update = horizontal_value,
+    .y_update = vertical_value,
     .next = mixture1_lever,
 });
 
@@ -132,8 +120,8 @@ constinit slider_decl mixture1_lever = slider(mixture1_lever, {
     .image_flags = IMAGE_FLAGS_LUMINOUS,
     .y_source_token = MIXTURE1_VAR,
     .y_scale = MIXTURE_SCALE,
-    .x_update = mixture1_x_value,
-    .y_update = mixture1_y_value,
+    .x_update = horizontal_value,
+    .y_update = vertical_value,
     .next = mixture2_lever,
 });
 
@@ -143,8 +131,8 @@ constinit slider_decl mixture2_lever = slider(mixture2_lever, {
     .image_flags = IMAGE_FLAGS_LUMINOUS,
     .y_source_token = MIXTURE2_VAR,
     .y_scale = MIXTURE_SCALE,
-    .x_update = mixture2_x_value,
-    .y_update = mixture2_y_value,
+    .x_update = horizontal_value,
+    .y_update = vertical_value,
     .next = h_lever1,
 });
 
@@ -154,8 +142,8 @@ constinit slider_decl h_lever1 = slider(h_lever1, {
     .image_flags = IMAGE_FLAGS_LUMINOUS,
     .y_source_token = H_LEVER1_VAR,
     .y_scale = H_LEVER_SCALE,
-    .x_update = h_lever1_x_value,
-    .y_update = h_lever1_y_value,
+    .x_update = unmarked_horizontal_value,
+    .y_update = unmarked_vertical_value,
     .next = h_lever2,
 });
 
@@ -165,29 +153,27 @@ constinit slider_decl h_lever2 = slider(h_lever2, {
     .image_flags = IMAGE_FLAGS_LUMINOUS,
     .y_source_token = H_LEVER2_VAR,
     .y_scale = H_LEVER_SCALE,
-    .x_update = h_lever2_x_value,
-    .y_update = h_lever2_y_value,
+    .x_update = horizontal_value,
+    .y_update = vertical_value,
 });
 
 // ---- Mouse areas: one narrow vertical strip over each settable lever; none on the H levers ----
-int HOST_CALL throttle1_click(pixel_point*, uint32_t);
-int HOST_CALL throttle2_click(pixel_point*, uint32_t);
-int HOST_CALL propeller1_click(pixel_point*, uint32_t);
-int HOST_CALL propeller2_click(pixel_point*, uint32_t);
-int HOST_CALL mixture1_click(pixel_point*, uint32_t);
-int HOST_CALL mixture2_click(pixel_point*, uint32_t);
+// Each sends its lever's event with the value for the point's height: set_lever<event, k, base>.
+template <uint32_t EVENT, int32_t FACTOR, int32_t BASE>
+int HOST_CALL set_lever(pixel_point* point, uint32_t);
 
 constexpr uint32_t LEVER_CLICK = MOUSE_LEFT_SINGLE | MOUSE_LEFT_DRAG;  // click, and each point of a drag
 
 constinit mouse_area quadrant_mouse_areas[] = {
     mouse_parent(),
     mouse_tooltip("Power Quadrant"),
-    mouse_child({.box = {66, 49, 11, 118}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = throttle1_click}),
-    mouse_child({.box = {84, 54, 7, 111}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = throttle2_click}),
-    mouse_child({.box = {27, 41, 12, 100}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = propeller1_click}),
-    mouse_child({.box = {45, 43, 11, 123}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = propeller2_click}),
-    mouse_child({.box = {59, 128, 7, 57}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = mixture1_click}),
-    mouse_child({.box = {91, 129, 9, 57}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = mixture2_click}),
+    mouse_child({.box = {66, 49, 11, 118}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = set_lever<THROTTLE1_SET, 139, 118>}),
+    mouse_child({.box = {84, 54, 7, 111}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = set_lever<THROTTLE2_SET, 147, 111>}),
+    mouse_child({.box = {27, 41, 12, 100}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = set_lever<PROPELLER1_SET, 100, 100>}),
+    mouse_child({.box = {45, 43, 11, 123}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = set_lever<PROPELLER2_SET, 123, 123>}),
+    // 57 rows high but its base is 55: its lowest row, y = 56, sends -298.
+    mouse_child({.box = {59, 128, 7, 57}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = set_lever<MIXTURE1_SET, 298, 55>}),
+    mouse_child({.box = {91, 129, 9, 57}, .cursor = CURSOR_HAND, .flags = LEVER_CLICK, .callback = set_lever<MIXTURE2_SET, 288, 57>}),
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
@@ -204,36 +190,20 @@ constinit gauge_decl module_gauge = gauge(module_gauge, {
 namespace {
 
 // ---- Update callbacks: each returns its source's value unchanged ----
-double horizontal_value(slider_element* slider) {
+double HOST_CALL horizontal_value(slider_element* slider) {
     set_bright(slider->header);
     return slider->x_source.value.number;
 }
 
-double vertical_value(slider_element* slider) {
+double HOST_CALL vertical_value(slider_element* slider) {
     set_bright(slider->header);
     return slider->y_source.value.number;
 }
 
-double HOST_CALL throttle1_x_value(slider_element* slider) { return horizontal_value(slider); }
-double HOST_CALL throttle1_y_value(slider_element* slider) { return vertical_value(slider); }
-double HOST_CALL throttle2_x_value(slider_element* slider) { return horizontal_value(slider); }
-double HOST_CALL throttle2_y_value(slider_element* slider) { return vertical_value(slider); }
-double HOST_CALL propeller1_x_value(slider_element* slider) { return horizontal_value(slider); }
-double HOST_CALL propeller1_y_value(slider_element* slider) { return vertical_value(slider); }
-double HOST_CALL propeller2_x_value(slider_element* slider) { return horizontal_value(slider); }
-double HOST_CALL propeller2_y_value(slider_element* slider) { return vertical_value(slider); }
-double HOST_CALL mixture1_x_value(slider_element* slider) { return horizontal_value(slider); }
-double HOST_CALL mixture1_y_value(slider_element* slider) { return vertical_value(slider); }
-double HOST_CALL mixture2_x_value(slider_element* slider) { return horizontal_value(slider); }
-double HOST_CALL mixture2_y_value(slider_element* slider) { return vertical_value(slider); }
-
-// The one exception to the rule: engine 1's H lever leaves its image flags alone (never
-// bright). A quirk of the gauge, kept on purpose.
-double HOST_CALL h_lever1_x_value(slider_element* slider) { return slider->x_source.value.number; }
-double HOST_CALL h_lever1_y_value(slider_element* slider) { return slider->y_source.value.number; }
-
-double HOST_CALL h_lever2_x_value(slider_element* slider) { return horizontal_value(slider); }
-double HOST_CALL h_lever2_y_value(slider_element* slider) { return vertical_value(slider); }
+// Engine 1's H lever alone never marks itself bright. Kept because this gauge has always
+// left it so, and the lever is luminous (0x4000): the bright mark is not what lights it at night.
+double HOST_CALL unmarked_horizontal_value(slider_element* slider) { return slider->x_source.value.number; }
+double HOST_CALL unmarked_vertical_value(slider_element* slider) { return slider->y_source.value.number; }
 
 // ---- Mouse callbacks: the lever value k × (base − y) for the point's height in the strip ----
 // 32-bit signed arithmetic, not clamped: any y the host passes, during a drag too, even
@@ -244,17 +214,10 @@ int32_t lever_value(int32_t factor, int32_t base, int32_t y) {
     return static_cast<int32_t>(static_cast<uint32_t>(factor) * height);
 }
 
-int set_lever(uint32_t event_id, int32_t factor, int32_t base, const pixel_point* point) {
-    trigger_key_event(event_id, static_cast<uint32_t>(lever_value(factor, base, point->y)));
+template <uint32_t EVENT, int32_t FACTOR, int32_t BASE>
+int HOST_CALL set_lever(pixel_point* point, uint32_t) {
+    trigger_key_event(EVENT, static_cast<uint32_t>(lever_value(FACTOR, BASE, point->y)));
     return 0;
 }
-
-int HOST_CALL throttle1_click(pixel_point* point, uint32_t) { return set_lever(THROTTLE1_SET, 139, 118, point); }
-int HOST_CALL throttle2_click(pixel_point* point, uint32_t) { return set_lever(THROTTLE2_SET, 147, 111, point); }
-int HOST_CALL propeller1_click(pixel_point* point, uint32_t) { return set_lever(PROPELLER1_SET, 100, 100, point); }
-int HOST_CALL propeller2_click(pixel_point* point, uint32_t) { return set_lever(PROPELLER2_SET, 123, 123, point); }
-// The strip is 57 rows high but its base is 55: its lowest row, y = 56, sends -298.
-int HOST_CALL mixture1_click(pixel_point* point, uint32_t) { return set_lever(MIXTURE1_SET, 298, 55, point); }
-int HOST_CALL mixture2_click(pixel_point* point, uint32_t) { return set_lever(MIXTURE2_SET, 288, 57, point); }
 
 }  // namespace

@@ -63,17 +63,14 @@ constinit icon_decl gear_lever = icon(gear_lever, {
 });
 
 // ---- Mouse areas: rows 67 to 74 between the two flap areas belong to neither ----
-int HOST_CALL flap_lever_down_click(pixel_point*, uint32_t);
-int HOST_CALL flap_lever_up_click(pixel_point*, uint32_t);
-int HOST_CALL gear_lever_click(pixel_point*, uint32_t);
-
-// The area below the lever raises its value and shows the up arrow; the one above, the down arrow.
+// Each area sends its one event; the lever moves when the host says so. The area below the
+// lever raises its value and shows the up arrow; the one above, the down arrow.
 constinit mouse_area controls_mouse_areas[] = {
     mouse_parent(),
     mouse_tooltip("Flap and gear panel"),
-    mouse_child({.box = {19, 75, 102, 66}, .cursor = CURSOR_UP_ARROW, .flags = MOUSE_LEFT_SINGLE, .callback = flap_lever_down_click}),
-    mouse_child({.box = {19, 1, 104, 66}, .cursor = CURSOR_DOWN_ARROW, .flags = MOUSE_LEFT_SINGLE, .callback = flap_lever_up_click}),
-    mouse_child({.box = {173, 47, 55, 77}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = gear_lever_click}),
+    mouse_child({.box = {19, 75, 102, 66}, .cursor = CURSOR_UP_ARROW, .flags = MOUSE_LEFT_SINGLE, .callback = sends<FLAP_LEVER_DOWN>}),
+    mouse_child({.box = {19, 1, 104, 66}, .cursor = CURSOR_DOWN_ARROW, .flags = MOUSE_LEFT_SINGLE, .callback = sends<FLAP_LEVER_UP>}),
+    mouse_child({.box = {173, 47, 55, 77}, .cursor = CURSOR_HAND, .flags = MOUSE_LEFT_SINGLE, .callback = sends<GEAR_LEVER_TOGGLE>}),
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
@@ -110,12 +107,5 @@ double HOST_CALL gear_lever_frame(icon_element* icon) {
     set_bright(icon->header);
     return icon->source.value.number;
 }
-
-// ---- Mouse callbacks: each sends its one event; the lever moves when the host says so ----
-int HOST_CALL flap_lever_down_click(pixel_point*, uint32_t) { return send_key_event(FLAP_LEVER_DOWN); }
-
-int HOST_CALL flap_lever_up_click(pixel_point*, uint32_t) { return send_key_event(FLAP_LEVER_UP); }
-
-int HOST_CALL gear_lever_click(pixel_point*, uint32_t) { return send_key_event(GEAR_LEVER_TOGGLE); }
 
 }  // namespace

@@ -1,11 +1,15 @@
-// Engine speed indicator of engine 1. The design is the pair's, in
-// ../rpm/rpm_gauge.inc; this file holds only engine 1's values.
+// Engine speed indicator of engine 1. The design is the pair's, in ../rpm/rpm_gauge.h;
+// this file holds only engine 1's values.
 #include "gauges/engine/rpm/rpm_gauge.h"
 
-constexpr rpm_engine RPM_ENGINE = {
+namespace {
+
+constexpr rpm_engine ENGINE1 = {
     .gauge_name = "QKV_Vardo_RPM1",
     .speed_token = 390,
     .upper_limit = 2450,
 };
 
-#include "gauges/engine/rpm/rpm_gauge.inc"
+}  // namespace
+
+constinit gauge_decl module_gauge = rpm_gauge<ENGINE1>(module_gauge);

@@ -1,5 +1,5 @@
 // Oil pressure indicator of engines 1 and 2. The layout is the pair's, in
-// ../oil/oil_gauge.inc; this file holds the pressure dial's bitmaps, tables and expression.
+// ../oil/oil_gauge.h; this file holds the pressure dial's bitmaps, tables and expression.
 #include "gauges/engine/oil/oil_gauge.h"
 
 #include <iterator>
@@ -19,8 +19,7 @@ enum : uint32_t {
     OIL_PRESSURE2_VAR = 572,
 };
 
-double HOST_CALL oil_pressure1_value(needle_element* needle);
-double HOST_CALL oil_pressure2_value(needle_element* needle);
+double HOST_CALL oil_pressure(needle_element* needle);
 
 // ---- Nonlinearity tables: (dial point, value); the host works out the angle ----
 // The needles never pass the point of their 16384 row, in the middle of the face,
@@ -40,39 +39,35 @@ constinit nonlinearity_row oil_pressure2_table[] = {
     {.point = {65, 48}, .value = 16384},  // the middle, a little above row 1
 };
 
-constexpr oil_instrument OIL_INSTRUMENT = {
+constexpr oil_instrument PRESSURE = {
     .gauge_name = "QK_Mell_Oil_Press12",
     .face_bitmap = OIL_PRESSURE_FACE_BITMAP,
+    .needle_value = oil_pressure,
     .left = {
         .bitmap_id = OIL_PRESSURE1_NEEDLE_BITMAP,
         .source_token = OIL_PRESSURE1_VAR,
         .table = oil_pressure1_table,
         .table_rows = std::size(oil_pressure1_table),
-        .update = oil_pressure1_value,
     },
     .right = {
         .bitmap_id = OIL_PRESSURE2_NEEDLE_BITMAP,
         .source_token = OIL_PRESSURE2_VAR,
         .table = oil_pressure2_table,
         .table_rows = std::size(oil_pressure2_table),
-        .update = oil_pressure2_value,
     },
     .right_position = {92, 62},
 };
 
 }  // namespace
 
-#include "gauges/engine/oil/oil_gauge.inc"
+constinit gauge_decl module_gauge = oil_gauge<PRESSURE>(module_gauge);
 
-// ---- Update callbacks: the same expression, each on its own needle ----
+// ---- Update callback: the same expression for both needles, each on its own ----
 namespace {
 
-double oil_pressure(needle_element* needle) {
+double HOST_CALL oil_pressure(needle_element* needle) {
     set_bright(needle->header);
-    return limited(needle->source.value.number, 16384, 0);
+    return limited_to(needle->source.value.number, 0, 16384);
 }
-
-double HOST_CALL oil_pressure1_value(needle_element* needle) { return oil_pressure(needle); }
-double HOST_CALL oil_pressure2_value(needle_element* needle) { return oil_pressure(needle); }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Oil temperature indicator of engines 1 and 2. The layout is the pair's, in
-// ../oil/oil_gauge.inc; this file holds the temperature dial's bitmaps, tables and
+// ../oil/oil_gauge.h; this file holds the temperature dial's bitmaps, tables and
 // expression.
 #include "gauges/engine/oil/oil_gauge.h"
 
@@ -20,8 +20,7 @@ enum : uint32_t {
     OIL_TEMPERATURE2_VAR = 455,
 };
 
-double HOST_CALL oil_temperature1_value(needle_element* needle);
-double HOST_CALL oil_temperature2_value(needle_element* needle);
+double HOST_CALL oil_temperature(needle_element* needle);
 
 // ---- Nonlinearity tables: (dial point, value); the host works out the angle ----
 // -50 stands at the -50 mark at the bottom of the needle's own side; the rows rise through
@@ -46,41 +45,37 @@ constinit nonlinearity_row oil_temperature2_table[] = {
     {.point = {64, 50}, .value = 80},
 };
 
-constexpr oil_instrument OIL_INSTRUMENT = {
+constexpr oil_instrument TEMPERATURE = {
     .gauge_name = "QK_Mell_Oil_Temp12",
     .face_bitmap = OIL_TEMPERATURE_FACE_BITMAP,
+    .needle_value = oil_temperature,
     .left = {
         .bitmap_id = OIL_TEMPERATURE1_NEEDLE_BITMAP,
         .source_token = OIL_TEMPERATURE1_VAR,
         .table = oil_temperature1_table,
         .table_rows = std::size(oil_temperature1_table),
-        .update = oil_temperature1_value,
     },
     .right = {
         .bitmap_id = OIL_TEMPERATURE2_NEEDLE_BITMAP,
         .source_token = OIL_TEMPERATURE2_VAR,
         .table = oil_temperature2_table,
         .table_rows = std::size(oil_temperature2_table),
-        .update = oil_temperature2_value,
     },
     .right_position = {91, 62},
 };
 
 }  // namespace
 
-#include "gauges/engine/oil/oil_gauge.inc"
+constinit gauge_decl module_gauge = oil_gauge<TEMPERATURE>(module_gauge);
 
-// ---- Update callbacks: the same expression, each on its own needle ----
+// ---- Update callback: the same expression for both needles, each on its own ----
 namespace {
 
 // Degrees Rankine to degrees Celsius.
-double oil_temperature(needle_element* needle) {
+double HOST_CALL oil_temperature(needle_element* needle) {
     set_bright(needle->header);
     double celsius = needle->source.value.number / 1.8 - 273;
-    return limited(celsius, 80, -50);
+    return limited_to(celsius, -50, 80);
 }
-
-double HOST_CALL oil_temperature1_value(needle_element* needle) { return oil_temperature(needle); }
-double HOST_CALL oil_temperature2_value(needle_element* needle) { return oil_temperature(needle); }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Manifold pressure indicator of engine 2. The design is the pair's, in
-// ../manifold/manifold_gauge.inc; this file holds only engine 2's values.
+// ../manifold/manifold_gauge.h; this file holds only engine 2's values.
 #include "gauges/engine/manifold/manifold_gauge.h"
 
-constexpr manifold_engine MANIFOLD_ENGINE = {
+namespace {
+
+constexpr manifold_engine ENGINE2 = {
     .gauge_name = "QK_Pell_map2",
     .pressure_token = 430,
 };
 
-#include "gauges/engine/manifold/manifold_gauge.inc"
+}  // namespace
+
+constinit gauge_decl module_gauge = manifold_gauge<ENGINE2>(module_gauge);

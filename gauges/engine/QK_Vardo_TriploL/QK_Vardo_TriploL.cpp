@@ -1,8 +1,10 @@
 // Triple engine gauge of the left engine. The design is the pair's, in
-// ../triple/triple_gauge.inc; this file holds only the left engine's values.
+// ../triple/triple_gauge.h; this file holds only the left engine's values.
 #include "gauges/engine/triple/triple_gauge.h"
 
-constexpr triple_engine TRIPLE_ENGINE = {
+namespace {
+
+constexpr triple_engine LEFT_ENGINE = {
     .gauge_name = "QK_Vardo_TriploL",
     .cht_token = 415,
     .fuel_pressure_token = 899,
@@ -11,4 +13,6 @@ constexpr triple_engine TRIPLE_ENGINE = {
     .carb_air_position = {48, 74},
 };
 
-#include "gauges/engine/triple/triple_gauge.inc"
+}  // namespace
+
+constinit gauge_decl module_gauge = triple_gauge<LEFT_ENGINE>(module_gauge);

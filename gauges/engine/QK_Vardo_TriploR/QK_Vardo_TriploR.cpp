@@ -1,8 +1,10 @@
 // Triple engine gauge of the right engine. The design is the pair's, in
-// ../triple/triple_gauge.inc; this file holds only the right engine's values.
+// ../triple/triple_gauge.h; this file holds only the right engine's values.
 #include "gauges/engine/triple/triple_gauge.h"
 
-constexpr triple_engine TRIPLE_ENGINE = {
+namespace {
+
+constexpr triple_engine RIGHT_ENGINE = {
     .gauge_name = "QK_Vardo_TriploR",
     .cht_token = 454,
     .fuel_pressure_token = 464,
@@ -11,4 +13,6 @@ constexpr triple_engine TRIPLE_ENGINE = {
     .carb_air_position = {50, 74},
 };
 
-#include "gauges/engine/triple/triple_gauge.inc"
+}  // namespace
+
+constinit gauge_decl module_gauge = triple_gauge<RIGHT_ENGINE>(module_gauge);

@@ -44,10 +44,11 @@ constexpr string_style digit_style(uint32_t weight) {
     };
 }
 
-double HOST_CALL transponder_thousands_text(string_element* string);
-double HOST_CALL transponder_hundreds_text(string_element* string);
-double HOST_CALL transponder_tens_text(string_element* string);
-double HOST_CALL transponder_units_text(string_element* string);
+// The decimal place of the code a window shows, as the divisor that brings it to the units.
+enum : int { THOUSANDS_PLACE = 1000, HUNDREDS_PLACE = 100, TENS_PLACE = 10, UNITS_PLACE = 1 };
+
+template <int PLACE>
+double HOST_CALL digit_text(string_element* string);
 
 // ---- Elements, in drawing order ----
 extern static_image_decl transponder_face;
@@ -69,7 +70,7 @@ constinit string_decl transponder_thousands = string_element_of(transponder_thou
     .box_height = 34,
     .source_token = TRANSPONDER_CODE_VAR,
     .style = digit_style(500),
-    .update = transponder_thousands_text,
+    .update = digit_text<THOUSANDS_PLACE>,
     .next = transponder_hundreds,
 });
 
@@ -79,7 +80,7 @@ constinit string_decl transponder_hundreds = string_element_of(transponder_hundr
     .box_height = 34,
     .source_token = TRANSPONDER_CODE_VAR,
     .style = digit_style(400),
-    .update = transponder_hundreds_text,
+    .update = digit_text<HUNDREDS_PLACE>,
     .next = transponder_tens,
 });
 
@@ -89,7 +90,7 @@ constinit string_decl transponder_tens = string_element_of(transponder_tens, {
     .box_height = 34,
     .source_token = TRANSPONDER_CODE_VAR,
     .style = digit_style(400),
-    .update = transponder_tens_text,
+    .update = digit_text<TENS_PLACE>,
     .next = transponder_units,
 });
 
@@ -99,31 +100,23 @@ constinit string_decl transponder_units = string_element_of(transponder_units, {
     .box_height = 34,
     .source_token = TRANSPONDER_CODE_VAR,
     .style = digit_style(400),
-    .update = transponder_units_text,
+    .update = digit_text<UNITS_PLACE>,
 });
 
 // ---- Mouse areas: the down area on each knob's left half, the up area on its right ----
-int HOST_CALL transponder_tens_up(pixel_point*, uint32_t);
-int HOST_CALL transponder_tens_down(pixel_point*, uint32_t);
-int HOST_CALL transponder_thousands_up(pixel_point*, uint32_t);
-int HOST_CALL transponder_thousands_down(pixel_point*, uint32_t);
-int HOST_CALL transponder_hundreds_up(pixel_point*, uint32_t);
-int HOST_CALL transponder_hundreds_down(pixel_point*, uint32_t);
-int HOST_CALL transponder_units_up(pixel_point*, uint32_t);
-int HOST_CALL transponder_units_down(pixel_point*, uint32_t);
-
+// Each sends its one key event with the value 0.
 constexpr uint32_t STEP_CLICK = MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT;  // repeats while held
 
 constinit mouse_area transponder_mouse_areas[] = {
     mouse_parent(),
-    mouse_child({.box = {358, 77, 23, 45}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = transponder_tens_up}),
-    mouse_child({.box = {327, 75, 25, 48}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = transponder_tens_down}),
-    mouse_child({.box = {199, 76, 24, 48}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = transponder_thousands_up}),
-    mouse_child({.box = {163, 75, 30, 50}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = transponder_thousands_down}),
-    mouse_child({.box = {278, 71, 26, 49}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = transponder_hundreds_up}),
-    mouse_child({.box = {246, 70, 28, 54}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = transponder_hundreds_down}),
-    mouse_child({.box = {438, 74, 25, 45}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = transponder_units_up}),
-    mouse_child({.box = {406, 73, 26, 51}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = transponder_units_down}),
+    mouse_child({.box = {358, 77, 23, 45}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = sends<TRANSPONDER_TENS_UP>}),
+    mouse_child({.box = {327, 75, 25, 48}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = sends<TRANSPONDER_TENS_DOWN>}),
+    mouse_child({.box = {199, 76, 24, 48}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = sends<TRANSPONDER_THOUSANDS_UP>}),
+    mouse_child({.box = {163, 75, 30, 50}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = sends<TRANSPONDER_THOUSANDS_DOWN>}),
+    mouse_child({.box = {278, 71, 26, 49}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = sends<TRANSPONDER_HUNDREDS_UP>}),
+    mouse_child({.box = {246, 70, 28, 54}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = sends<TRANSPONDER_HUNDREDS_DOWN>}),
+    mouse_child({.box = {438, 74, 25, 45}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = sends<TRANSPONDER_UNITS_UP>}),
+    mouse_child({.box = {406, 73, 26, 51}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = sends<TRANSPONDER_UNITS_DOWN>}),
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
@@ -139,12 +132,16 @@ constinit gauge_decl module_gauge = gauge(module_gauge, {
 
 namespace {
 
-// ---- Update callbacks ----
+// ---- Update callback: one for the four windows, each its own decimal place ----
 
 // One window's digit: the code's four nibbles written as decimal numbers, read back as a
-// number, and the decimal place (modulus, divisor) taken from it. A nibble above 9 is
+// number, and the decimal place PLACE taken from it (the remainder by 10 x PLACE, divided
+// by PLACE; for the units a division by 1 that changes nothing). A nibble above 9 is
 // written as two digits, so its window shows a decimal place of the longer number.
-void write_digit(string_element* string, double modulus, double divisor) {
+template <int PLACE>
+double HOST_CALL digit_text(string_element* string) {
+    constexpr double modulus = 10.0 * PLACE;
+    constexpr double divisor = PLACE;
     uint32_t code = string->sources[0].value.word;  // bits 16 and above are ignored
     char text[16];
     wsprintfA(text, "%d%d%d%d", packed_digit(code, 12), packed_digit(code, 8), packed_digit(code, 4),
@@ -153,37 +150,7 @@ void write_digit(string_element* string, double modulus, double divisor) {
     set_bright(string->header);
     float place = static_cast<float>(std::fmod(static_cast<double>(number), modulus) / divisor);
     print_number(string->text, "%0.0f", static_cast<double>(std::trunc(place)));
-}
-
-double HOST_CALL transponder_thousands_text(string_element* string) {
-    write_digit(string, 10000, 1000);
     return 0.0;
 }
-
-double HOST_CALL transponder_hundreds_text(string_element* string) {
-    write_digit(string, 1000, 100);
-    return 0.0;
-}
-
-double HOST_CALL transponder_tens_text(string_element* string) {
-    write_digit(string, 100, 10);
-    return 0.0;
-}
-
-// The units place is the remainder itself; dividing by 1 changes nothing.
-double HOST_CALL transponder_units_text(string_element* string) {
-    write_digit(string, 10, 1);
-    return 0.0;
-}
-
-// ---- Mouse callbacks: one key event each, value 0; the point and flags are not read ----
-int HOST_CALL transponder_tens_up(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_TENS_UP); }
-int HOST_CALL transponder_tens_down(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_TENS_DOWN); }
-int HOST_CALL transponder_thousands_up(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_THOUSANDS_UP); }
-int HOST_CALL transponder_thousands_down(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_THOUSANDS_DOWN); }
-int HOST_CALL transponder_hundreds_up(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_HUNDREDS_UP); }
-int HOST_CALL transponder_hundreds_down(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_HUNDREDS_DOWN); }
-int HOST_CALL transponder_units_up(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_UNITS_UP); }
-int HOST_CALL transponder_units_down(pixel_point*, uint32_t) { return send_key_event(TRANSPONDER_UNITS_DOWN); }
 
 }  // namespace

@@ -58,15 +58,15 @@ constexpr string_style SETTING_STYLE = {
     .font_weight = 100,
 };
 
-double HOST_CALL ap_master_light(icon_element* icon);
-double HOST_CALL ap_alt_light(icon_element* icon);
-double HOST_CALL ap_nav_light(icon_element* icon);
-double HOST_CALL ap_app_light(icon_element* icon);
-double HOST_CALL ap_vs_hold_light(icon_element* icon);
-double HOST_CALL ap_hdg_hold_light(icon_element* icon);
-double HOST_CALL ap_alt_text(string_element* string);
-double HOST_CALL ap_vs_text(string_element* string);
-double HOST_CALL ap_hdg_text(string_element* string);
+// How each window prints its setting: rounded to a whole number and padded with zeros to
+// five, four and three characters, a minus sign counting toward the width.
+constexpr char ALT_SETTING_FORMAT[] = "%05.0f";
+constexpr char VS_SETTING_FORMAT[] = "%04.0f";
+constexpr char HDG_SETTING_FORMAT[] = "%03.0f";
+
+double HOST_CALL light_frame(icon_element* icon);
+template <const char* FORMAT>
+double HOST_CALL setting_text(string_element* string);
 
 // ---- Elements, in drawing order ----
 extern static_image_decl ap_face;
@@ -91,7 +91,7 @@ constinit icon_decl ap_master_lamp = icon(ap_master_lamp, {
     .position = {181, 68},
     .source_token = AP_MASTER_VAR,
     .frame_count = 2,
-    .update = ap_master_light,
+    .update = light_frame,
     .next = ap_alt_lamp,
 });
 
@@ -100,7 +100,7 @@ constinit icon_decl ap_alt_lamp = icon(ap_alt_lamp, {
     .position = {208, 68},
     .source_token = AP_ALT_HOLD_VAR,
     .frame_count = 2,
-    .update = ap_alt_light,
+    .update = light_frame,
     .next = ap_nav_lamp,
 });
 
@@ -109,7 +109,7 @@ constinit icon_decl ap_nav_lamp = icon(ap_nav_lamp, {
     .position = {181, 88},
     .source_token = AP_NAV_VAR,
     .frame_count = 2,
-    .update = ap_nav_light,
+    .update = light_frame,
     .next = ap_app_lamp,
 });
 
@@ -118,7 +118,7 @@ constinit icon_decl ap_app_lamp = icon(ap_app_lamp, {
     .position = {208, 88},
     .source_token = AP_APP_VAR,
     .frame_count = 2,
-    .update = ap_app_light,
+    .update = light_frame,
     .next = ap_vs_hold_lamp,
 });
 
@@ -128,7 +128,7 @@ constinit icon_decl ap_vs_hold_lamp = icon(ap_vs_hold_lamp, {
     .position = {63, 81},
     .source_token = AP_VS_HOLD_VAR,
     .frame_count = 2,
-    .update = ap_vs_hold_light,
+    .update = light_frame,
     .next = ap_hdg_hold_lamp,
 });
 
@@ -137,7 +137,7 @@ constinit icon_decl ap_hdg_hold_lamp = icon(ap_hdg_hold_lamp, {
     .position = {249, 84},
     .source_token = AP_HDG_HOLD_VAR,
     .frame_count = 2,
-    .update = ap_hdg_hold_light,
+    .update = light_frame,
     .next = ap_alt_window,
 });
 
@@ -149,7 +149,7 @@ constinit string_decl ap_alt_window = string_element_of(ap_alt_window, {
     .box_height = SETTING_BOX_HEIGHT,
     .source_token = AP_ALT_SETTING_VAR,
     .style = SETTING_STYLE,
-    .update = ap_alt_text,
+    .update = setting_text<ALT_SETTING_FORMAT>,
     .next = ap_vs_window,
 });
 
@@ -159,7 +159,7 @@ constinit string_decl ap_vs_window = string_element_of(ap_vs_window, {
     .box_height = SETTING_BOX_HEIGHT,
     .source_token = AP_VS_SETTING_VAR,
     .style = SETTING_STYLE,
-    .update = ap_vs_text,
+    .update = setting_text<VS_SETTING_FORMAT>,
     .next = ap_hdg_window,
 });
 
@@ -169,23 +169,11 @@ constinit string_decl ap_hdg_window = string_element_of(ap_hdg_window, {
     .box_height = SETTING_BOX_HEIGHT,
     .source_token = AP_HDG_SETTING_VAR,
     .style = SETTING_STYLE,
-    .update = ap_hdg_text,
+    .update = setting_text<HDG_SETTING_FORMAT>,
 });
 
 // ---- Mouse areas: buttons and hold knobs take a click, the stepping areas repeat ----
-int HOST_CALL ap_master_button(pixel_point*, uint32_t);
-int HOST_CALL ap_alt_button(pixel_point*, uint32_t);
-int HOST_CALL ap_nav_button(pixel_point*, uint32_t);
-int HOST_CALL ap_app_button(pixel_point*, uint32_t);
-int HOST_CALL ap_alt_set_up(pixel_point*, uint32_t);
-int HOST_CALL ap_hdg_up(pixel_point*, uint32_t);
-int HOST_CALL ap_hdg_down(pixel_point*, uint32_t);
-int HOST_CALL ap_hdg_hold_knob(pixel_point*, uint32_t);
-int HOST_CALL ap_alt_set_down(pixel_point*, uint32_t);
-int HOST_CALL ap_wheel_down(pixel_point*, uint32_t);
-int HOST_CALL ap_wheel_up(pixel_point*, uint32_t);
-int HOST_CALL ap_vs_hold_knob(pixel_point*, uint32_t);
-
+// Each sends its one key event with the value 0.
 constexpr uint32_t PUSH_CLICK = MOUSE_LEFT_SINGLE;
 constexpr uint32_t STEP_CLICK = MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT;  // repeats while held
 
@@ -195,18 +183,18 @@ constexpr uint32_t STEP_CLICK = MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT;  // repea
 constinit mouse_area ap_mouse_areas[] = {
     mouse_parent(),
     mouse_tooltip("Autopilot "),  // the trailing blank is the gauge's own
-    mouse_child({.box = {182, 58, 23, 26}, .cursor = CURSOR_HAND, .flags = PUSH_CLICK, .callback = ap_master_button}),
-    mouse_child({.box = {209, 58, 25, 29}, .cursor = CURSOR_HAND, .flags = PUSH_CLICK, .callback = ap_alt_button}),
-    mouse_child({.box = {182, 89, 22, 32}, .cursor = CURSOR_HAND, .flags = PUSH_CLICK, .callback = ap_nav_button}),
-    mouse_child({.box = {211, 88, 19, 33}, .cursor = CURSOR_HAND, .flags = PUSH_CLICK, .callback = ap_app_button}),
-    mouse_child({.box = {136, 75, 17, 56}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = ap_alt_set_up}),
-    mouse_child({.box = {266, 79, 22, 43}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = ap_hdg_up}),
-    mouse_child({.box = {242, 77, 20, 53}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = ap_hdg_down}),
-    mouse_child({.box = {258, 85, 14, 53}, .cursor = CURSOR_HAND, .flags = PUSH_CLICK, .callback = ap_hdg_hold_knob}),
-    mouse_child({.box = {111, 64, 21, 55}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = ap_alt_set_down}),
-    mouse_child({.box = {24, 37, 21, 43}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = ap_wheel_down}),
-    mouse_child({.box = {21, 81, 24, 39}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = ap_wheel_up}),
-    mouse_child({.box = {64, 81, 24, 23}, .cursor = CURSOR_HAND, .flags = PUSH_CLICK, .callback = ap_vs_hold_knob}),
+    mouse_child({.box = {182, 58, 23, 26}, .cursor = CURSOR_HAND, .flags = PUSH_CLICK, .callback = sends<AP_MASTER_BUTTON_EVENT>}),
+    mouse_child({.box = {209, 58, 25, 29}, .cursor = CURSOR_HAND, .flags = PUSH_CLICK, .callback = sends<AP_ALT_BUTTON_EVENT>}),
+    mouse_child({.box = {182, 89, 22, 32}, .cursor = CURSOR_HAND, .flags = PUSH_CLICK, .callback = sends<AP_NAV_BUTTON_EVENT>}),
+    mouse_child({.box = {211, 88, 19, 33}, .cursor = CURSOR_HAND, .flags = PUSH_CLICK, .callback = sends<AP_APP_BUTTON_EVENT>}),
+    mouse_child({.box = {136, 75, 17, 56}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = sends<AP_ALT_SET_UP_EVENT>}),
+    mouse_child({.box = {266, 79, 22, 43}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = sends<AP_HDG_UP_EVENT>}),
+    mouse_child({.box = {242, 77, 20, 53}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = sends<AP_HDG_DOWN_EVENT>}),
+    mouse_child({.box = {258, 85, 14, 53}, .cursor = CURSOR_HAND, .flags = PUSH_CLICK, .callback = sends<AP_HDG_HOLD_KNOB_EVENT>}),
+    mouse_child({.box = {111, 64, 21, 55}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = sends<AP_ALT_SET_DOWN_EVENT>}),
+    mouse_child({.box = {24, 37, 21, 43}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = sends<AP_WHEEL_DOWN_EVENT>}),
+    mouse_child({.box = {21, 81, 24, 39}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = sends<AP_WHEEL_UP_EVENT>}),
+    mouse_child({.box = {64, 81, 24, 23}, .cursor = CURSOR_HAND, .flags = PUSH_CLICK, .callback = sends<AP_VS_HOLD_KNOB_EVENT>}),
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
@@ -222,56 +210,22 @@ constinit gauge_decl module_gauge = gauge(module_gauge, {
 
 namespace {
 
-// ---- Update callbacks ----
+// ---- Update callbacks: one for the six lights, one for the three windows ----
 
 // A light shows its variable as the frame, unchanged: 0 unlit, 1 lit.
-double light_frame(icon_element* icon) {
+double HOST_CALL light_frame(icon_element* icon) {
     set_bright(icon->header);
     return icon->source.value.number;
 }
 
-// A setting is held in single precision before it is printed (16777217 shows 16777216);
-// the format rounds and pads with zeros, a minus sign counting toward the width.
-void write_setting(string_element* string, const char* format) {
+// A setting is held in single precision before it is printed with FORMAT (16777217 shows
+// 16777216).
+template <const char* FORMAT>
+double HOST_CALL setting_text(string_element* string) {
     float setting = static_cast<float>(string->sources[0].value.number);
     set_bright(string->header);
-    print_number(string->text, format, static_cast<double>(setting));
-}
-
-double HOST_CALL ap_master_light(icon_element* icon) { return light_frame(icon); }
-double HOST_CALL ap_alt_light(icon_element* icon) { return light_frame(icon); }
-double HOST_CALL ap_nav_light(icon_element* icon) { return light_frame(icon); }
-double HOST_CALL ap_app_light(icon_element* icon) { return light_frame(icon); }
-double HOST_CALL ap_vs_hold_light(icon_element* icon) { return light_frame(icon); }
-double HOST_CALL ap_hdg_hold_light(icon_element* icon) { return light_frame(icon); }
-
-double HOST_CALL ap_alt_text(string_element* string) {
-    write_setting(string, "%05.0f");
+    print_number(string->text, FORMAT, static_cast<double>(setting));
     return 0.0;
 }
-
-double HOST_CALL ap_vs_text(string_element* string) {
-    write_setting(string, "%04.0f");
-    return 0.0;
-}
-
-double HOST_CALL ap_hdg_text(string_element* string) {
-    write_setting(string, "%03.0f");
-    return 0.0;
-}
-
-// ---- Mouse callbacks: one key event each, value 0; the point and flags are not read ----
-int HOST_CALL ap_master_button(pixel_point*, uint32_t) { return send_key_event(AP_MASTER_BUTTON_EVENT); }
-int HOST_CALL ap_alt_button(pixel_point*, uint32_t) { return send_key_event(AP_ALT_BUTTON_EVENT); }
-int HOST_CALL ap_nav_button(pixel_point*, uint32_t) { return send_key_event(AP_NAV_BUTTON_EVENT); }
-int HOST_CALL ap_app_button(pixel_point*, uint32_t) { return send_key_event(AP_APP_BUTTON_EVENT); }
-int HOST_CALL ap_alt_set_up(pixel_point*, uint32_t) { return send_key_event(AP_ALT_SET_UP_EVENT); }
-int HOST_CALL ap_hdg_up(pixel_point*, uint32_t) { return send_key_event(AP_HDG_UP_EVENT); }
-int HOST_CALL ap_hdg_down(pixel_point*, uint32_t) { return send_key_event(AP_HDG_DOWN_EVENT); }
-int HOST_CALL ap_hdg_hold_knob(pixel_point*, uint32_t) { return send_key_event(AP_HDG_HOLD_KNOB_EVENT); }
-int HOST_CALL ap_alt_set_down(pixel_point*, uint32_t) { return send_key_event(AP_ALT_SET_DOWN_EVENT); }
-int HOST_CALL ap_wheel_down(pixel_point*, uint32_t) { return send_key_event(AP_WHEEL_DOWN_EVENT); }
-int HOST_CALL ap_wheel_up(pixel_point*, uint32_t) { return send_key_event(AP_WHEEL_UP_EVENT); }
-int HOST_CALL ap_vs_hold_knob(pixel_point*, uint32_t) { return send_key_event(AP_VS_HOLD_KNOB_EVENT); }
 
 }  // namespace

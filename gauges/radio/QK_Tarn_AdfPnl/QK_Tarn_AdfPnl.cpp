@@ -66,23 +66,17 @@ constinit string_decl adf_frequency = string_element_of(adf_frequency, {
 });
 
 // ---- Mouse areas: three up along the knob's upper half, three down along its lower ----
-int HOST_CALL adf_tune_up_right(pixel_point*, uint32_t);
-int HOST_CALL adf_tune_up_middle(pixel_point*, uint32_t);
-int HOST_CALL adf_tune_down_middle(pixel_point*, uint32_t);
-int HOST_CALL adf_tune_down_left(pixel_point*, uint32_t);
-int HOST_CALL adf_tune_up_left(pixel_point*, uint32_t);
-int HOST_CALL adf_tune_down_right(pixel_point*, uint32_t);
-
+// Each sends its one key event with the value 0.
 constexpr uint32_t STEP_CLICK = MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT;  // repeats while held
 
 constinit mouse_area adf_mouse_areas[] = {
     mouse_parent(),
-    mouse_child({.box = {295, 78, 33, 35}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = adf_tune_up_right}),
-    mouse_child({.box = {267, 79, 27, 36}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = adf_tune_up_middle}),
-    mouse_child({.box = {237, 119, 26, 34}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = adf_tune_down_middle}),
-    mouse_child({.box = {197, 113, 31, 39}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = adf_tune_down_left}),
-    mouse_child({.box = {227, 79, 33, 38}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = adf_tune_up_left}),
-    mouse_child({.box = {291, 115, 36, 38}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = adf_tune_down_right}),
+    mouse_child({.box = {295, 78, 33, 35}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = sends<ADF_TUNE_UP_RIGHT>}),
+    mouse_child({.box = {267, 79, 27, 36}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = sends<ADF_TUNE_UP_MIDDLE>}),
+    mouse_child({.box = {237, 119, 26, 34}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = sends<ADF_TUNE_DOWN_MIDDLE>}),
+    mouse_child({.box = {197, 113, 31, 39}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = sends<ADF_TUNE_DOWN_LEFT>}),
+    mouse_child({.box = {227, 79, 33, 38}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = sends<ADF_TUNE_UP_LEFT>}),
+    mouse_child({.box = {291, 115, 36, 38}, .cursor = CURSOR_DOWN_ARROW, .flags = STEP_CLICK, .callback = sends<ADF_TUNE_DOWN_RIGHT>}),
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
@@ -120,13 +114,5 @@ double HOST_CALL adf_frequency_text(string_element* string) {
     print_number(string->text, "%0.1f", static_cast<double>(frequency));
     return 0.0;
 }
-
-// ---- Mouse callbacks: one key event each, value 0; the point and flags are not read ----
-int HOST_CALL adf_tune_up_right(pixel_point*, uint32_t) { return send_key_event(ADF_TUNE_UP_RIGHT); }
-int HOST_CALL adf_tune_up_middle(pixel_point*, uint32_t) { return send_key_event(ADF_TUNE_UP_MIDDLE); }
-int HOST_CALL adf_tune_down_middle(pixel_point*, uint32_t) { return send_key_event(ADF_TUNE_DOWN_MIDDLE); }
-int HOST_CALL adf_tune_down_left(pixel_point*, uint32_t) { return send_key_event(ADF_TUNE_DOWN_LEFT); }
-int HOST_CALL adf_tune_up_left(pixel_point*, uint32_t) { return send_key_event(ADF_TUNE_UP_LEFT); }
-int HOST_CALL adf_tune_down_right(pixel_point*, uint32_t) { return send_key_event(ADF_TUNE_DOWN_RIGHT); }
 
 }  // namespace

@@ -1,62 +1,33 @@
 // VHF navigation radios 1 and 2. The design is the pair's, in
-// ../vhf_radio/vhf_radio_gauge.inc; this file holds only the NAV panel's names, variables,
+// ../vhf_radio/vhf_radio_gauge.h; this file holds only the NAV panel's names, variables,
 // boxes and events.
 #include "gauges/radio/vhf_radio/vhf_radio_gauge.h"
 
 namespace {
 
-double HOST_CALL nav1_frequency_text(string_element* string);
-double HOST_CALL nav2_frequency_text(string_element* string);
-int HOST_CALL nav1_outer_up(pixel_point*, uint32_t);
-int HOST_CALL nav1_outer_down(pixel_point*, uint32_t);
-int HOST_CALL nav1_inner_down(pixel_point*, uint32_t);
-int HOST_CALL nav1_inner_up(pixel_point*, uint32_t);
-int HOST_CALL nav2_outer_up(pixel_point*, uint32_t);
-int HOST_CALL nav2_outer_down(pixel_point*, uint32_t);
-int HOST_CALL nav2_inner_down(pixel_point*, uint32_t);
-int HOST_CALL nav2_inner_up(pixel_point*, uint32_t);
-
-constexpr vhf_radio_panel VHF_RADIO = {
+constexpr vhf_radio_panel NAV_PANEL = {
     .gauge_name = "QK_Tarn_NavFreq_Pnl",
     .radio1 = {
         .frequency_token = 24,
         .text_position = {78, 40},
         .text_box_width = 271,
-        .frequency_text = nav1_frequency_text,
-        .outer_down = {.box = {49, 77, 24, 62}, .event = 65640, .callback = nav1_outer_down},
-        .outer_up = {.box = {138, 83, 25, 58}, .event = 65641, .callback = nav1_outer_up},
-        .inner_down = {.box = {77, 83, 19, 52}, .event = 65642, .callback = nav1_inner_down},
-        .inner_up = {.box = {104, 82, 23, 55}, .event = 65643, .callback = nav1_inner_up},
+        .outer_down = {.box = {49, 77, 24, 62}, .callback = sends<65640>},
+        .outer_up = {.box = {138, 83, 25, 58}, .callback = sends<65641>},
+        .inner_down = {.box = {77, 83, 19, 52}, .callback = sends<65642>},
+        .inner_up = {.box = {104, 82, 23, 55}, .callback = sends<65643>},
     },
     .radio2 = {
         .frequency_token = 27,
         .text_position = {213, 40},
         .text_box_width = 136,
-        .frequency_text = nav2_frequency_text,
-        .outer_down = {.box = {190, 76, 27, 67}, .event = 65644, .callback = nav2_outer_down},
-        .outer_up = {.box = {280, 79, 25, 64}, .event = 65645, .callback = nav2_outer_up},  // over the legend
-        .inner_down = {.box = {222, 82, 23, 54}, .event = 65646, .callback = nav2_inner_down},
-        .inner_up = {.box = {249, 80, 24, 63}, .event = 65647, .callback = nav2_inner_up},
+        .outer_down = {.box = {190, 76, 27, 67}, .callback = sends<65644>},
+        .outer_up = {.box = {280, 79, 25, 64}, .callback = sends<65645>},  // over the legend
+        .inner_down = {.box = {222, 82, 23, 54}, .callback = sends<65646>},
+        .inner_up = {.box = {249, 80, 24, 63}, .callback = sends<65647>},
     },
     .inner_order = INNER_DOWN_FIRST,
 };
 
 }  // namespace
 
-#include "gauges/radio/vhf_radio/vhf_radio_gauge.inc"
-
-namespace {
-
-double HOST_CALL nav1_frequency_text(string_element* string) { return vhf_frequency_text(string); }
-double HOST_CALL nav2_frequency_text(string_element* string) { return vhf_frequency_text(string); }
-
-int HOST_CALL nav1_outer_up(pixel_point*, uint32_t) { return vhf_step(VHF_RADIO.radio1.outer_up); }
-int HOST_CALL nav1_outer_down(pixel_point*, uint32_t) { return vhf_step(VHF_RADIO.radio1.outer_down); }
-int HOST_CALL nav1_inner_down(pixel_point*, uint32_t) { return vhf_step(VHF_RADIO.radio1.inner_down); }
-int HOST_CALL nav1_inner_up(pixel_point*, uint32_t) { return vhf_step(VHF_RADIO.radio1.inner_up); }
-int HOST_CALL nav2_outer_up(pixel_point*, uint32_t) { return vhf_step(VHF_RADIO.radio2.outer_up); }
-int HOST_CALL nav2_outer_down(pixel_point*, uint32_t) { return vhf_step(VHF_RADIO.radio2.outer_down); }
-int HOST_CALL nav2_inner_down(pixel_point*, uint32_t) { return vhf_step(VHF_RADIO.radio2.inner_down); }
-int HOST_CALL nav2_inner_up(pixel_point*, uint32_t) { return vhf_step(VHF_RADIO.radio2.inner_up); }
-
-}  // namespace
+constinit gauge_decl module_gauge = vhf_radio_gauge<NAV_PANEL>(module_gauge);
