@@ -169,7 +169,6 @@ bool same_settings(const panel_window& a, const panel_window& b, unsigned loose)
 
 std::string section_name(bool vcockpit, int number) { return "[" + numbered_key(vcockpit ? "Vcockpit" : "Window", number) + "]"; }
 
-
 }  // namespace
 
 namespace {
