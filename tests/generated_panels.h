@@ -2,7 +2,8 @@
 // read, edit and write them back: comments of both kinds, blank lines, sections and keys of
 // the simulator's own, odd spacing and case, gauge lines with and without sizes, trailing
 // comments and extra fields, window keys with comments and empty values, a missing
-// [Window Titles], CRLF or LF, a byte-order mark, no end after the last line.
+// [Window Titles], CRLF or LF, a byte-order mark, a stray CR within a comment, the last line
+// without an end or ended by a bare CR.
 #pragma once
 
 #include <random>
@@ -48,14 +49,18 @@ inline std::string config(unsigned seed) {
             if (pick(2)) out += sep + std::to_string(1 + pick(300));
             if (pick(3) == 0) out += sep + std::to_string(1 + pick(300));
             if (pick(4) == 0) out += ",,";
-            if (pick(3) == 0) out += std::string(spaces[pick(4)]) + comments[pick(5)];
+            if (pick(3) == 0) out += std::string(spaces[pick(4)]) + comments[pick(5)] + (pick(4) ? "" : "\r and on");
             out += end;
         }
         if (pick(3) == 0) out += end;
     }
     if (pick(2)) out += "[Vcockpit01]" + end + "gauge00=QK_Mod1!QK_Mod1, 0, 0, 100, 100" + end;
     if (pick(2)) out += "[Default View]" + end + "X=0" + end;
-    if (pick(3) == 0) out.resize(out.size() - end.size());  // no end after the last line
+    switch (pick(6)) {  // the last line without an end, or ended by a bare CR alone
+    case 0: out.resize(out.size() - end.size()); break;
+    case 1: out.resize(out.size() - end.size()), out += "\r"; break;
+    default: break;
+    }
     return out;
 }
 

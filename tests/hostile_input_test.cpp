@@ -11,9 +11,17 @@
 // GAUGE_HOSTILE_CASES sets the number of cases per gauge (default 10^4; the sanitizer run
 // takes 10^5), GAUGE_HOSTILE_SEED the seed. A failing case prints its seed, number and input;
 // a crash prints them too before the program dies.
+//
+// Hostile panel configurations too: files of every line end (LF, CRLF, a bare CR, none at
+// the end, mixed), blanks and comments, lines that cannot be read, files near each of the
+// reader's limits (size, gauge lines, numbers), with random moves, adds and removes. Each
+// edit is refused with the text as it was, or its text reads as exactly the layout meant,
+// held against a rule of the test's own; the last is saved and read back from the file.
 #include "all_gauges.h"
 #include "bench/core/instance.h"
+#include "bench/core/panel_writer.h"
 #include "bench/core/text.h"
+#include "bench/core/text_file.h"
 #include "runtime_print.h"
 #include "sound_search.h"
 #include "test_environment.h"
@@ -27,9 +35,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -762,6 +776,269 @@ TEST_P(HostileInput, EveryValueAsItsRuleGivesIt) {
 std::string gauge_name(const testing::TestParamInfo<const char*>& info) { return info.param; }
 
 INSTANTIATE_TEST_SUITE_P(EveryGauge, HostileInput, testing::ValuesIn(all_gauges::NAMES), gauge_name);
+
+// ---- Hostile panel configurations, edited ----
+
+// A configuration as hostile as a panel builder's years of editing: every line end, a
+// byte-order mark, blanks and tabs, comments, keys in any case, sections of the simulator's
+// own, gauge lines with odd fields or that cannot be read; now and then near a limit.
+std::string hostile_config(random_source& r) {
+    // Each draw a statement of its own: the operands of + are evaluated in an order each
+    // compiler picks, and a seed must give the same file in every build.
+    static const char* const ENDS[] = {"\n", "\r\n", "\r\n", "\n", "\r"};
+    bool mixed = r.below(3) == 0;
+    const char* file_end = ENDS[r.below(4)];
+    std::string out;
+    auto end = [&] { out += mixed ? ENDS[r.below(5)] : file_end; };
+    static const char* const BLANKS[] = {"", " ", "  ", "\t", " \t "};
+    auto blank = [&] { out += BLANKS[r.below(5)]; };
+    static const char* const COMMENTS[] = {"// a comment", "; another", "//", ";;;; ----", "// with a CR\r inside"};
+    auto comment = [&] { out += COMMENTS[r.below(5)]; };
+    if (r.below(4) == 0) out += "\xEF\xBB\xBF";
+    out += "// hostile panel";
+    end();
+    out += "[Window Titles]";
+    end();
+    out += "Window00=Main; Panel";
+    end();
+    uint32_t kind = r.below(40);  // now and then: near the size limit, the gauge lines' limit
+    uint32_t windows = 1 + r.below(4);
+    uint32_t gauges_each = kind == 1 ? static_cast<uint32_t>(bench::MAX_CONFIG_GAUGES) / windows - r.below(2) : r.below(7);
+    for (uint32_t w = 0; w < windows; ++w) {
+        blank();
+        out += r.coin() ? "[Window0" : "[WINDOW0";
+        out += std::to_string(w) + "]";
+        blank();
+        end();
+        if (r.coin()) {
+            out += "size_mm=" + std::to_string(100 + r.below(900));
+            out += "," + std::to_string(100 + r.below(700));
+            end();
+        }
+        if (r.coin()) {
+            out += "position=" + std::to_string(r.below(9));
+            blank();
+            comment();
+            end();
+        }
+        for (uint32_t g = 0; g < gauges_each; ++g) {
+            if (r.below(5) == 0) {
+                blank();
+                comment();
+                end();
+            }
+            if (r.below(6) == 0) {
+                blank();
+                end();
+            }
+            std::string sep = ",";
+            sep += BLANKS[r.below(5)];
+            std::string x = std::to_string(static_cast<int32_t>(r.below(2000001)) - 1000000);
+            std::string y = std::to_string(r.below(600));
+            if (r.below(12) == 0) x = r.coin() ? "wide" : "";  // a line the reader cannot place
+            blank();
+            out += r.coin() ? "gauge" : "Gauge";
+            if (g < 10) out += "0";  // not "0" + ...: GCC 12 at -O3 misreads that as an overlap
+            out += std::to_string(g);
+            blank();
+            out += "=";
+            blank();
+            out += "QK_Mod" + std::to_string(r.below(5));
+            if (r.coin()) out += "!QK_Mod";
+            out += sep + x + sep + y;
+            if (r.coin()) out += sep + std::to_string(1 + r.below(300));
+            if (r.below(3) == 0) out += sep + std::to_string(1 + r.below(300));
+            if (r.below(4) == 0) out += ",,";
+            if (r.below(3) == 0) {
+                blank();
+                comment();
+            }
+            end();
+        }
+    }
+    if (kind != 1 && r.coin()) {  // its gauge line would take a file at the gauge lines' limit past it
+        out += "[Vcockpit01]";
+        end();
+        out += "gauge00=QK_Mod1!QK_Mod1, 0, 0, 100, 100";
+        end();
+    }
+    if (kind == 0) {  // padded with comments to within a few lines of the size limit
+        std::size_t short_of = 20 * r.below(4);
+        while (out.size() + short_of + 8 < bench::MAX_CONFIG_BYTES) {
+            std::size_t room = bench::MAX_CONFIG_BYTES - short_of - out.size() - 4;
+            out += "; " + std::string(std::min<std::size_t>(room, 4000 + r.below(500)), '-') + "\r\n";
+        }
+    }
+    switch (r.below(4)) {  // the last line's end: as the others, none, a bare CR
+    case 0: out.erase(out.find_last_not_of("\r\n") + 1); break;
+    case 1:
+        out.erase(out.find_last_not_of("\r\n") + 1);
+        out += "\r";
+        break;
+    default: break;
+    }
+    return out;
+}
+
+// The layout as the test's own rule holds it: by window and key in lower case, each gauge
+// line as the reader placed it or the text of one it could not.
+struct held_gauge {
+    bool readable = true;
+    std::string name = {};
+    int32_t x = 0, y = 0;
+    std::optional<int32_t> width = {}, height = {};
+    std::optional<std::string> text = {};  // none: the edit rewrote the line
+    int slot = 0;
+    bool operator==(const held_gauge&) const = default;
+};
+using held_layout = std::map<std::pair<int, std::string>, held_gauge>;
+
+void PrintTo(const held_gauge& g, std::ostream* out) {
+    *out << (g.readable ? g.name : "(unreadable)") << " at " << g.x << ", " << g.y << " slot " << g.slot << " line '"
+         << (g.text ? bench::excerpt(*g.text, 100) : "(rewritten)") << "'";
+}
+
+held_layout held(const bench::panel_config& c, bool with_text) {
+    held_layout out;
+    for (const bench::panel_window& w : c.windows) {
+        for (const bench::gauge_placement& g : w.gauges) {
+            out[{w.number, bench::lower_ascii(g.key)}] = {true, g.name(), g.x, g.y, g.width, g.height,
+                                                          with_text ? std::optional(g.line_text) : std::nullopt, g.slot};
+        }
+        for (const bench::unreadable_gauge& g : w.unreadable) {
+            out[{w.number, bench::lower_ascii(g.key)}] = {false, {}, 0, 0, {}, {}, with_text ? std::optional(g.line_text) : std::nullopt, g.slot};
+        }
+    }
+    for (const bench::panel_vcockpit& v : c.vcockpits) {
+        for (const bench::gauge_placement& g : v.gauges) out[{-1 - v.number, bench::lower_ascii(g.key)}] = {true, g.name(), g.x, g.y, g.width, g.height, g.line_text, g.slot};
+    }
+    return out;
+}
+
+std::size_t gauge_lines(const bench::panel_config& c) {
+    std::size_t n = 0;
+    for (const bench::panel_window& w : c.windows) n += w.gauges.size() + w.unreadable.size();
+    for (const bench::panel_vcockpit& v : c.vcockpits) n += v.gauges.size() + v.unreadable.size();
+    return n;
+}
+
+TEST(HostilePanelFiles, EveryEditRefusedOrReadAsMeant) {
+    random_source r{seed_for("panel files")};
+    const int files = 300, edits_each = 8;
+    const auto scratch = std::filesystem::temp_directory_path() / ("hostile-panel-" + std::to_string(seed_for("panel files") % 100000));
+    std::filesystem::create_directories(scratch);
+    int taken = 0;
+    for (int n = 0; n < files; ++n) {
+        std::string text = hostile_config(r);
+        SCOPED_TRACE("panel file " + std::to_string(n) + " (GAUGE_HOSTILE_SEED=" + std::to_string(base_seed()) + ")");
+        bench::panel_document d(bench::parse_panel_config(text, "hostile.cfg"));
+        ASSERT_EQ(d.text(), text);
+        for (int e = 0; e < edits_each; ++e) {
+            const bench::panel_config before = d.config();
+            held_layout meant = held(before, true);
+            std::vector<std::pair<int, std::string>> keys;
+            for (const auto& [id, g] : meant) {
+                if (id.first >= 0) keys.push_back(id);
+            }
+            auto number = [&](int64_t low) {  // mostly within the limits, now and then at or past them
+                static const int64_t EDGES[] = {-1000000, 1000000, -1000001, 1000001, 0};
+                int64_t v = r.below(10) == 0 ? EDGES[r.below(5)] : static_cast<int64_t>(r.below(2000)) - 500;
+                return static_cast<int32_t>(std::max(v, low - 1));
+            };
+            bench::gauge_numbers numbers{.x = number(-1000000), .y = number(-1000000)};
+            if (r.coin()) numbers.width = number(1);
+            if (r.below(3) == 0) numbers.height = number(1);
+            auto within = [](int64_t v, int64_t low) { return v >= low && v <= 1000000; };
+            bool numbers_ok = within(numbers.x, -1000000) && within(numbers.y, -1000000) && (!numbers.width || within(*numbers.width, 1)) &&
+                              (!numbers.height || within(*numbers.height, 1));
+            if (keys.empty() && before.windows.empty()) break;  // a bare CR joined every header onto a line before
+            uint32_t what = keys.empty() ? 1 : before.windows.empty() ? 2 * r.below(2) : r.below(3);
+            std::string doing;
+            bool may_refuse = false;
+            std::optional<std::pair<int, std::string>> passed_over;  // a key that another line may come in for
+            try {
+                if (what == 0) {  // move
+                    auto id = keys[r.below(static_cast<uint32_t>(keys.size()))];
+                    doing = "move [Window" + std::to_string(id.first) + "] " + id.second;
+                    held_gauge& g = meant[id];
+                    may_refuse = !numbers_ok || !g.readable || text.size() + 40 > bench::MAX_CONFIG_BYTES;
+                    g.x = numbers.x, g.y = numbers.y, g.text.reset();
+                    if (numbers.width) g.width = numbers.width;
+                    if (numbers.height) g.height = numbers.height;
+                    d.move(id.first, id.second, numbers);
+                } else if (what == 1) {  // add
+                    const bench::panel_window& w = before.windows[r.below(static_cast<uint32_t>(before.windows.size()))];
+                    std::string name = "QK_New" + std::to_string(r.below(3));
+                    if (r.coin()) name += "!QK_New";
+                    int next = 0;
+                    for (const auto& [id, g] : meant) {
+                        if (id.first == w.number) next = std::max(next, g.slot + 1);
+                    }
+                    std::string key = bench::numbered_key("gauge", next);
+                    doing = "add to [Window" + std::to_string(w.number) + "] " + key;
+                    may_refuse = !numbers_ok || gauge_lines(before) >= bench::MAX_CONFIG_GAUGES || text.size() + 80 > bench::MAX_CONFIG_BYTES;
+                    meant[{w.number, key}] = {true, name, numbers.x, numbers.y, numbers.width, numbers.height, std::nullopt, next};
+                    EXPECT_EQ(bench::lower_ascii(d.add(w.number, name, numbers)), key) << doing;
+                } else {  // remove
+                    auto id = keys[r.below(static_cast<uint32_t>(keys.size()))];
+                    doing = "remove [Window" + std::to_string(id.first) + "] " + id.second;
+                    // A key the window's section holds twice: removing the line in use brings the
+                    // other into use, whatever it reads as, and nothing is numbered down.
+                    const bench::panel_window& w = *before.window(id.first);
+                    int section_end = INT32_MAX;
+                    for (const bench::panel_window& o : before.windows) section_end = o.line > w.line ? std::min(section_end, o.line) : section_end;
+                    for (const bench::config_warning& c : before.warnings) {
+                        if (c.line > w.line && c.line < section_end && bench::lower_ascii(c.message).starts_with(id.second + " appears again in this section")) {
+                            passed_over = id;
+                        }
+                    }
+                    int slot = meant[id].slot;
+                    meant.erase(id);
+                    if (!passed_over) {  // the later ones numbered down by one, the digits of their keys only
+                        held_layout renumbered;
+                        for (auto& [k, g] : meant) {
+                            if (k.first != id.first || g.slot <= slot) {
+                                renumbered[k] = g;
+                                continue;
+                            }
+                            std::string key = bench::numbered_key("gauge", g.slot - 1);
+                            if (g.text) {  // after the blanks the reader passes over, a bare CR among them
+                                std::size_t at = g.text->find_first_not_of(" \t\r\v\f");
+                                g.text->replace(at + 5, k.second.size() - 5, key.substr(5));
+                            }
+                            --g.slot;
+                            renumbered[{k.first, key}] = g;
+                        }
+                        meant = std::move(renumbered);
+                    }
+                    d.remove(id.first, id.second);
+                }
+            } catch (const bench::panel_edit_error& error) {
+                EXPECT_TRUE(may_refuse) << doing << " refused: " << error.what();
+                EXPECT_EQ(d.text(), text) << doing << ": a refused edit changes nothing";
+                continue;
+            }
+            text = d.text();
+            ++taken;
+            // Held against the rule, read afresh from the text as a file's reading would.
+            ASSERT_LE(text.size(), bench::MAX_CONFIG_BYTES) << doing;
+            held_layout got = held(bench::parse_panel_config(text, "hostile.cfg"), true);
+            if (passed_over) got.erase(*passed_over);
+            for (auto& [id, g] : got) {
+                auto m = meant.find(id);
+                if (m != meant.end() && !m->second.text) g.text.reset();
+            }
+            ASSERT_EQ(got, meant) << doing << " gave:\n" << text.substr(0, 2000);
+        }
+        // The last text saved, and read from the file as the bench would read it.
+        std::filesystem::path file = scratch / "panel.cfg";
+        { std::ofstream(file, std::ios::binary | std::ios::trunc) << d.config().text; }
+        bench::panel_document saved(bench::read_panel_config(file));
+        EXPECT_EQ(saved.text(), text);
+    }
+    std::filesystem::remove_all(scratch);
+    EXPECT_GT(taken, files * edits_each / 2) << "most edits are taken";
+}
 
 // The printing rule the texts are held against, on the runtime's own examples.
 TEST(RuntimePrintRule, RoundsTiesAwayAndPrintsTheRuntimesForms) {

@@ -388,4 +388,230 @@ TEST_F(PanelSave, WrittenAtomicallyElsewhere) {
 #endif
 }
 
+// A CR before no LF ends no line for the reader: an added line never goes after it on the
+// same line, and the line before keeps what it read as.
+TEST(PanelWriter, ABareCarriageReturnJoinsNothing) {
+    struct row {
+        const char* what;
+        std::string text, expected;
+    };
+    const row rows[] = {
+        {"a gauge line last, a CRLF file", "[Window00]\r\nsize_mm=100,100\r\ngauge00=A!A, 1, 2\r",
+         "[Window00]\r\nsize_mm=100,100\r\ngauge00=A!A, 1, 2\r\ngauge01=B!B, 3, 4"},
+        {"an LF file", "[Window00]\ngauge00=A!A,1,2\r", "[Window00]\ngauge00=A!A,1,2\r\ngauge01=B!B,3,4"},
+        {"a window of key lines only", "[Window00]\r\nsize_mm=5,5\r", "[Window00]\r\nsize_mm=5,5\r\ngauge00=B!B, 3, 4"},
+        {"the header alone", "[Window00]\r", "[Window00]\r\ngauge00=B!B, 3, 4"},
+        {"a CR within a line", "[Window00]\ngauge00=A!A, 1, 2\r// left\ngauge01=C!C, 5, 6\n",
+         "[Window00]\ngauge00=A!A, 1, 2\r// left\ngauge01=C!C, 5, 6\ngauge02=B!B, 3, 4\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        panel_document d = document(r.text);
+        d.add(0, "B!B", {.x = 3, .y = 4});
+        EXPECT_EQ(d.text(), r.expected);
+        // What the reader makes of it: every gauge of before as it was, and the new one.
+        std::vector<bench::gauge_placement> before = document(r.text).config().windows[0].gauges, after = d.config().windows[0].gauges;
+        ASSERT_EQ(after.size(), before.size() + 1);
+        EXPECT_TRUE(d.config().windows[0].unreadable.empty());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(after[i].name(), before[i].name());
+            EXPECT_EQ(after[i].x, before[i].x);
+            EXPECT_EQ(after[i].y, before[i].y);
+        }
+        EXPECT_EQ(after.back().name(), "B!B");
+        EXPECT_EQ(after.back().x, 3);
+        EXPECT_EQ(after.back().y, 4);
+    }
+    panel_document moved = document("[Window00]\r\ngauge00=A!A, 1, 2\r");
+    moved.move(0, "gauge00", {.x = 5, .y = 6, .width = 7});
+    EXPECT_EQ(moved.text(), "[Window00]\r\ngauge00=A!A, 5, 6, 7\r") << "the CR stays where it was";
+    panel_document removed = document("[Window00]\r\ngauge00=A!A, 1, 2\r\ngauge01=B!B, 3, 4\r");
+    removed.remove(0, "gauge01");
+    EXPECT_EQ(removed.text(), "[Window00]\r\ngauge00=A!A, 1, 2\r") << "the file still ends as it did";
+}
+
+// The check every edit's text goes through: the layout it reads as against the layout the
+// edit meant, and the first line that differs named.
+TEST(PanelWriter, TheCheckNamesTheLineThatDoesNotReadAsMeant) {
+    const std::string before =
+        "[Window00]\r\nsize_mm=100,100\r\ngauge00=A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n[Window01]\r\nsize_mm=5,5\r\n";
+    auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = before;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    using intent = std::function<bench::intended_layout&(bench::intended_layout&)>;
+    intent move = [](bench::intended_layout& l) -> bench::intended_layout& { return l.moved(0, "GAUGE00", {.x = 5, .y = 6}); };
+    intent add = [](bench::intended_layout& l) -> bench::intended_layout& { return l.added(0, "gauge02", "C!C", {.x = 5, .y = 6}); };
+    intent remove = [](bench::intended_layout& l) -> bench::intended_layout& { return l.removed(0, "gauge01"); };
+    struct row {
+        const char* what;
+        intent edit;
+        std::string after;
+        const char* message;  // none: reads as meant
+    };
+    const row rows[] = {
+        {"moved as meant", move, edited("A!A, 1, 2", "A!A, 5, 6"), nullptr},
+        {"added as meant", add, edited("[Window01]", "gauge02=C!C, 5, 6\r\n[Window01]"), nullptr},
+        {"removed as meant", remove, edited("gauge01=B!B, 3, 4\r\n", ""), nullptr},
+        {"a line joined onto the one before", add, edited("3, 4\r\n", "3, 4\rgauge02=C!C, 5, 6\r\n"),
+         " at line 4: [Window00] gauge01 would read as a line that cannot be read, not 'B!B' at 3, 4"},
+        {"other numbers", move, edited("A!A, 1, 2", "A!A, 5, 7"), " at line 3: [Window00] gauge00 would read as 'A!A' at 5, 7, not 'A!A' at 5, 6"},
+        {"a line the edit does not touch", move, edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4", "A!A, 5, 6\r\ngauge01=B!B,3,4"),
+         " at line 4: [Window00] gauge01: a line the edit does not change would change"},
+        {"a removed gauge still there", remove, before, " at line 4: [Window00] gauge01 would still be there"},
+        {"a removed gauge there again", remove, edited("B!B, 3, 4", "Z!Z, 9, 9"),
+         " at line 4: [Window00] gauge01 is there again: the section holds that key twice; remove this line too by hand"},
+        {"a gauge that was not there", move,
+         edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n", "A!A, 5, 6\r\ngauge01=B!B, 3, 4\r\ngauge05=E!E, 1, 1\r\n"),
+         " at line 5: [Window00] gauge05 would appear"},
+        {"a gauge lost", move, edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n", "A!A, 5, 6\r\n"), " at line 4: [Window00] gauge01 would be lost"},
+        {"a window's settings", move, edited("A!A, 1, 2", "A!A, 5, 6").replace(20, 3, "101"), " at line 1: [Window00] would have other settings"},
+        {"a window lost", move, edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n[Window01]", "A!A, 5, 6\r\ngauge01=B!B, 3, 4\r\n; [Window01]"),
+         " at line 5: [Window01] would be lost"},
+        {"an added line that is no gauge line", add, edited("[Window01]", "gauge02 C!C, 5, 6\r\n[Window01]"),
+         ": the new line of [Window00] gauge02 does not read as a gauge line"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        bench::intended_layout meant(bench::parse_panel_config(before, "my.cfg"));
+        r.edit(meant);
+        bench::panel_config after = bench::parse_panel_config(r.after, "my.cfg");
+        if (!r.message) {
+            EXPECT_NO_THROW(meant.check(after));
+            continue;
+        }
+        try {
+            meant.check(after);
+            ADD_FAILURE() << "taken";
+        } catch (const bench::panel_edit_error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("the edited text does not read back as meant") + r.message + "; nothing changed");
+        }
+    }
+    // A key a section holds twice: the reader uses the first and passes over the other, which
+    // removing the first brings into use; nothing is numbered down.
+    const std::string twice = "[Window00]\ngauge00=A!A, 1, 2\ngauge01=C!C, 0, 0\ngauge00=B!B, 3, 4\n";
+    panel_document d = document(twice);
+    d.remove(0, "gauge00");
+    EXPECT_EQ(d.text(), "[Window00]\ngauge01=C!C, 0, 0\ngauge00=B!B, 3, 4\n");
+    EXPECT_EQ(d.config().windows[0].gauges[0].name(), "B!B");
+}
+
+// The window edits held by the same check: a key set changes its settings and what it
+// prevails over, nothing else; a window added is new and bare; a window removed takes its
+// gauges, and the later windows come down by one with their settings, titles and gauges.
+TEST(PanelWriter, TheCheckHoldsWindowEditsToWhatTheyChange) {
+    const std::string before =
+        "[Window Titles]\nWindow00=Main\nWindow01=Radios\nWindow02=Engine\n"
+        "[Window00]\nsize_mm=100,100\nwindow_pos=0.1,0.2\ngauge00=A!A, 1, 2\n"
+        "[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n"
+        "[Window02]\nsize_mm=40,40\nvisible=0\ngauge00=C!C, 5, 6\n";
+    auto edited = [&](std::initializer_list<std::pair<std::string, std::string>> changes) {
+        std::string text = before;
+        for (const auto& [from, to] : changes) text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    using intent = std::function<void(bench::intended_layout&)>;
+    intent position = [](bench::intended_layout& l) { l.window_key_changed(0, "position"); };
+    intent added = [](bench::intended_layout& l) { l.window_added(3, "Map"); };
+    intent removed = [](bench::intended_layout& l) { l.window_removed(1, false); };
+    struct row {
+        const char* what;
+        intent edit;
+        std::string after;
+        const char* message;  // none: reads as meant
+    };
+    const std::string removed_as_meant =
+        edited({{"Window01=Radios\nWindow02=Engine", "Window01=Engine"}, {"[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n", ""},
+                {"[Window02]", "[Window01]"}});
+    const row rows[] = {
+        {"position set, window_pos it prevails over cleared", position, edited({{"window_pos=0.1,0.2", "position=3"}}), nullptr},
+        {"position set, and the size too", position, edited({{"window_pos=0.1,0.2", "position=3"}, {"size_mm=100,100", "size_mm=90,100"}}),
+         " at line 5: [Window00] would have other settings"},
+        {"position set on another window", position, edited({{"[Window01]\nsize_mm=50,50", "[Window01]\nsize_mm=50,50\nposition=3"}}),
+         " at line 9: [Window01] would have other settings"},
+        {"a window added, bare", added, edited({{"Window02=Engine", "Window02=Engine\nWindow03=Map"}}) + "[Window03]\n", nullptr},
+        {"a window added with a key", added, edited({{"Window02=Engine", "Window02=Engine\nWindow03=Map"}}) + "[Window03]\nvisible=0\n",
+         " at line 17: [Window03] would have other settings"},
+        {"a window added under another title", added, edited({{"Window02=Engine", "Window02=Engine\nWindow03=Chart"}}) + "[Window03]\n",
+         " at line 17: [Window03] would have other settings"},
+        {"a window removed, the later ones numbered down", removed, removed_as_meant, nullptr},
+        {"a window removed, the later one's title left behind", removed,
+         edited({{"Window01=Radios\n", ""}, {"[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n", ""}, {"[Window02]", "[Window01]"}}),
+         " at line 8: [Window01] would have other settings"},
+        {"a window removed, a later one's gauge lost", removed,
+         edited({{"Window01=Radios\nWindow02=Engine", "Window01=Engine"}, {"[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n", ""},
+                 {"[Window02]", "[Window01]"}, {"gauge00=C!C, 5, 6\n", ""}}),
+         " at line 15: [Window01] gauge00 would be lost"},  // its line before the edit
+        {"a window removed, and not numbered down", removed,
+         edited({{"Window01=Radios\n", ""}, {"[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n", ""}}), " at line 12: [Window01] would be lost"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        bench::intended_layout meant(bench::parse_panel_config(before, "my.cfg"));
+        r.edit(meant);
+        bench::panel_config after = bench::parse_panel_config(r.after, "my.cfg");
+        if (!r.message) {
+            EXPECT_NO_THROW(meant.check(after));
+            continue;
+        }
+        try {
+            meant.check(after);
+            ADD_FAILURE() << "taken";
+        } catch (const bench::panel_edit_error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("the edited text does not read back as meant") + r.message + "; nothing changed");
+        }
+    }
+    // The edits themselves, through the check.
+    panel_document d = document(before);
+    d.remove_window(1);
+    EXPECT_EQ(d.text(), removed_as_meant);
+}
+
+// An edit that would take the file past what the reader takes is refused, the text as it
+// was; one that stays within reads back from the saved file.
+TEST_F(PanelSave, EditsPastTheReadersLimitsAreRefusedUpFront) {
+    const std::string line = "gauge01=B!B, 3, 4\n";  // what an add here writes
+    auto sized = [](std::size_t bytes) {
+        std::string text = "[Window00]\ngauge00=A!A, 1, 2\n;";
+        text += std::string(bytes - text.size() - 1, '-') + "\n";
+        return text;
+    };
+    // Exactly at the limit: taken, saved, read back.
+    write(file, sized(bench::MAX_CONFIG_BYTES - line.size()));
+    panel_document at(bench::read_panel_config(file));
+    at.add(0, "B!B", {.x = 3, .y = 4});
+    ASSERT_EQ(at.text().size(), bench::MAX_CONFIG_BYTES);
+    at.save(file);
+    EXPECT_EQ(bench::read_panel_config(file).windows[0].gauges.size(), 2u) << "the saved file reads back";
+    // One byte past it: refused.
+    const std::string over = sized(bench::MAX_CONFIG_BYTES - line.size() + 1);
+    panel_document past = document(over);
+    try {
+        past.add(0, "B!B", {.x = 3, .y = 4});
+        ADD_FAILURE() << "added past the limit";
+    } catch (const bench::panel_edit_error& e) {
+        EXPECT_EQ(std::string(e.what()), "the edit would make the file " + std::to_string(bench::MAX_CONFIG_BYTES + 1) +
+                                             " bytes: a panel configuration is at most 4 MiB; nothing changed");
+    }
+    EXPECT_EQ(past.text(), over);
+    past.move(0, "gauge00", {.x = 7, .y = 2});  // the same length: still within
+    EXPECT_EQ(past.text().size(), over.size());
+
+    // The most gauge lines a configuration holds: one more is refused, one less makes room.
+    std::string full = "[Window00]\n";
+    for (std::size_t i = 0; i < bench::MAX_CONFIG_GAUGES; ++i) full += "gauge" + std::to_string(100 + i) + "=A!A, 1, 2\n";
+    panel_document most = document(full);
+    try {
+        most.add(0, "B!B", {.x = 3, .y = 4});
+        ADD_FAILURE() << "added past the limit";
+    } catch (const bench::panel_edit_error& e) {
+        EXPECT_NE(std::string(e.what()).find("more than 1000 gauges: a configuration holds at most 1000; nothing changed"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(most.text(), full);
+    most.remove(0, "gauge100");
+    EXPECT_EQ(most.add(0, "B!B", {.x = 3, .y = 4}), "gauge1099") << "after the later ones were numbered down";
+}
+
 }  // namespace

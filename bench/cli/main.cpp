@@ -641,12 +641,15 @@ int layout(const options& o) {
     std::error_code error;
     bool in_place = o.output.empty() || fs::equivalent(o.output, o.name, error);
     std::vector<bench::line_change> changes = document.changes();
+    bench::file_write_report written;
     try {
+        // Only a regular file is written (a device, a pipe, a socket is refused, never opened
+        // for writing), through a symbolic link to one; never a read-only one.
         if (!in_place) {
             if (fs::is_directory(o.output, error)) fail("-o " + o.output.string() + " is a directory: name the file to write");
-            bench::write_file_atomically(o.output, document.text());
+            written = bench::write_file_atomically(o.output, document.text());
         } else if (!changes.empty()) {
-            document.save(o.name);
+            written = document.save(o.name);
         }
     } catch (const bench::panel_changed_error& e) {
         fail(e.what());
@@ -654,6 +657,7 @@ int layout(const options& o) {
         fail(e.what());
     }
     for (const bench::line_change& c : changes) std::cout << c.text() << "\n";
+    for (const std::string& note : written.notes) std::cerr << "bench: " << note << "\n";
     if (changes.empty() && in_place) std::cerr << "bench: no edits: " << o.name << " is left as it is\n";
     return 0;
 }

@@ -7,11 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
-#include <random>
 #include <tuple>
 
 namespace bench {
@@ -23,8 +21,13 @@ namespace fs = std::filesystem;
 struct line_range {
     std::size_t begin = 0, end = 0, next = 0;
     std::string_view ending(std::string_view text) const { return text.substr(end, next - end); }
+    // Only an LF ends a line: a CR alone after the file's last line ends nothing.
+    bool ended(std::string_view text) const { return next > end && text[next - 1] == '\n'; }
 };
 
+// Lines as the reader numbers them and takes their content: a line ends in LF or CRLF; a
+// CR before no LF, after the file's last line, is no part of its content and ends nothing,
+// so that nothing is ever put after it on the same line.
 std::vector<line_range> lines_of(std::string_view text) {
     std::vector<line_range> lines;
     std::string_view body = text;
@@ -117,17 +120,54 @@ std::string with_numbers(std::string line, const gauge_numbers& n) {
     return line;
 }
 
-std::string read_bytes(const fs::path& file, bool& readable) {
-    std::ifstream in(file, std::ios::binary);
-    readable = static_cast<bool>(in);
-    std::string bytes;
-    char buffer[65536];
-    while (in && bytes.size() <= MAX_CONFIG_BYTES) {
-        in.read(buffer, sizeof buffer);
-        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+// The text an edit made, read as the reader reads a file: within its limits (the size
+// too, which only a file's reading holds otherwise), else the edit is refused.
+panel_config read_within_limits(std::string text, const std::string& where) {
+    if (text.size() > MAX_CONFIG_BYTES) {
+        throw panel_edit_error(panel_edit_error::malformed, "the edit would make the file " + std::to_string(text.size()) +
+                                                                " bytes: a panel configuration is at most " + size_text(MAX_CONFIG_BYTES) +
+                                                                "; nothing changed");
     }
-    return bytes;
+    try {
+        return parse_panel_config(text, where);
+    } catch (const panel_config_error& e) {
+        throw panel_edit_error(panel_edit_error::malformed, std::string(e.what()) + "; nothing changed");
+    }
 }
+
+// A window's settings, one bit each, as an edit may leave some of them loose.
+enum setting : unsigned {
+    title = 1 << 0, size = 1 << 1, file = 1 << 2, file_1024 = 1 << 3, position = 1 << 4, window_pos = 1 << 5,
+    window_size = 1 << 6, size_ratio = 1 << 7, visible = 1 << 8, ident = 1 << 9, background_color = 1 << 10, zorder = 1 << 11,
+    every_setting = (1 << 12) - 1,
+};
+
+// The settings each key an edit sets or clears changes: with position window_pos goes, with
+// file file_1024.
+unsigned settings_of_key(std::string_view key) {
+    if (key == "window_pos") return window_pos;
+    if (key == "window_size") return window_size;
+    if (key == "size_mm") return size;
+    if (key == "position") return position | window_pos;
+    if (key == "visible") return visible;
+    if (key == "ident") return ident;
+    if (key == "zorder") return zorder;
+    if (key == "file") return file | file_1024;
+    return every_setting;
+}
+
+bool same_settings(const panel_window& a, const panel_window& b, unsigned loose) {
+    auto pair = [](const std::optional<fraction_pair>& p) { return p ? std::optional(std::pair(p->x, p->y)) : std::nullopt; };
+    auto held = [&](unsigned s) { return !(loose & s); };
+    return (!held(title) || a.title == b.title) && (!held(size) || (a.width == b.width && a.height == b.height)) &&
+           (!held(file) || a.file == b.file) && (!held(file_1024) || a.file_1024 == b.file_1024) &&
+           (!held(position) || a.position == b.position) && (!held(window_pos) || pair(a.window_pos) == pair(b.window_pos)) &&
+           (!held(window_size) || pair(a.window_size) == pair(b.window_size)) && (!held(size_ratio) || a.size_ratio == b.size_ratio) &&
+           (!held(visible) || a.visible == b.visible) && (!held(ident) || a.ident == b.ident) &&
+           (!held(background_color) || a.background_color == b.background_color) && (!held(zorder) || a.zorder == b.zorder);
+}
+
+std::string section_name(bool vcockpit, int number) { return "[" + numbered_key(vcockpit ? "Vcockpit" : "Window", number) + "]"; }
 
 }  // namespace
 
@@ -226,13 +266,15 @@ public:
         out.reserve(t_.text.size() + 256);
         std::string_view fallback = "\n";
         for (const line_range& l : t_.lines) {
-            if (l.next > l.end) {
+            if (l.ended(t_.text)) {
                 fallback = l.ending(t_.text);
                 break;
             }
         }
-        bool ended = t_.lines.empty() || t_.lines.back().next > t_.lines.back().end;
-        auto ending = [&](std::size_t i) { return i < t_.size() && t_.lines[i].next > t_.lines[i].end ? t_.lines[i].ending(t_.text) : fallback; };
+        bool ended = t_.lines.empty() || t_.lines.back().ended(t_.text);
+        // A bare CR after the last line: it stays at the end of the file.
+        std::string_view dangling = ended ? std::string_view() : t_.lines.back().ending(t_.text);
+        auto ending = [&](std::size_t i) { return i < t_.size() && t_.lines[i].ended(t_.text) ? t_.lines[i].ending(t_.text) : fallback; };
         std::size_t last_ending = 0;
         auto emit = [&](std::string_view content, std::string_view end) {
             out.append(content);
@@ -250,7 +292,7 @@ public:
             if (i < t_.size() && !erased_[i]) emit(changed ? std::string_view(replaced->second) : t_.content(i), ending(i));
             if (changed) ++replaced;
         }
-        if (!ended) out.resize(out.size() - last_ending);
+        if (!ended) out.resize(out.size() - last_ending), out.append(dangling);
         return out;
     }
 
@@ -627,6 +669,186 @@ std::string fraction_text(double value) {
 
 std::string fraction_pair_text(fraction_pair pair) { return fraction_text(pair.x) + "," + fraction_text(pair.y); }
 
+intended_layout::intended_layout(const panel_config& now) : gauges_(gauges_of(now)) {
+    for (const panel_window& w : now.windows) {  // the settings only: the gauges are held above
+        panel_window& kept = windows_[w.number].settings;
+        kept.number = w.number, kept.line = w.line, kept.title = w.title, kept.width = w.width, kept.height = w.height;
+        kept.file = w.file, kept.file_1024 = w.file_1024, kept.position = w.position, kept.window_pos = w.window_pos;
+        kept.window_size = w.window_size, kept.size_ratio = w.size_ratio, kept.visible = w.visible, kept.ident = w.ident;
+        kept.background_color = w.background_color, kept.zorder = w.zorder;
+    }
+}
+
+std::map<intended_layout::gauge_id, intended_layout::gauge_facts> intended_layout::gauges_of(const panel_config& config) {
+    std::map<gauge_id, gauge_facts> out;
+    auto take = [&](bool vcockpit, int number, const std::vector<gauge_placement>& gauges, const std::vector<unreadable_gauge>& unreadable) {
+        for (const gauge_placement& g : gauges) {
+            out[{vcockpit, number, lower_ascii(g.key)}] = {.readable = true, .key = g.key, .name = g.name(), .x = g.x, .y = g.y, .width = g.width,
+                                                           .height = g.height, .line_text = g.line_text, .line = g.line, .slot = g.slot};
+        }
+        for (const unreadable_gauge& g : unreadable) {
+            out[{vcockpit, number, lower_ascii(g.key)}] = {.readable = false, .key = g.key, .name = g.name, .line_text = g.line_text,
+                                                           .line = g.line, .slot = g.slot};
+        }
+    };
+    for (const panel_window& w : config.windows) take(false, w.number, w.gauges, w.unreadable);
+    for (const panel_vcockpit& v : config.vcockpits) take(true, v.number, v.gauges, v.unreadable);
+    return out;
+}
+
+intended_layout& intended_layout::moved(int window, std::string_view key, const gauge_numbers& numbers) {
+    gauge_facts& g = gauges_.at({false, window, lower_ascii(key)});
+    g.x = numbers.x;
+    g.y = numbers.y;
+    if (numbers.width) g.width = numbers.width;
+    if (numbers.height) g.height = numbers.height;
+    g.line_text.reset();
+    return *this;
+}
+
+intended_layout& intended_layout::added(int window, std::string_view key, std::string_view name, const gauge_numbers& numbers) {
+    // The name as the reader takes it apart: the file before the first '!', the gauge after.
+    auto bang = name.find('!');
+    std::string file(trim_blanks(name.substr(0, bang)));
+    std::string gauge = bang == std::string_view::npos ? std::string() : std::string(trim_blanks(name.substr(bang + 1)));
+    std::optional<int> slot = numbered_name(lower_ascii(key), "gauge");
+    gauges_[{false, window, lower_ascii(key)}] = {.readable = true, .key = std::string(key), .name = gauge.empty() ? file : file + "!" + gauge,
+                                                  .x = numbers.x, .y = numbers.y, .width = numbers.width, .height = numbers.height,
+                                                  .slot = slot.value_or(0)};
+    return *this;
+}
+
+intended_layout& intended_layout::removed(int window, std::string_view key) {
+    gauge_id id{false, window, lower_ascii(key)};
+    if (auto g = gauges_.find(id); g != gauges_.end()) {
+        removed_[id] = g->second.line_text.value_or("");
+        gauges_.erase(g);
+    }
+    return *this;
+}
+
+intended_layout& intended_layout::replaced_by_another_line(int window, std::string_view key) {
+    if (auto g = gauges_.find({false, window, lower_ascii(key)}); g != gauges_.end()) g->second.loose = true;
+    return *this;
+}
+
+intended_layout& intended_layout::renumbered_after(int window, int slot) {
+    std::vector<std::pair<gauge_id, gauge_facts>> moved;
+    for (auto g = gauges_.begin(); g != gauges_.end();) {
+        if (std::get<0>(g->first) || std::get<1>(g->first) != window || g->second.slot <= slot) {
+            ++g;
+            continue;
+        }
+        gauge_facts f = std::move(g->second);
+        g = gauges_.erase(g);
+        // The digits of the key only, as the line has them (GAUGE prefix and case kept).
+        std::string digits = numbered_key("", f.slot - 1);
+        f.key = f.key.substr(0, 5) + digits;
+        if (f.line_text) {
+            if (std::optional<gauge_line_parts> parts = split_gauge_line(*f.line_text)) {
+                f.line_text->replace(parts->key.begin + 5, parts->key.size() - 5, digits);
+            }
+        }
+        --f.slot;
+        moved.push_back({{false, window, lower_ascii(f.key)}, std::move(f)});
+    }
+    for (auto& [id, f] : moved) gauges_[id] = std::move(f);
+    return *this;
+}
+
+intended_layout& intended_layout::window_key_changed(int window, std::string_view key) {
+    if (auto w = windows_.find(window); w != windows_.end()) w->second.loose |= settings_of_key(lower_ascii(key));
+    return *this;
+}
+
+intended_layout& intended_layout::window_added(int number, std::string_view title) {
+    window_facts& w = windows_[number];
+    w.settings.number = number;
+    w.settings.title = std::string(title);
+    return *this;
+}
+
+intended_layout& intended_layout::window_removed(int number, bool replaced) {
+    if (replaced) {  // what the section that stands in holds is not known here
+        windows_[number].loose = every_setting;
+        loose_windows_.push_back(number);
+        return *this;
+    }
+    windows_.erase(number);
+    std::map<int, window_facts> windows;
+    for (auto& [n, w] : windows_) {
+        if (n < number) {
+            windows[n] = std::move(w);
+            continue;
+        }
+        // A title the reader made up from the number is made up from the new one.
+        if (w.settings.title == "Window " + std::to_string(n)) w.loose |= title;
+        w.settings.number = n - 1;
+        windows[n - 1] = std::move(w);
+    }
+    windows_ = std::move(windows);
+    std::map<gauge_id, gauge_facts> gauges;
+    for (auto& [id, g] : gauges_) {
+        auto [vcockpit, n, key] = id;
+        if (vcockpit || n < number) gauges[id] = std::move(g);
+        else if (n > number) gauges[{false, n - 1, key}] = std::move(g);
+    }
+    gauges_ = std::move(gauges);
+    return *this;
+}
+
+void intended_layout::check(const panel_config& after) const {
+    auto refuse = [](int line, const std::string& what) {
+        throw panel_edit_error(panel_edit_error::malformed, "the edited text does not read back as meant" +
+                                                                (line ? " at line " + std::to_string(line) : std::string()) + ": " + what +
+                                                                "; nothing changed");
+    };
+    auto shown = [](const gauge_facts& g) {
+        if (!g.readable) return std::string("a line that cannot be read");
+        std::string numbers = std::to_string(g.x) + ", " + std::to_string(g.y);
+        if (g.width || g.height) numbers += ", " + (g.width ? std::to_string(*g.width) : std::string());
+        if (g.height) numbers += ", " + std::to_string(*g.height);
+        return excerpt(g.name, 60) + " at " + numbers;
+    };
+    // Windows first: a section joined onto another line loses its window.
+    for (const auto& [number, meant] : windows_) {
+        const panel_window* now = after.window(number);
+        if (!now) refuse(meant.settings.line, section_name(false, number) + " would be lost");
+        if (!same_settings(meant.settings, *now, meant.loose)) refuse(now->line, section_name(false, number) + " would have other settings");
+    }
+    for (const panel_window& w : after.windows) {
+        if (!windows_.contains(w.number)) refuse(w.line, section_name(false, w.number) + " would appear");
+    }
+    auto loose_window = [&](const gauge_id& id) {
+        return !std::get<0>(id) && std::ranges::find(loose_windows_, std::get<1>(id)) != loose_windows_.end();
+    };
+    std::map<gauge_id, gauge_facts> now = gauges_of(after);
+    for (const auto& entry : gauges_) {
+        const gauge_id& id = entry.first;  // not a structured binding: a lambda below takes it
+        const gauge_facts& meant = entry.second;
+        if (meant.loose || loose_window(id)) continue;
+        auto where = [&] { return section_name(std::get<0>(id), std::get<1>(id)) + " " + meant.key; };
+        auto found = now.find(id);
+        if (found == now.end()) {
+            refuse(meant.line, meant.line ? where() + " would be lost" : "the new line of " + where() + " does not read as a gauge line");
+        }
+        const gauge_facts& g = found->second;
+        bool same = g.readable == meant.readable && g.name == meant.name &&
+                    (!g.readable || (g.x == meant.x && g.y == meant.y && g.width == meant.width && g.height == meant.height));
+        if (!same) refuse(g.line, where() + " would read as " + shown(g) + ", not " + shown(meant));
+        if (meant.line_text && g.line_text != *meant.line_text) refuse(g.line, where() + ": a line the edit does not change would change");
+    }
+    for (const auto& [id, g] : now) {
+        if (gauges_.contains(id) || loose_window(id)) continue;
+        std::string where = section_name(std::get<0>(id), std::get<1>(id)) + " " + g.key;
+        auto gone = removed_.find(id);
+        if (gone != removed_.end() && g.line_text == gone->second) refuse(g.line, where + " would still be there");
+        // A second line of the key, passed over while the first stood, would come into use.
+        if (gone != removed_.end()) refuse(g.line, where + " is there again: the section holds that key twice; remove this line too by hand");
+        refuse(g.line, where + " would appear");
+    }
+}
+
 panel_document::panel_document(panel_config config) : base_(config), config_(std::move(config)) {}
 
 const gauge_placement& panel_document::readable(int window, std::string_view key) const {
@@ -646,15 +868,13 @@ const gauge_placement& panel_document::readable(int window, std::string_view key
                            "[" + numbered_key("Window", window) + "] has no " + excerpt(key, 40) + " gauge line");
 }
 
-void panel_document::apply(std::string text) {
-    try {
-        config_ = parse_panel_config(text, config_.where);
-    } catch (const panel_config_error& e) {
-        throw panel_edit_error(panel_edit_error::malformed, e.what());
-    }
+void panel_document::apply(std::string text, const intended_layout& meant) {
+    panel_config next = read_within_limits(std::move(text), config_.where);
+    meant.check(next);
+    config_ = std::move(next);
 }
 
-void panel_document::restore(std::string text) { apply(std::move(text)); }
+void panel_document::restore(std::string text) { config_ = read_within_limits(std::move(text), config_.where); }
 
 void panel_document::move(int window, std::string_view key, const gauge_numbers& numbers) {
     check_numbers(numbers);
@@ -662,7 +882,7 @@ void panel_document::move(int window, std::string_view key, const gauge_numbers&
     std::string text = config_.text;
     line_range r = lines_of(text)[static_cast<std::size_t>(g.line - 1)];
     text.replace(r.begin, r.end - r.begin, with_numbers(text.substr(r.begin, r.end - r.begin), numbers));
-    apply(std::move(text));
+    apply(std::move(text), intended_layout(config_).moved(window, key, numbers));
 }
 
 void panel_document::remove(int window, std::string_view key) {
@@ -692,10 +912,15 @@ void panel_document::remove(int window, std::string_view key) {
         if (n && *n == slot) held = true;
         if (n && *n > slot) later.emplace_back(i, *n);
     }
-    if (!held) {
+    intended_layout meant(config_);
+    if (held) {
+        meant.replaced_by_another_line(window, key);
+    } else {
+        meant.removed(window, key);
         for (const auto& [i, n] : later) e.replace(i, with_number(t, i, GAUGE_PREFIX, n - 1));
+        meant.renumbered_after(window, slot);
     }
-    apply(e.text());
+    apply(e.text(), meant);
 }
 
 std::string panel_document::add(int window, std::string_view name, const gauge_numbers& numbers) {
@@ -746,19 +971,21 @@ std::string panel_document::add(int window, std::string_view name, const gauge_n
 
     const line_range& before = lines[after - 1];
     std::string ending(before.ending(text));
-    if (ending.empty()) {  // the file's last line, without an end: it gets one, the new line none
+    if (!before.ended(text)) {  // the file's last line, without an end: it gets one, the new line none
+        ending = "\n";
         for (const line_range& l : lines) {
-            if (l.next > l.end) {
+            if (l.ended(text)) {
                 ending = std::string(l.ending(text));
                 break;
             }
         }
-        if (ending.empty()) ending = "\n";
+        // A bare CR ends no line for the reader: an LF after it makes it CRLF.
+        if (before.next > before.end) ending = "\n";
         text.insert(before.next, ending + line);
     } else {
         text.insert(before.next, line + ending);
     }
-    apply(std::move(text));
+    apply(std::move(text), intended_layout(config_).added(window, key, name, numbers));
     return key;
 }
 
@@ -803,7 +1030,7 @@ void panel_document::set_window_key(int window, std::string_view key, std::strin
     }
     if (id == "position") clear("window_pos");  // window_pos prevails over position
     if (id == "file") clear("file_1024");       // shown instead of file= on a wide screen
-    apply(e.text());
+    apply(e.text(), intended_layout(config_).window_key_changed(window, id));
 }
 
 void panel_document::clear_window_key(int window, std::string_view key) {
@@ -819,7 +1046,7 @@ void panel_document::clear_window_key(int window, std::string_view key) {
             any = true;
         }
     }
-    if (any) apply(e.text());
+    if (any) apply(e.text(), intended_layout(config_).window_key_changed(window, id));
 }
 
 int panel_document::add_window(std::string_view raw_title) {
@@ -873,7 +1100,7 @@ int panel_document::add_window(std::string_view raw_title) {
     }
     if (separated) e.insert(at, "");
     e.insert(at, header);
-    apply(e.text());
+    apply(e.text(), intended_layout(config_).window_added(number, title));
     return number;
 }
 
@@ -902,7 +1129,7 @@ void panel_document::remove_window(int window) {
             else e.replace(i, with_number(t, i, WINDOW_PREFIX, *n - 1));
         }
     }
-    apply(e.text());
+    apply(e.text(), intended_layout(config_).window_removed(window, held));
 }
 
 std::vector<line_change> panel_document::changes() const {
@@ -987,48 +1214,22 @@ std::vector<line_change> panel_document::changes() const {
     return out;
 }
 
-void panel_document::save(const std::filesystem::path& file) {
-    bool readable = false;
-    std::string on_disk = read_bytes(file, readable);
-    if (!readable || on_disk != base_.text) {
-        throw panel_changed_error(file.string() + (readable ? " changed on disk" : " is gone") +
-                                  " since it was read: nothing written; load it again to edit what it holds now");
+file_write_report panel_document::save(const std::filesystem::path& file) {
+    // Read as the readers read: a name that became a pipe is not waited on.
+    file_bytes on_disk = read_regular_file(file, MAX_CONFIG_BYTES);
+    if (on_disk.result != file_bytes::read || on_disk.bytes != base_.text) {
+        std::string how = on_disk.result == file_bytes::missing                                      ? " is gone"
+                          : on_disk.result == file_bytes::directory || on_disk.result == file_bytes::not_regular ? " is no longer a regular file"
+                          : on_disk.result == file_bytes::unreadable                                  ? " can no longer be read (" + on_disk.why + ")"
+                                                                                                      : " changed on disk";
+        throw panel_changed_error(file.string() + how + " since it was read: nothing written; load it again to edit what it holds now");
     }
-    if (!backed_up_) {
-        write_file_atomically(file.string() + ".bak", base_.text);
-        backed_up_ = true;
-    }
-    write_file_atomically(file, config_.text);
+    std::optional<backup_copy> backup;
+    if (!backed_up_) backup = backup_copy{fs::path(file) += ".bak", base_.text};
+    file_write_report report = write_file_atomically(file, config_.text, backup);
+    backed_up_ = true;
     base_ = config_;
-}
-
-void write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
-    std::error_code error;
-    fs::path file = fs::is_symlink(target, error) ? fs::canonical(target, error) : target;
-    if (error) file = target;
-    fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    std::random_device random;
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", random());
-    fs::path temporary = dir / ("." + file.filename().string() + ".tmp-" + suffix);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) throw panel_write_error("cannot write " + file.string() + ": no file can be made in " + dir.string());
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            fs::remove(temporary, error);
-            throw panel_write_error("cannot write " + file.string() + ": the disk took only part of it; nothing changed");
-        }
-    }
-    auto status = fs::status(file, error);
-    if (!error && fs::is_regular_file(status)) fs::permissions(temporary, status.permissions(), error);
-    fs::rename(temporary, file, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw panel_write_error("cannot write " + file.string() + ": " + error.message());
-    }
+    return report;
 }
 
 }  // namespace bench

@@ -9,19 +9,25 @@
 // with its title, the later windows numbered down by one. Every other byte stands as it
 // was, so reading and writing without edits gives the same bytes.
 //
-// Saving is atomic (a temporary file in the same folder, then renamed over the file),
-// keeps FILE.bak of the original before the first overwrite, and refuses, writing
-// nothing, when the file changed on disk since it was read.
+// Every edit's text is read back before it is taken: it must be within the reader's
+// limits and read as exactly the layout the edit meant, else nothing changes.
+//
+// Saving goes through the safe writer (file_writer.h): atomic, a regular file only,
+// FILE.bak of the original made before the first overwrite, refused, writing nothing,
+// when the file changed on disk since it was read.
 #pragma once
 
+#include "bench/core/file_writer.h"
 #include "bench/core/panel_config.h"
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace bench {
@@ -37,9 +43,8 @@ struct panel_changed_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct panel_write_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+// The file could not be written: nothing was.
+using panel_write_error = file_write_error;
 
 // A gauge's numbers in its window's units; a size left out stays as the line has it.
 struct gauge_numbers {
@@ -75,6 +80,55 @@ struct line_change {
 std::string fraction_text(double value);
 // "0.68,0.00".
 std::string fraction_pair_text(fraction_pair pair);
+
+// The layout an edit means to leave: every window's settings and every gauge line, by
+// window (or virtual cockpit) and key. An edit starts from the layout as it is, states
+// what it changes, and the text it made must read back as exactly this; what an edit
+// cannot know beforehand (a line the reader passed over coming into use) it leaves loose.
+class intended_layout {
+public:
+    explicit intended_layout(const panel_config& now);
+    // The gauge gets these numbers (a size left out stays); its line's other bytes may change.
+    intended_layout& moved(int window, std::string_view key, const gauge_numbers& numbers);
+    intended_layout& added(int window, std::string_view key, std::string_view name, const gauge_numbers& numbers);
+    intended_layout& removed(int window, std::string_view key);
+    // Its line goes, and another line of the key, passed over until now, comes into use.
+    intended_layout& replaced_by_another_line(int window, std::string_view key);
+    // The window's gauges numbered above `slot` numbered down by one, their lines otherwise kept.
+    intended_layout& renumbered_after(int window, int slot);
+    // One of the keys an edit sets or clears (EDITED_WINDOW_KEYS) changes, and what it prevails over.
+    intended_layout& window_key_changed(int window, std::string_view key);
+    // A new window without keys or gauges, of this title.
+    intended_layout& window_added(int number, std::string_view title);
+    // The window and its gauges go, and the later ones are numbered down by one; or, where
+    // another section of its name stands in (`replaced`), that one's settings and gauges come in.
+    intended_layout& window_removed(int number, bool replaced);
+    // Throws panel_edit_error (malformed) naming the first line where `after` differs.
+    void check(const panel_config& after) const;
+
+private:
+    struct gauge_facts {
+        bool readable = true;
+        std::string key = {}, name = {};
+        int32_t x = 0, y = 0;
+        std::optional<int32_t> width = {}, height = {};
+        std::optional<std::string> line_text = {};  // none: the edit rewrites the line
+        int line = 0;                               // in the text it was read from; 0: a new line
+        int slot = 0;
+        bool loose = false;  // whatever it reads as, if it is there at all
+    };
+    struct window_facts {
+        panel_window settings = {};  // its gauges aside
+        unsigned loose = 0;          // settings not held, one bit each (see same_settings)
+    };
+    using gauge_id = std::tuple<bool, int, std::string>;  // a virtual cockpit's, its number, the key in lower case
+    static std::map<gauge_id, gauge_facts> gauges_of(const panel_config& config);
+
+    std::map<gauge_id, gauge_facts> gauges_;
+    std::map<gauge_id, std::string> removed_;  // the text of each line removed
+    std::map<int, window_facts> windows_;
+    std::vector<int> loose_windows_;  // windows whose gauges are not held
+};
 
 class panel_document {
 public:
@@ -118,11 +172,13 @@ public:
     // Writes the text over `file`, keeping FILE.bak of the base before the first
     // overwrite. Throws panel_changed_error (nothing written) when the file on disk is no
     // longer the base, panel_write_error when it cannot be written. Afterwards the text
-    // is the new base.
-    void save(const std::filesystem::path& file);
+    // is the new base. The report tells what a user should hear besides (a hard link split).
+    file_write_report save(const std::filesystem::path& file);
 
 private:
-    void apply(std::string text);
+    // Every edit's text goes through here: within the reader's limits and read back as
+    // `meant`, or panel_edit_error and nothing changes.
+    void apply(std::string text, const intended_layout& meant);
     const gauge_placement& readable(int window, std::string_view key) const;
     const panel_window& window_of(int window) const;
 
@@ -130,9 +186,5 @@ private:
     panel_config config_;
     bool backed_up_ = false;
 };
-
-// Writes `bytes` to a temporary file beside `file` and renames it over `file`, keeping the
-// permissions of a file that was there. Throws panel_write_error.
-void write_file_atomically(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace bench

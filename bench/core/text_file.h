@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,20 @@ namespace bench {
 struct text_file_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// A file's bytes as read_regular_file found them. The file is opened without blocking
+// (a named pipe does not wait for a writer) and what it is comes from the opened file,
+// so a name swapped for a pipe or a device between a look and the read is caught.
+struct file_bytes {
+    enum outcome { read, missing, directory, not_regular, too_large, unreadable };
+    outcome result = read;
+    std::string bytes = {};  // read: the whole file
+    std::string why = {};    // unreadable: the system's reason
+    uint64_t size = 0;       // too_large: the size the file system gives, or 0 where it did not tell
+};
+file_bytes read_regular_file(const std::filesystem::path& file, std::size_t max_bytes);
+// Only the first `bytes` of it (fewer where it is shorter), as a header is looked at first.
+file_bytes read_file_start(const std::filesystem::path& file, std::size_t bytes);
 
 // The file's bytes as they stand. `what` names the file's kind in messages
 // ("panel configuration"). Throws text_file_error with one line that says what to do.

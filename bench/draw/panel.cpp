@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace bench {
@@ -109,6 +110,15 @@ surface_ptr image_surface(const rgb_image& image, double light) {
     return s;
 }
 
+struct region_release {
+    void operator()(cairo_region_t* r) const { cairo_region_destroy(r); }
+};
+using region_ptr = std::unique_ptr<cairo_region_t, region_release>;
+
+bool drawn(const screen_window& w) { return w.rect.width > 0 && w.rect.height > 0 && w.units.width > 0 && w.units.height > 0; }
+
+bool has_bitmap(const screen_window& w) { return w.background && w.background->width > 0 && w.background->height > 0; }
+
 }  // namespace
 
 // The outline of a gauge the bench lacks, in the page's colour for it, its name inside
@@ -141,13 +151,22 @@ picture compose_screen(extent screen, std::span<const screen_window> windows, vi
     cairo_t* cr = cairo_create(out.surface());
     double light = v == view::night ? 0.35 : 1.0;
     outside_view(cr, screen, v == view::night ? 0.12 : 1.0);
-    for (const screen_window& w : windows) {
-        if (w.rect.width <= 0 || w.rect.height <= 0 || w.units.width <= 0 || w.units.height <= 0) continue;
+    std::vector<bool> shown = shown_windows(screen, windows);
+    // Each bitmap made a surface once, however many windows show it, and let go after its last.
+    std::map<const rgb_image*, std::size_t> last_use;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (shown[i] && has_bitmap(windows[i])) last_use[windows[i].background] = i;
+    }
+    std::map<const rgb_image*, surface_ptr> surfaces;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const screen_window& w = windows[i];
+        if (!shown[i]) continue;
         cairo_save(cr);
         cairo_rectangle(cr, w.rect.x, w.rect.y, w.rect.width, w.rect.height);
         cairo_clip(cr);
-        if (w.background && w.background->width > 0 && w.background->height > 0) {
-            surface_ptr bitmap = image_surface(*w.background, light);
+        if (has_bitmap(w)) {
+            surface_ptr& bitmap = surfaces[w.background];
+            if (!bitmap) bitmap = image_surface(*w.background, light);
             cairo_save(cr);
             cairo_translate(cr, w.rect.x, w.rect.y);
             cairo_scale(cr, double(w.rect.width) / w.background->width, double(w.rect.height) / w.background->height);
@@ -155,6 +174,7 @@ picture compose_screen(extent screen, std::span<const screen_window> windows, vi
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
             cairo_paint(cr);
             cairo_restore(cr);
+            if (last_use[w.background] == i) surfaces.erase(w.background);
         } else if (w.fill) {
             cairo_set_source_rgb(cr, (*w.fill)[0] / 255.0 * light, (*w.fill)[1] / 255.0 * light, (*w.fill)[2] / 255.0 * light);
             cairo_paint(cr);
@@ -181,6 +201,29 @@ picture compose_screen(extent screen, std::span<const screen_window> windows, vi
     }
     cairo_destroy(cr);
     return out;
+}
+
+// A window with a bitmap hides nothing: pure black shows through it, and its edges blend. A
+// window that shows is drawn whole, clipped as ever to its rectangle: a clip of another shape
+// would move the bitmaps' sampling by a shade.
+std::vector<bool> shown_windows(extent screen, std::span<const screen_window> windows) {
+    std::vector<bool> shown(windows.size(), false);
+    region_ptr covered(cairo_region_create());
+    for (std::size_t i = windows.size(); i-- > 0;) {
+        const screen_window& w = windows[i];
+        if (!drawn(w)) continue;
+        // Clipped to the screen first: the rectangle's numbers may lie far outside it.
+        int64_t left = std::max<int64_t>(w.rect.x, 0), top = std::max<int64_t>(w.rect.y, 0);
+        int64_t right = std::min<int64_t>(int64_t{w.rect.x} + w.rect.width, screen.width);
+        int64_t bottom = std::min<int64_t>(int64_t{w.rect.y} + w.rect.height, screen.height);
+        if (right <= left || bottom <= top) continue;
+        cairo_rectangle_int_t on_screen = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                                           static_cast<int>(bottom - top)};
+        if (cairo_region_contains_rectangle(covered.get(), &on_screen) == CAIRO_REGION_OVERLAP_IN) continue;
+        if (!has_bitmap(w)) cairo_region_union_rectangle(covered.get(), &on_screen);
+        shown[i] = true;
+    }
+    return shown;
 }
 
 picture background_picture(const rgb_image& image) {

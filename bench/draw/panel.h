@@ -49,6 +49,11 @@ struct screen_window {
 // later over earlier, each clipped to its rectangle and to the screen.
 picture compose_screen(extent screen, std::span<const screen_window> windows, view v);
 
+// Which of the windows compose_screen draws: not those that filled windows (without a
+// bitmap) over them hide wholly, nor those off the screen. So the work of a screen is that
+// of the windows seen, each its rectangle on the screen, however many are stacked.
+std::vector<bool> shown_windows(extent screen, std::span<const screen_window> windows);
+
 // A background bitmap at its own pixels, pure black see-through.
 picture background_picture(const rgb_image& image);
 

@@ -3,20 +3,25 @@
 // edits, a window removed from it with the later ones numbered down, a thousand gauges of
 // one window among a million short lines numbered down, laying out the most
 // windows a configuration may hold, arranging the twin fixture (its gauges loaded once,
-// its backgrounds read once), and an edit of the live panel as the page sends it (the
-// layout arranged again, the gauges kept, the description answered).
+// its backgrounds read once), an edit of the live panel as the page sends it (the
+// layout arranged again, the gauges kept, the description answered), and the largest
+// screen drawn with the most windows, stacked, as `bench panel --screen 8192x8192
+// --all-windows` draws them.
 // Native only: build/native/tests/panel_file_benchmarks.
 #include "bench/core/panel_layout.h"
 #include "bench/core/panel_writer.h"
 #include "bench/draw/gauge_loader.h"
+#include "bench/draw/panel.h"
 #include "bench/web/panel_protocol.h"
 #include "tests/test_environment.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,18 +32,23 @@ std::filesystem::path resource_dir() {
 
 const std::filesystem::path TWIN = SOURCE_DIR "/resources/panel/twin/panel.cfg";
 
-// Windows of gauge lines with comments, CRLF, as panel builders write them, to about
-// `bytes`: long comments, so as to stay within the limit of gauges.
+// Windows of gauge lines with comments, CRLF, as panel builders write them, to within
+// `bytes` (a line that would pass it is left out): long comments, so as to stay within the
+// limit of gauges.
 std::string large_config(std::size_t bytes) {
     std::string out = "// a large panel\r\n[Window Titles]\r\nWindow00=Main Panel\r\n";
-    for (int w = 0; out.size() < bytes; ++w) {
-        out += "[Window" + std::string(w < 10 ? "0" : "") + std::to_string(w) + "]\r\nsize_mm=1024,768\r\nposition=7\r\n";
-        for (int g = 0; g < 10 && out.size() < bytes; ++g) {
-            out += "gauge0" + std::to_string(g) + "=QK_Pell_map1!QK_Pell_map1,  " + std::to_string(10 * g) + ", 40, 150   // a gauge\r\n";
-            out += "; " + std::string(4500, '-') + "\r\n";
+    auto fits = [&](const std::string& more) { return out.size() + more.size() <= bytes; };
+    for (int w = 0;; ++w) {
+        std::string header = "[Window" + std::string(w < 10 ? "0" : "") + std::to_string(w) + "]\r\nsize_mm=1024,768\r\nposition=7\r\n";
+        if (!fits(header)) return out;
+        out += header;
+        for (int g = 0; g < 10; ++g) {
+            std::string lines = "gauge0" + std::to_string(g) + "=QK_Pell_map1!QK_Pell_map1,  " + std::to_string(10 * g) +
+                                ", 40, 150   // a gauge\r\n; " + std::string(4500, '-') + "\r\n";
+            if (!fits(lines)) return out;
+            out += lines;
         }
     }
-    return out;
 }
 
 void read_largest(benchmark::State& state) {
@@ -130,6 +140,43 @@ void live_edit(benchmark::State& state) {
     }
 }
 
+// 1000 windows, each tiny in its units and so, at the main window's scale, as large as the
+// screen, at the nine anchors, each with a gauge over all of it: the screen drawn.
+void compose_most_windows(benchmark::State& state) {
+    const bench::extent screen{8192, 8192};
+    std::string text;
+    for (std::size_t w = 0; w < bench::MAX_CONFIG_WINDOWS; ++w) {
+        text += "[Window" + std::to_string(1000 + w) + "]\nsize_mm=10,10\nposition=" + std::to_string(w % 9) +
+                "\ngauge00=QK_VardoPrk!QK_VardoPrk, 0, 0, 10, 10\n";
+    }
+    bench::panel_config config = bench::parse_panel_config(text, "windows.cfg");
+    bench::panel_system host;
+    std::ostringstream quiet;
+    bench::gauge_loader loader(test_env::gauge_dir(), resource_dir(), host, quiet);
+    bench::background_cache backgrounds(TWIN.parent_path());
+    bench::panel_scene scene = bench::arrange_panel(config, loader, backgrounds, screen);
+    std::map<const bench::gauge_module*, bench::picture> pictures;
+    for (const bench::placed_gauge& g : scene.gauges) {
+        if (pictures.contains(g.module)) continue;
+        bench::gauge_instance gauge(*g.module->module, host);
+        gauge.initialize();
+        gauge.update_cycle();
+        pictures.emplace(g.module, g.module->drawer->draw(gauge, bench::view::day));
+        gauge.kill();
+    }
+    std::vector<bench::screen_window> windows(scene.windows.size());
+    for (std::size_t i = 0; i < scene.windows.size(); ++i) {
+        const bench::window_scene& w = scene.windows[i];
+        bench::screen_window& s = windows[static_cast<std::size_t>(w.place.order)];
+        s = {.rect = w.place.rect, .units = w.place.units};
+        for (const bench::placed_gauge& g : scene.gauges) {
+            if (g.window == w.place.number) s.gauges.push_back({&pictures.at(g.module), g.box});
+        }
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(bench::compose_screen(screen, windows, bench::view::day).width());
+    state.counters["windows"] = static_cast<double>(windows.size());
+}
+
 }  // namespace
 
 BENCHMARK(read_largest)->Unit(benchmark::kMillisecond);
@@ -140,5 +187,6 @@ BENCHMARK(renumber_longest_section)->Unit(benchmark::kMillisecond);
 BENCHMARK(lay_out_most_windows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(arrange_twin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(live_edit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(compose_most_windows)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
