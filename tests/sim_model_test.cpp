@@ -61,22 +61,10 @@ gauge_traffic traffic_of_the_twenty() {
             continue;
         }
         test_env::running_gauge g(test_env::gauge_dir(), name);
-        auto reads = [&](const module_var& v) {
-            if (v.token_id != 0) traffic.read.emplace(v.token_id, name);
-        };
         for (element_header* e : bench::element_chain(g.gauge.gauge())) {
-            switch (e->kind) {
-            case ELEMENT_NEEDLE: reads(reinterpret_cast<needle_element*>(e)->source); break;
-            case ELEMENT_ICON: reads(reinterpret_cast<icon_element*>(e)->source); break;
-            case ELEMENT_SLIDER:
-                reads(reinterpret_cast<slider_element*>(e)->x_source);
-                reads(reinterpret_cast<slider_element*>(e)->y_source);
-                break;
-            case ELEMENT_STRING:
-                for (const module_var& v : reinterpret_cast<string_element*>(e)->sources) reads(v);
-                break;
-            default: break;
-            }
+            bench::for_each_source(*e, [&](const module_var& v) {
+                if (v.token_id != 0) traffic.read.emplace(v.token_id, name);
+            });
         }
         g.host.clear_trace();
         g.gauge.initialize();
