@@ -12,9 +12,9 @@ namespace art {
 namespace {
 
 // Below this coverage an edge pixel is left to the panel behind it.
-constexpr int kOpaqueFrom = 64;
+constexpr int OPAQUE_FROM = 64;
 // No opaque pixel may come closer to the transparent key than this.
-constexpr int kDarkest = 6;
+constexpr int DARKEST = 6;
 
 struct LiqAttrRelease {
     void operator()(liq_attr* a) const { liq_attr_destroy(a); }
@@ -45,7 +45,7 @@ std::vector<Rgba> flatten(const Canvas& canvas) {
             const std::uint32_t p = row[x];
             const int a = static_cast<int>(p >> 24);
             Rgba& o = out[static_cast<std::size_t>(y) * canvas.width() + x];
-            if (a < kOpaqueFrom) {
+            if (a < OPAQUE_FROM) {
                 o = {0, 0, 0, 0};
                 continue;
             }
@@ -56,7 +56,7 @@ std::vector<Rgba> flatten(const Canvas& canvas) {
                 return std::clamp(static_cast<int>(std::lround(v)), 0, 255);
             };
             int r = channel(16), g = channel(8), b = channel(0);
-            const int lift = kDarkest - std::max({r, g, b});
+            const int lift = DARKEST - std::max({r, g, b});
             if (lift > 0) {
                 r += lift;
                 g += lift;
@@ -114,8 +114,8 @@ IndexedImage quantize(const Canvas& canvas) {
         if (c.a < 128) {
             e = {0, 0, 0};
             if (!clear) clear = static_cast<std::uint8_t>(i);
-        } else if (std::max({e.r, e.g, e.b}) < kDarkest) {
-            e = {kDarkest, kDarkest, kDarkest};
+        } else if (std::max({e.r, e.g, e.b}) < DARKEST) {
+            e = {DARKEST, DARKEST, DARKEST};
         }
         out.palette.push_back(e);
     }
@@ -155,14 +155,14 @@ void put32(std::ofstream& f, std::uint32_t v) {
 
 void put_file_and_info_header(std::ofstream& f, int width, int height, std::uint16_t bits,
                               std::uint32_t colours, std::uint32_t row_bytes) {
-    constexpr std::uint32_t kFileHeader = 14, kInfoHeader = 40;
+    constexpr std::uint32_t FILE_HEADER = 14, INFO_HEADER = 40;
     const std::uint32_t pixel_bytes = row_bytes * static_cast<std::uint32_t>(height);
-    const std::uint32_t offset = kFileHeader + kInfoHeader + 4 * colours;
+    const std::uint32_t offset = FILE_HEADER + INFO_HEADER + 4 * colours;
     f.write("BM", 2);
     put32(f, offset + pixel_bytes);
     put32(f, 0);  // reserved
     put32(f, offset);
-    put32(f, kInfoHeader);
+    put32(f, INFO_HEADER);
     put32(f, static_cast<std::uint32_t>(width));
     put32(f, static_cast<std::uint32_t>(height));  // positive: bottom-up rows
     put16(f, 1);                                     // planes

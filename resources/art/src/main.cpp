@@ -32,19 +32,19 @@ Picture named_picture(const std::string& file, int width, int height, int bits) 
 
 namespace {
 
-constexpr int kProofScale = 3;
+constexpr int PROOF_SCALE = 3;
 
 void write_proof(const fs::path& dir, const GaugeArt& gauge, const Proof& proof,
                  const std::map<int, SurfacePtr>& shown) {
     const cairo_surface_t* bg = shown.at(proof.background).get();
     auto* bgs = const_cast<cairo_surface_t*>(bg);
     const int w = cairo_image_surface_get_width(bgs), h = cairo_image_surface_get_height(bgs);
-    Canvas out(w * kProofScale, h * kProofScale);
+    Canvas out(w * PROOF_SCALE, h * PROOF_SCALE);
     cairo_t* cr = out.cr();
     // A mid-grey panel shows what the host leaves see-through.
     cairo_set_source_rgb(cr, 0.42, 0.45, 0.48);
     cairo_paint(cr);
-    cairo_scale(cr, kProofScale, kProofScale);
+    cairo_scale(cr, PROOF_SCALE, PROOF_SCALE);
     auto place = [&](cairo_surface_t* s, double x, double y) {
         cairo_set_source_surface(cr, s, x, y);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
@@ -72,7 +72,7 @@ void write_proof(const fs::path& dir, const GaugeArt& gauge, const Proof& proof,
     }
     for (const Rect& b : proof.boxes) {
         cairo_set_source_rgba(cr, 0, 1, 1, 0.8);
-        cairo_set_line_width(cr, 1.0 / kProofScale);
+        cairo_set_line_width(cr, 1.0 / PROOF_SCALE);
         cairo_rectangle(cr, b.x, b.y, b.w, b.h);
         cairo_stroke(cr);
     }
@@ -136,10 +136,10 @@ int run(const fs::path& root, const fs::path* proof_dir) {
             if (proof_dir) {
                 const int width = cairo_image_surface_get_width(drawn.get());
                 const int height = cairo_image_surface_get_height(drawn.get());
-                Canvas big(width * kProofScale, height * kProofScale);
+                Canvas big(width * PROOF_SCALE, height * PROOF_SCALE);
                 cairo_set_source_rgb(big.cr(), 0.42, 0.45, 0.48);
                 cairo_paint(big.cr());
-                cairo_scale(big.cr(), kProofScale, kProofScale);
+                cairo_scale(big.cr(), PROOF_SCALE, PROOF_SCALE);
                 cairo_set_source_surface(big.cr(), drawn.get(), 0, 0);
                 cairo_pattern_set_filter(cairo_get_source(big.cr()), CAIRO_FILTER_NEAREST);
                 cairo_paint(big.cr());

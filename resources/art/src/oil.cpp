@@ -19,23 +19,23 @@
 namespace art {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
-constexpr int kFaceSize = 116;
-constexpr int kNeedleW = 36, kNeedleH = 6;
-constexpr Point kNeedlePivotPixel{4, 4};
+constexpr int FACE_SIZE = 116;
+constexpr int NEEDLE_W = 36, NEEDLE_H = 6;
+constexpr Point NEEDLE_PIVOT_PIXEL{4, 4};
 
-constexpr Point kDialCentre{58, 58};
-constexpr double kBezelOuter = 55.5;
-constexpr double kFaceRadius = 51.5;
-constexpr Rgb kFaceBlue = rgb8(24, 34, 66);
+constexpr Point DIAL_CENTRE{58, 58};
+constexpr double BEZEL_OUTER = 55.5;
+constexpr double FACE_RADIUS = 51.5;
+constexpr Rgb FACE_BLUE = rgb8(24, 34, 66);
 
 // The strokes of the X lean this far from the vertical and cross on the face's centre
 // line, midway between the two pivots; each reaches this far from the crossing.
-constexpr double kStrokeLean = 30;
-constexpr double kStrokeReach = 38;
-constexpr double kCrossingY = 58;
-constexpr double kBandWidth = 4.5;
+constexpr double STROKE_LEAN = 30;
+constexpr double STROKE_REACH = 38;
+constexpr double CROSSING_Y = 58;
+constexpr double BAND_WIDTH = 4.5;
 
 struct Pixel {
     int x, y;
@@ -66,7 +66,7 @@ struct Instrument {
     double green_to, yellow_to;  // the band, from the crossing up: green, yellow, then red
 };
 
-const Instrument kPressure = {
+const Instrument PRESSURE = {
     .module = "QK_Mell_Oil_Press12",
     .face_id = 5376,
     .left_needle_id = 5632,
@@ -85,7 +85,7 @@ const Instrument kPressure = {
     .yellow_to = 120,
 };
 
-const Instrument kTemperature = {
+const Instrument TEMPERATURE = {
     .module = "QK_Mell_Oil_Temp12",
     .face_id = 5120,
     .left_needle_id = 5376,
@@ -108,12 +108,12 @@ Point centre_of(Pixel p) { return {p.x + 0.5, p.y + 0.5}; }
 
 // The crossing of the X: on the centre line, midway between the pivots.
 Point crossing(const Instrument& in) {
-    return {(centre_of(in.left.pivot).x + centre_of(in.right.pivot).x) / 2, kCrossingY};
+    return {(centre_of(in.left.pivot).x + centre_of(in.right.pivot).x) / 2, CROSSING_Y};
 }
 
 // Up the stroke of a side, from the crossing: the left needle's stroke rises to the right.
 Point up_stroke(bool left) {
-    const double a = kStrokeLean * kPi / 180;
+    const double a = STROKE_LEAN * PI / 180;
     return {left ? std::sin(a) : -std::sin(a), -std::cos(a)};
 }
 
@@ -140,7 +140,7 @@ BearingScale side_scale(const Instrument& in, bool left) {
     const Point pivot_pixel{double(side.pivot.x), double(side.pivot.y)};
     auto bearing_of = [&](Point p) { return table_mark(pivot, p, 0).bearing; };
     std::vector<BearingMark> marks;
-    const Point top = stroke_point(in, left, kStrokeReach);
+    const Point top = stroke_point(in, left, STROKE_REACH);
     if (in.laid_through_rows) {
         for (const Row& r : side.rows) {
             marks.push_back(table_mark(pivot_pixel, {double(r.point.x), double(r.point.y)}, r.value));
@@ -157,7 +157,7 @@ BearingScale side_scale(const Instrument& in, bool left) {
             table_mark(pivot_pixel, {double(zero.point.x), double(zero.point.y)}, 0).bearing);
         const double t0 = distance_up(in, left, bottom);
         for (double v = in.low; v <= in.high; v += in.major) {
-            const double t = t0 + (kStrokeReach - t0) * (v - in.low) / (in.high - in.low);
+            const double t = t0 + (STROKE_REACH - t0) * (v - in.low) / (in.high - in.low);
             marks.push_back({v, bearing_of(stroke_point(in, left, t))});
         }
         if (left) std::reverse(marks.begin(), marks.end());
@@ -167,10 +167,10 @@ BearingScale side_scale(const Instrument& in, bool left) {
 
 void needle_boss(cairo_t* cr, Point at) {
     Saved s(cr);
-    cairo_arc(cr, at.x + 0.5, at.y + 0.7, 4.4, 0, 2 * kPi);
+    cairo_arc(cr, at.x + 0.5, at.y + 0.7, 4.4, 0, 2 * PI);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
     cairo_fill(cr);
-    cairo_arc(cr, at.x, at.y, 4.0, 0, 2 * kPi);
+    cairo_arc(cr, at.x, at.y, 4.0, 0, 2 * PI);
     cairo_pattern_t* dome =
         cairo_pattern_create_radial(at.x - 1.4, at.y - 1.6, 0.3, at.x, at.y, 4.0);
     cairo_pattern_add_color_stop_rgb(dome, 0, 0.62, 0.62, 0.60);
@@ -181,16 +181,16 @@ void needle_boss(cairo_t* cr, Point at) {
 
 // The band along a side's upper stroke, on the V's side of it, by that side's values.
 void upper_band(cairo_t* cr, const BearingScale& scale, double from, double to, Rgb colour) {
-    scale.band(cr, from, to, -kBandWidth, 0.0, colour);
+    scale.band(cr, from, to, -BAND_WIDTH, 0.0, colour);
 }
 
 void draw_side(cairo_t* cr, const Instrument& in, bool left, const BearingScale& scale) {
-    const Rgb white = colour::kMarking;
+    const Rgb white = colour::MARKING;
     const double t_low = along_stroke(in, left, scale, in.low);
     // The stroke from just below its bottom mark to the top.
     {
         Saved s(cr);
-        const Point a = stroke_point(in, left, t_low - 2.5), b = stroke_point(in, left, kStrokeReach);
+        const Point a = stroke_point(in, left, t_low - 2.5), b = stroke_point(in, left, STROKE_REACH);
         cairo_move_to(cr, a.x, a.y);
         cairo_line_to(cr, b.x, b.y);
         cairo_set_line_width(cr, 0.9);
@@ -216,21 +216,21 @@ void draw_side(cairo_t* cr, const Instrument& in, bool left, const BearingScale&
 
 void draw_face(Canvas& c, const Instrument& in) {
     cairo_t* cr = c.cr();
-    plate(cr, {0, 0, kFaceSize, kFaceSize}, 4, colour::kPlate, in.face_id);
+    plate(cr, {0, 0, FACE_SIZE, FACE_SIZE}, 4, colour::PLATE, in.face_id);
     for (Point p : {Point{7, 7}, Point{109, 7}, Point{7, 109}, Point{109, 109}}) {
         screw(cr, p, 3.6, (p.x < 50) == (p.y < 50) ? 35 : -30);
     }
-    bezel(cr, kDialCentre, kBezelOuter, kFaceRadius);
+    bezel(cr, DIAL_CENTRE, BEZEL_OUTER, FACE_RADIUS);
     {
         Saved s(cr);
-        cairo_arc(cr, kDialCentre.x, kDialCentre.y, kFaceRadius, 0, 2 * kPi);
-        set_colour(cr, kFaceBlue);
+        cairo_arc(cr, DIAL_CENTRE.x, DIAL_CENTRE.y, FACE_RADIUS, 0, 2 * PI);
+        set_colour(cr, FACE_BLUE);
         cairo_fill_preserve(cr);
         cairo_clip(cr);
-        crinkle(cr, kFaceSize, kFaceSize, in.face_id + 1, 0.08);
+        crinkle(cr, FACE_SIZE, FACE_SIZE, in.face_id + 1, 0.08);
         cairo_pattern_t* shadow =
-            cairo_pattern_create_radial(kDialCentre.x, kDialCentre.y, kFaceRadius * 0.8,
-                                        kDialCentre.x, kDialCentre.y, kFaceRadius);
+            cairo_pattern_create_radial(DIAL_CENTRE.x, DIAL_CENTRE.y, FACE_RADIUS * 0.8,
+                                        DIAL_CENTRE.x, DIAL_CENTRE.y, FACE_RADIUS);
         cairo_pattern_add_color_stop_rgba(shadow, 0, 0, 0, 0, 0);
         cairo_pattern_add_color_stop_rgba(shadow, 1, 0, 0, 0, 0.4);
         cairo_set_source(cr, shadow);
@@ -243,12 +243,12 @@ void draw_face(Canvas& c, const Instrument& in) {
     for (bool is_left : {true, false}) {
         const BearingScale& scale = is_left ? left : right;
         // It starts where the two strokes' bands meet, a little above the crossing.
-        const double meet = kBandWidth / (2 * std::tan(kStrokeLean * kPi / 180));
+        const double meet = BAND_WIDTH / (2 * std::tan(STROKE_LEAN * PI / 180));
         double from = in.low;
         while (from < in.high && along_stroke(in, is_left, scale, from) < meet) from += 0.25;
-        upper_band(cr, scale, from, in.green_to, colour::kGreen);
-        upper_band(cr, scale, in.green_to, in.yellow_to, colour::kYellow);
-        upper_band(cr, scale, in.yellow_to, in.high, colour::kRed);
+        upper_band(cr, scale, from, in.green_to, colour::GREEN);
+        upper_band(cr, scale, in.green_to, in.yellow_to, colour::YELLOW);
+        upper_band(cr, scale, in.yellow_to, in.high, colour::RED);
     }
     draw_side(cr, in, true, left);
     draw_side(cr, in, false, right);
@@ -258,7 +258,7 @@ void draw_face(Canvas& c, const Instrument& in) {
         Saved s(cr);
         const Point x = crossing(in);
         cairo_set_line_width(cr, 1.4);
-        set_colour(cr, colour::kMarking);
+        set_colour(cr, colour::MARKING);
         for (double sign : {-1.0, 1.0}) {
             cairo_move_to(cr, x.x + sign * 3.0, x.y);
             cairo_line_to(cr, x.x + sign * 7.5, x.y);
@@ -277,7 +277,7 @@ void draw_face(Canvas& c, const Instrument& in) {
 // Cream, broad in its middle part and thin towards its tip; nothing left of the root.
 void draw_needle(Canvas& c) {
     cairo_t* cr = c.cr();
-    const double y = kNeedlePivotPixel.y + 0.5;
+    const double y = NEEDLE_PIVOT_PIXEL.y + 0.5;
     Saved s(cr);
     cairo_move_to(cr, 7.0, y - 0.8);
     cairo_line_to(cr, 12.0, y - 1.5);
@@ -289,17 +289,17 @@ void draw_needle(Canvas& c) {
     cairo_line_to(cr, 12.0, y + 1.5);
     cairo_line_to(cr, 7.0, y + 0.8);
     cairo_close_path(cr);
-    set_colour(cr, colour::kCream);
+    set_colour(cr, colour::CREAM);
     cairo_fill(cr);
 }
 
 GaugeArt oil_art(const Instrument& in) {
     GaugeArt art{in.module, {}, {}};
-    Picture face = new_picture(in.face_id, kFaceSize, kFaceSize);
+    Picture face = new_picture(in.face_id, FACE_SIZE, FACE_SIZE);
     draw_face(*face.canvas, in);
     art.pictures.push_back(std::move(face));
     for (int id : {in.left_needle_id, in.right_needle_id}) {
-        Picture needle = new_picture(id, kNeedleW, kNeedleH);
+        Picture needle = new_picture(id, NEEDLE_W, NEEDLE_H);
         draw_needle(*needle.canvas);
         art.pictures.push_back(std::move(needle));
     }
@@ -313,9 +313,9 @@ GaugeArt oil_art(const Instrument& in) {
             {"value_" + std::to_string(static_cast<int>(l.value)),
              in.face_id,
              {{in.left_needle_id, double(in.left.pivot.x), double(in.left.pivot.y),
-               kNeedlePivotPixel.x, kNeedlePivotPixel.y, double(l.point.x), double(l.point.y), true},
+               NEEDLE_PIVOT_PIXEL.x, NEEDLE_PIVOT_PIXEL.y, double(l.point.x), double(l.point.y), true},
               {in.right_needle_id, double(in.right.pivot.x), double(in.right.pivot.y),
-               kNeedlePivotPixel.x, kNeedlePivotPixel.y, double(rr.point.x), double(rr.point.y), true}},
+               NEEDLE_PIVOT_PIXEL.x, NEEDLE_PIVOT_PIXEL.y, double(rr.point.x), double(rr.point.y), true}},
              {},
              {}});
     }
@@ -324,7 +324,7 @@ GaugeArt oil_art(const Instrument& in) {
 
 }  // namespace
 
-GaugeArt oil_pressure_art() { return oil_art(kPressure); }
-GaugeArt oil_temperature_art() { return oil_art(kTemperature); }
+GaugeArt oil_pressure_art() { return oil_art(PRESSURE); }
+GaugeArt oil_temperature_art() { return oil_art(TEMPERATURE); }
 
 }  // namespace art

@@ -18,7 +18,7 @@
 namespace art {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 // ---- The layout, as panel.cfg gives it ----
 
@@ -70,37 +70,37 @@ const Window& window_drawing(const std::map<int, Window>& windows, const std::st
 
 // ---- How each gauge sits in the panel ----
 
-enum class Seat { kRound, kFramed, kKnob };
+enum class Seat { round, framed, knob };
 struct Mount {
     const char* gauge;
     Seat seat;
     Rect face;  // the gauge's opaque part, in fractions of its box; the recess lies under it
 };
-constexpr Mount kMounts[] = {
-    {"QK_Pell_map1", Seat::kRound, {0, 0, 1, 1}},
-    {"QK_Pell_map2", Seat::kRound, {0, 0, 1, 1}},
-    {"QKV_Vardo_RPM1", Seat::kRound, {0, 0, 1, 1}},
-    {"QKV_Vardo_RPM2", Seat::kRound, {0, 0, 1, 1}},
-    {"QK_Vardo_TriploL", Seat::kFramed, {0.03, 0.03, 0.94, 0.94}},
-    {"QK_Vardo_TriploR", Seat::kFramed, {0.03, 0.03, 0.94, 0.94}},
-    {"QK_Mell_Oil_Press12", Seat::kFramed, {0.03, 0.03, 0.94, 0.94}},
-    {"QK_Mell_Oil_Temp12", Seat::kFramed, {0.03, 0.03, 0.94, 0.94}},
-    {"QK_Tarn_OMI", Seat::kFramed, {0, 0, 1, 1}},
-    {"QK_Osk_StallWng", Seat::kFramed, {0.04, 0.06, 0.92, 0.88}},
-    {"QK_Mell_FlapsInd", Seat::kFramed, {0.02, 0.02, 0.96, 0.96}},
-    {"QK_Vardo_ctrls", Seat::kFramed, {0.275, 0.11, 0.717, 0.879}},  // the lever swings left of the plate
-    {"QK_VardoPrk", Seat::kKnob, {0.12, 0.06, 0.76, 0.62}},
-    {"QK_Tarn_Magnetos2", Seat::kFramed, {0.011, 0.028, 0.978, 0.944}},
-    {"QK_Tarn_AP_Pnl", Seat::kFramed, {0, 0, 1, 1}},
-    {"QK_Tarn_COM_Pnl", Seat::kFramed, {0.01, 0.02, 0.98, 0.96}},
-    {"QK_Tarn_NavFreq_Pnl", Seat::kFramed, {0.01, 0.02, 0.98, 0.96}},
-    {"QK_Tarn_AdfPnl", Seat::kFramed, {0.01, 0.02, 0.98, 0.96}},
-    {"QK_Quill_Transponder", Seat::kFramed, {0.01, 0.03, 0.98, 0.94}},
-    {"QK_Vardo_PwrQuadr", Seat::kFramed, {0.03, 0.48, 0.88, 0.51}},  // its levers stand over the pedestal
+constexpr Mount MOUNTS[] = {
+    {"QK_Pell_map1", Seat::round, {0, 0, 1, 1}},
+    {"QK_Pell_map2", Seat::round, {0, 0, 1, 1}},
+    {"QKV_Vardo_RPM1", Seat::round, {0, 0, 1, 1}},
+    {"QKV_Vardo_RPM2", Seat::round, {0, 0, 1, 1}},
+    {"QK_Vardo_TriploL", Seat::framed, {0.03, 0.03, 0.94, 0.94}},
+    {"QK_Vardo_TriploR", Seat::framed, {0.03, 0.03, 0.94, 0.94}},
+    {"QK_Mell_Oil_Press12", Seat::framed, {0.03, 0.03, 0.94, 0.94}},
+    {"QK_Mell_Oil_Temp12", Seat::framed, {0.03, 0.03, 0.94, 0.94}},
+    {"QK_Tarn_OMI", Seat::framed, {0, 0, 1, 1}},
+    {"QK_Osk_StallWng", Seat::framed, {0.04, 0.06, 0.92, 0.88}},
+    {"QK_Mell_FlapsInd", Seat::framed, {0.02, 0.02, 0.96, 0.96}},
+    {"QK_Vardo_ctrls", Seat::framed, {0.275, 0.11, 0.717, 0.879}},  // the lever swings left of the plate
+    {"QK_VardoPrk", Seat::knob, {0.12, 0.06, 0.76, 0.62}},
+    {"QK_Tarn_Magnetos2", Seat::framed, {0.011, 0.028, 0.978, 0.944}},
+    {"QK_Tarn_AP_Pnl", Seat::framed, {0, 0, 1, 1}},
+    {"QK_Tarn_COM_Pnl", Seat::framed, {0.01, 0.02, 0.98, 0.96}},
+    {"QK_Tarn_NavFreq_Pnl", Seat::framed, {0.01, 0.02, 0.98, 0.96}},
+    {"QK_Tarn_AdfPnl", Seat::framed, {0.01, 0.02, 0.98, 0.96}},
+    {"QK_Quill_Transponder", Seat::framed, {0.01, 0.03, 0.98, 0.94}},
+    {"QK_Vardo_PwrQuadr", Seat::framed, {0.03, 0.48, 0.88, 0.51}},  // its levers stand over the pedestal
 };
 
 const Mount& mount_of(const std::string& gauge) {
-    for (const Mount& m : kMounts) {
+    for (const Mount& m : MOUNTS) {
         if (gauge == m.gauge) return m;
     }
     throw std::runtime_error("the release panel has no mount drawn for " + gauge);
@@ -150,10 +150,10 @@ void fill_gradient(cairo_t* cr, Point from, Point to, std::initializer_list<Stop
     cairo_pattern_destroy(g);
 }
 
-constexpr Rgb kFace = rgb8(60, 62, 66);     // the panel face
-constexpr Rgb kRecess = rgb8(13, 13, 14);   // the holes the instruments sit in
-constexpr Rgb kFrame = rgb8(34, 35, 38);    // windshield posts, rack rails
-constexpr TextStyle kLabel{.size = 9.5, .bold = true, .colour = colour::kMarking, .letter_spacing = 0.8};
+constexpr Rgb FACE = rgb8(60, 62, 66);     // the panel face
+constexpr Rgb RECESS = rgb8(13, 13, 14);   // the holes the instruments sit in
+constexpr Rgb FRAME = rgb8(34, 35, 38);    // windshield posts, rack rails
+constexpr TextStyle LABEL{.size = 9.5, .bold = true, .colour = colour::MARKING, .letter_spacing = 0.8};
 
 // The instrument's seat: a hole under its face with a soft shadow around it, and for the
 // round dials four screws in the corners the dial leaves free.
@@ -161,33 +161,33 @@ void seat(cairo_t* cr, const Placed& p) {
     const Mount& m = mount_of(p.gauge);
     const Rect f = face_of(p);
     Saved s(cr);
-    if (m.seat == Seat::kRound) {
+    if (m.seat == Seat::round) {
         const Point c = centre(p.box);
         const double r = p.box.w / 2;
-        cairo_arc(cr, c.x + 1.5, c.y + 2, r + 3, 0, 2 * kPi);
+        cairo_arc(cr, c.x + 1.5, c.y + 2, r + 3, 0, 2 * PI);
         cairo_pattern_t* shade = cairo_pattern_create_radial(c.x + 1.5, c.y + 2, r - 2, c.x + 1.5, c.y + 2, r + 3);
         cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, 0.75);
         cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, 0.0);
         cairo_set_source(cr, shade);
         cairo_fill(cr);
         cairo_pattern_destroy(shade);
-        cairo_arc(cr, c.x, c.y, r - 1, 0, 2 * kPi);
-        set_colour(cr, kRecess);
+        cairo_arc(cr, c.x, c.y, r - 1, 0, 2 * PI);
+        set_colour(cr, RECESS);
         cairo_fill(cr);
         const double corner = r * 1.2;  // between the dial's rim and the box's corner
         for (int i = 0; i < 4; ++i) {
-            const double a = kPi / 4 + i * kPi / 2;
+            const double a = PI / 4 + i * PI / 2;
             screw(cr, {c.x + corner * std::cos(a), c.y + corner * std::sin(a)}, r * 0.055, 30 + 47 * i);
         }
         return;
     }
-    if (m.seat == Seat::kKnob) {  // a knob on a round escutcheon
+    if (m.seat == Seat::knob) {  // a knob on a round escutcheon
         const Point c = centre(f);
         const double r = std::max(f.w, f.h) / 2 + 3;
-        cairo_arc(cr, c.x + 1, c.y + 1.5, r + 2, 0, 2 * kPi);
+        cairo_arc(cr, c.x + 1, c.y + 1.5, r + 2, 0, 2 * PI);
         set_colour(cr, rgb8(0, 0, 0), 0.45);
         cairo_fill(cr);
-        cairo_arc(cr, c.x, c.y, r, 0, 2 * kPi);
+        cairo_arc(cr, c.x, c.y, r, 0, 2 * PI);
         set_colour(cr, rgb8(40, 41, 44));
         cairo_fill(cr);
         return;
@@ -198,7 +198,7 @@ void seat(cairo_t* cr, const Placed& p) {
         cairo_fill(cr);
     }
     rounded_rect(cr, {f.x + 1, f.y + 1, f.w - 2, f.h - 2}, 2);
-    set_colour(cr, kRecess);
+    set_colour(cr, RECESS);
     cairo_fill(cr);
 }
 
@@ -213,11 +213,11 @@ void placard(cairo_t* cr, const std::vector<std::string>& lines, Rect r) {
 }
 
 void label_above(cairo_t* cr, const std::string& s, Rect r, double gap = 10) {
-    text(cr, s, {r.x + r.w / 2, r.y - gap}, kLabel);
+    text(cr, s, {r.x + r.w / 2, r.y - gap}, LABEL);
 }
 
 void label_below(cairo_t* cr, const std::string& s, Rect r, double gap = 10) {
-    text(cr, s, {r.x + r.w / 2, r.y + r.h + gap}, kLabel);
+    text(cr, s, {r.x + r.w / 2, r.y + r.h + gap}, LABEL);
 }
 
 // The glareshield's upper edge: lowest at the sides, as it curves over the panel.
@@ -225,7 +225,7 @@ double glareshield_top(double x, double width) {
     const double u = (x - width / 2) / (width / 2);
     return 296 + 30 * u * u;
 }
-constexpr double kGlareshieldDepth = 34;
+constexpr double GLARESHIELD_DEPTH = 34;
 
 void windshield_frame(cairo_t* cr, double w) {
     Saved s(cr);
@@ -260,23 +260,23 @@ void glareshield(cairo_t* cr, double w, double h) {
     };
     // The shadow it casts on the panel face.
     cairo_new_path(cr);
-    edge(kGlareshieldDepth - 2, false);
-    edge(kGlareshieldDepth + 22, true);
+    edge(GLARESHIELD_DEPTH - 2, false);
+    edge(GLARESHIELD_DEPTH + 22, true);
     cairo_close_path(cr);
-    const double lip = glareshield_top(w / 2, w) + kGlareshieldDepth;
+    const double lip = glareshield_top(w / 2, w) + GLARESHIELD_DEPTH;
     fill_gradient(cr, {0, lip}, {0, lip + 22}, {{0, rgb8(0, 0, 0), 0.55}, {1, rgb8(0, 0, 0), 0.0}});
     // The shield itself: matte, dark, a little lighter where its lip turns down.
     cairo_new_path(cr);
     edge(0, false);
-    edge(kGlareshieldDepth, true);
+    edge(GLARESHIELD_DEPTH, true);
     cairo_close_path(cr);
-    fill_gradient(cr, {0, glareshield_top(w / 2, w)}, {0, glareshield_top(0, w) + kGlareshieldDepth},
+    fill_gradient(cr, {0, glareshield_top(w / 2, w)}, {0, glareshield_top(0, w) + GLARESHIELD_DEPTH},
                   {{0, {0.075, 0.075, 0.08}}, {0.75, {0.11, 0.11, 0.12}}, {1, {0.17, 0.17, 0.18}}});
     cairo_clip(cr);
     crinkle(cr, static_cast<int>(w), static_cast<int>(h), 4711, 0.05);
     cairo_reset_clip(cr);
     cairo_new_path(cr);
-    edge(kGlareshieldDepth - 1, false);
+    edge(GLARESHIELD_DEPTH - 1, false);
     set_colour(cr, rgb8(88, 88, 92), 0.8);
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
@@ -285,7 +285,7 @@ void glareshield(cairo_t* cr, double w, double h) {
 // The face: one crinkle plate, split in three by seams with a row of screws along each.
 void panel_face(cairo_t* cr, double w, double h, std::initializer_list<double> seams) {
     const double top = glareshield_top(w / 2, w) + 10;
-    plate(cr, {0, top, w, h - top}, 0, kFace, 2026);
+    plate(cr, {0, top, w, h - top}, 0, FACE, 2026);
     Saved s(cr);
     cairo_rectangle(cr, 0, top, w, h - top);
     fill_gradient(cr, {0, top}, {0, h}, {{0, rgb8(0, 0, 0), 0.0}, {1, rgb8(0, 0, 0), 0.30}});  // darker toward the knees
@@ -301,10 +301,10 @@ void panel_face(cairo_t* cr, double w, double h, std::initializer_list<double> s
         set_colour(cr, rgb8(110, 112, 116), 0.5);
         cairo_set_line_width(cr, 0.8);
         cairo_stroke(cr);
-        for (double y : {glareshield_top(x, w) + kGlareshieldDepth + 16, h - 14}) screw(cr, {x - 8, y}, 3.6, 20 + x);
+        for (double y : {glareshield_top(x, w) + GLARESHIELD_DEPTH + 16, h - 14}) screw(cr, {x - 8, y}, 3.6, 20 + x);
     }
     for (double x : {14.0, w - 14}) {
-        for (double y : {glareshield_top(x, w) + kGlareshieldDepth + 16, h - 14}) screw(cr, {x, y}, 3.6, 60 + y);
+        for (double y : {glareshield_top(x, w) + GLARESHIELD_DEPTH + 16, h - 14}) screw(cr, {x, y}, 3.6, 60 + y);
     }
 }
 
@@ -348,10 +348,10 @@ void draw_radio_stack(Canvas& c, const Window& w) {
     for (double x : {3.0, width - 9}) {  // the rack's rails, with their holes
         Saved s(cr);
         cairo_rectangle(cr, x, 4, 6, height - 8);
-        set_colour(cr, kFrame);
+        set_colour(cr, FRAME);
         cairo_fill(cr);
         for (double y = 14; y < height - 8; y += 24) {
-            cairo_arc(cr, x + 3, y, 1.4, 0, 2 * kPi);
+            cairo_arc(cr, x + 3, y, 1.4, 0, 2 * PI);
             set_colour(cr, rgb8(8, 8, 9));
             cairo_fill(cr);
         }
@@ -379,7 +379,7 @@ void draw_engine_quadrant(Canvas& c, const Window& w) {
     }
     seat(cr, quadrant);
     const Rect b = quadrant.box;
-    const TextStyle small{.size = 7.5, .bold = true, .colour = colour::kMarking, .letter_spacing = 0.4};
+    const TextStyle small{.size = 7.5, .bold = true, .colour = colour::MARKING, .letter_spacing = 0.4};
     const double y = b.y + b.h + 11;
     text(cr, "PROP", {b.x + b.w * 0.19, y}, small);
     text(cr, "THROTTLE", {b.x + b.w * 0.57, y}, small);

@@ -11,9 +11,9 @@
 namespace art {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
-double deg(double d) { return d * kPi / 180.0; }
+double deg(double d) { return d * PI / 180.0; }
 
 // Integer hash for repeatable noise.
 std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
@@ -47,10 +47,10 @@ void set_colour(cairo_t* cr, Rgb c, double alpha) {
 void rounded_rect(cairo_t* cr, Rect r, double radius) {
     const double rad = std::min({radius, r.w / 2, r.h / 2});
     cairo_new_sub_path(cr);
-    cairo_arc(cr, r.x + r.w - rad, r.y + rad, rad, -kPi / 2, 0);
-    cairo_arc(cr, r.x + r.w - rad, r.y + r.h - rad, rad, 0, kPi / 2);
-    cairo_arc(cr, r.x + rad, r.y + r.h - rad, rad, kPi / 2, kPi);
-    cairo_arc(cr, r.x + rad, r.y + rad, rad, kPi, 3 * kPi / 2);
+    cairo_arc(cr, r.x + r.w - rad, r.y + rad, rad, -PI / 2, 0);
+    cairo_arc(cr, r.x + r.w - rad, r.y + r.h - rad, rad, 0, PI / 2);
+    cairo_arc(cr, r.x + rad, r.y + r.h - rad, rad, PI / 2, PI);
+    cairo_arc(cr, r.x + rad, r.y + rad, rad, PI, 3 * PI / 2);
     cairo_close_path(cr);
 }
 
@@ -113,7 +113,7 @@ void plate(cairo_t* cr, Rect r, double radius, Rgb base, std::uint32_t seed) {
 void screw(cairo_t* cr, Point c, double r, double slot_degrees) {
     Saved s(cr);
     // Countersink: a dark ring with a light lower lip.
-    cairo_arc(cr, c.x, c.y, r + 1.0, 0, 2 * kPi);
+    cairo_arc(cr, c.x, c.y, r + 1.0, 0, 2 * PI);
     cairo_pattern_t* sink = cairo_pattern_create_linear(c.x, c.y - r, c.x, c.y + r);
     cairo_pattern_add_color_stop_rgb(sink, 0, 0.04, 0.04, 0.045);
     cairo_pattern_add_color_stop_rgb(sink, 1, 0.32, 0.32, 0.34);
@@ -121,7 +121,7 @@ void screw(cairo_t* cr, Point c, double r, double slot_degrees) {
     cairo_fill(cr);
     cairo_pattern_destroy(sink);
     // Domed head.
-    cairo_arc(cr, c.x, c.y, r, 0, 2 * kPi);
+    cairo_arc(cr, c.x, c.y, r, 0, 2 * PI);
     cairo_pattern_t* head =
         cairo_pattern_create_radial(c.x - r * 0.35, c.y - r * 0.4, r * 0.1, c.x, c.y, r * 1.05);
     cairo_pattern_add_color_stop_rgb(head, 0, 0.80, 0.80, 0.78);
@@ -150,8 +150,8 @@ void screw(cairo_t* cr, Point c, double r, double slot_degrees) {
 void bezel(cairo_t* cr, Point c, double outer, double inner) {
     Saved s(cr);
     cairo_new_path(cr);
-    cairo_arc(cr, c.x, c.y, outer, 0, 2 * kPi);
-    cairo_arc_negative(cr, c.x, c.y, inner, 2 * kPi, 0);
+    cairo_arc(cr, c.x, c.y, outer, 0, 2 * PI);
+    cairo_arc_negative(cr, c.x, c.y, inner, 2 * PI, 0);
     cairo_pattern_t* ring = cairo_pattern_create_linear(c.x - outer, c.y - outer, c.x + outer,
                                                         c.y + outer);
     cairo_pattern_add_color_stop_rgb(ring, 0, 0.30, 0.30, 0.32);
@@ -162,7 +162,7 @@ void bezel(cairo_t* cr, Point c, double outer, double inner) {
     cairo_pattern_destroy(ring);
     // Inner lip catches the light on the lower right.
     cairo_set_line_width(cr, 0.8);
-    cairo_arc(cr, c.x, c.y, inner + 0.4, 0, 2 * kPi);
+    cairo_arc(cr, c.x, c.y, inner + 0.4, 0, 2 * PI);
     cairo_pattern_t* lip = cairo_pattern_create_linear(c.x - inner, c.y - inner, c.x + inner,
                                                        c.y + inner);
     cairo_pattern_add_color_stop_rgba(lip, 0, 0, 0, 0, 0.8);
@@ -171,7 +171,7 @@ void bezel(cairo_t* cr, Point c, double outer, double inner) {
     cairo_stroke(cr);
     cairo_pattern_destroy(lip);
     // Outer edge highlight on the upper left.
-    cairo_arc(cr, c.x, c.y, outer - 0.4, 0, 2 * kPi);
+    cairo_arc(cr, c.x, c.y, outer - 0.4, 0, 2 * PI);
     cairo_pattern_t* rim = cairo_pattern_create_linear(c.x - outer, c.y - outer, c.x + outer,
                                                        c.y + outer);
     cairo_pattern_add_color_stop_rgba(rim, 0, 1, 1, 1, 0.45);
@@ -183,8 +183,8 @@ void bezel(cairo_t* cr, Point c, double outer, double inner) {
 
 void dial_face(cairo_t* cr, int width, int height, Point c, double r, std::uint32_t seed) {
     Saved s(cr);
-    cairo_arc(cr, c.x, c.y, r, 0, 2 * kPi);
-    set_colour(cr, colour::kCrinkle);
+    cairo_arc(cr, c.x, c.y, r, 0, 2 * PI);
+    set_colour(cr, colour::CRINKLE);
     cairo_fill_preserve(cr);
     cairo_clip(cr);
     crinkle(cr, width, height, seed, 0.08);
@@ -238,7 +238,7 @@ Scale::Scale(Point pivot, std::vector<DialMark> marks) : pivot_(pivot), marks_(s
     if (marks_.size() < 2) throw std::invalid_argument("a scale needs two marks or more");
     for (const DialMark& m : marks_) {
         double a = std::atan2(m.y - pivot_.y, m.x - pivot_.x);
-        if (!angles_.empty()) a = angles_.back() + std::remainder(a - angles_.back(), 2 * kPi);
+        if (!angles_.empty()) a = angles_.back() + std::remainder(a - angles_.back(), 2 * PI);
         angles_.push_back(a);
         radii_.push_back(std::hypot(m.x - pivot_.x, m.y - pivot_.y));
     }
@@ -273,15 +273,15 @@ Point Scale::at(double value, double offset) const {
 }
 
 BearingMark table_mark(Point pivot, Point dial, double value) {
-    const double b = std::atan2(dial.x - pivot.x, -(dial.y - pivot.y)) * 180.0 / kPi;
+    const double b = std::atan2(dial.x - pivot.x, -(dial.y - pivot.y)) * 180.0 / PI;
     return {value, b < 0 ? b + 360.0 : b};
 }
 
 Track circle_track(Point centre, double radius) {
-    return {.kind = Track::kCircle, .a = centre, .b = centre, .radius = radius};
+    return {.kind = Track::CIRCLE, .a = centre, .b = centre, .radius = radius};
 }
 
-Track line_track(Point a, Point b) { return {.kind = Track::kLine, .a = a, .b = b, .radius = 0}; }
+Track line_track(Point a, Point b) { return {.kind = Track::LINE, .a = a, .b = b, .radius = 0}; }
 
 BearingScale::BearingScale(Point pivot, std::vector<BearingMark> marks, Track track)
     : pivot_(pivot), marks_(std::move(marks)), track_(track) {
@@ -305,9 +305,9 @@ double BearingScale::bearing(double value) const {
 }
 
 Point BearingScale::at_bearing(double bearing_deg, double offset) const {
-    const double a = bearing_deg * kPi / 180.0;
+    const double a = bearing_deg * PI / 180.0;
     const Point d{std::sin(a), -std::cos(a)};
-    if (track_.kind == Track::kCircle) {
+    if (track_.kind == Track::CIRCLE) {
         // The far crossing of the ray with the circle: the pivot lies inside it.
         const Point c = track_.a;
         const double px = pivot_.x - c.x, py = pivot_.y - c.y;
@@ -355,7 +355,7 @@ void needle(cairo_t* cr, int width, Point pivot, const NeedleStyle& st) {
     set_colour(cr, st.colour);
     cairo_fill(cr);
     if (st.hub_radius > 0) {
-        cairo_arc(cr, pivot.x, pivot.y, st.hub_radius, 0, 2 * kPi);
+        cairo_arc(cr, pivot.x, pivot.y, st.hub_radius, 0, 2 * PI);
         cairo_pattern_t* hub = cairo_pattern_create_radial(
             pivot.x - st.hub_radius * 0.4, pivot.y - st.hub_radius * 0.4, 0.2, pivot.x, pivot.y,
             st.hub_radius);
@@ -372,11 +372,11 @@ void needle(cairo_t* cr, int width, Point pivot, const NeedleStyle& st) {
 void knurled_knob(cairo_t* cr, Point c, double r, int grooves) {
     Saved s(cr);
     // Drop shadow on the panel, down and to the right.
-    cairo_arc(cr, c.x + r * 0.12, c.y + r * 0.16, r + 0.8, 0, 2 * kPi);
+    cairo_arc(cr, c.x + r * 0.12, c.y + r * 0.16, r + 0.8, 0, 2 * PI);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
     cairo_fill(cr);
     // Skirt with knurling, lit from the upper left.
-    cairo_arc(cr, c.x, c.y, r, 0, 2 * kPi);
+    cairo_arc(cr, c.x, c.y, r, 0, 2 * PI);
     cairo_pattern_t* skirt = cairo_pattern_create_linear(c.x - r, c.y - r, c.x + r, c.y + r);
     cairo_pattern_add_color_stop_rgb(skirt, 0, 0.62, 0.62, 0.64);
     cairo_pattern_add_color_stop_rgb(skirt, 0.45, 0.22, 0.22, 0.23);
@@ -386,7 +386,7 @@ void knurled_knob(cairo_t* cr, Point c, double r, int grooves) {
     cairo_pattern_destroy(skirt);
     cairo_set_line_width(cr, 0.8);
     for (int k = 0; k < grooves; ++k) {
-        const double a = 2 * kPi * k / grooves;
+        const double a = 2 * PI * k / grooves;
         cairo_move_to(cr, c.x + std::cos(a) * r * 0.78, c.y + std::sin(a) * r * 0.78);
         cairo_line_to(cr, c.x + std::cos(a) * (r - 0.3), c.y + std::sin(a) * (r - 0.3));
     }
@@ -394,7 +394,7 @@ void knurled_knob(cairo_t* cr, Point c, double r, int grooves) {
     cairo_stroke(cr);
     // Cap: a shallow dome.
     const double cap = r * 0.72;
-    cairo_arc(cr, c.x, c.y, cap, 0, 2 * kPi);
+    cairo_arc(cr, c.x, c.y, cap, 0, 2 * PI);
     cairo_pattern_t* top = cairo_pattern_create_radial(c.x - cap * 0.35, c.y - cap * 0.45,
                                                        cap * 0.05, c.x, c.y, cap * 1.05);
     cairo_pattern_add_color_stop_rgb(top, 0, 0.46, 0.46, 0.48);
@@ -404,7 +404,7 @@ void knurled_knob(cairo_t* cr, Point c, double r, int grooves) {
     cairo_fill(cr);
     cairo_pattern_destroy(top);
     // Bright rim on the lit side.
-    cairo_arc(cr, c.x, c.y, r - 0.4, kPi * 0.95, kPi * 1.65);
+    cairo_arc(cr, c.x, c.y, r - 0.4, PI * 0.95, PI * 1.65);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.45);
     cairo_set_line_width(cr, 0.8);
     cairo_stroke(cr);

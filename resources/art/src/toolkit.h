@@ -22,16 +22,16 @@ void set_colour(cairo_t* cr, Rgb c, double alpha = 1.0);
 
 // The house style. Dark colours stay clear of (0,0,0), the transparent key.
 namespace colour {
-inline constexpr Rgb kCrinkle = rgb8(20, 20, 22);       // instrument faces
-inline constexpr Rgb kPlate = rgb8(28, 28, 31);         // panel plates
-inline constexpr Rgb kPanelGrey = rgb8(66, 68, 71);     // radio fronts
-inline constexpr Rgb kMarking = rgb8(238, 238, 230);    // numerals, ticks, labels
-inline constexpr Rgb kCream = rgb8(242, 232, 196);      // needles
-inline constexpr Rgb kRed = rgb8(206, 34, 28);
-inline constexpr Rgb kYellow = rgb8(236, 198, 36);
-inline constexpr Rgb kGreen = rgb8(34, 150, 60);
-inline constexpr Rgb kSteel = rgb8(150, 153, 158);
-inline constexpr Rgb kKnobBlack = rgb8(24, 24, 26);
+inline constexpr Rgb CRINKLE = rgb8(20, 20, 22);       // instrument faces
+inline constexpr Rgb PLATE = rgb8(28, 28, 31);         // panel plates
+inline constexpr Rgb PANEL_GREY = rgb8(66, 68, 71);     // radio fronts
+inline constexpr Rgb MARKING = rgb8(238, 238, 230);    // numerals, ticks, labels
+inline constexpr Rgb CREAM = rgb8(242, 232, 196);      // needles
+inline constexpr Rgb RED = rgb8(206, 34, 28);
+inline constexpr Rgb YELLOW = rgb8(236, 198, 36);
+inline constexpr Rgb GREEN = rgb8(34, 150, 60);
+inline constexpr Rgb STEEL = rgb8(150, 153, 158);
+inline constexpr Rgb KNOB_BLACK = rgb8(24, 24, 26);
 }  // namespace colour
 
 struct Point {
@@ -64,7 +64,7 @@ void dial_face(cairo_t* cr, int width, int height, Point centre, double radius,
 struct TextStyle {
     double size = 8;           // pixel height of the em
     bool bold = true;
-    Rgb colour = colour::kMarking;
+    Rgb colour = colour::MARKING;
     double letter_spacing = 0;  // pixels between letters
     bool serif = false;
 };
@@ -166,7 +166,7 @@ BearingMark table_mark(Point pivot_pixel, Point dial_pixel, double value);
 // Where the ray from the pivot at a bearing meets the track, `offset` pixels out from it
 // (away from the pivot's side for a line, away from the centre for a circle).
 struct Track {
-    enum Kind { kCircle, kLine } kind;
+    enum Kind { CIRCLE, LINE } kind;
     Point a;       // circle: its centre; line: a point on it
     Point b;       // line: a second point
     double radius;  // circle
@@ -202,7 +202,7 @@ struct NeedleStyle {
     double tip_width = 1.0;
     double hub_radius = 0;     // 0: no hub
     double tail = 0;           // counterweight length behind the hub
-    Rgb colour = colour::kCream;
+    Rgb colour = colour::CREAM;
     Rgb hub_colour = rgb8(120, 122, 126);
 };
 void needle(cairo_t* cr, int width, Point pivot, const NeedleStyle& style);
