@@ -18,48 +18,48 @@ constexpr int FACE_W = 330, FACE_H = 157;
 
 // The string box: its text starts at the box's left edge, with a character cell as
 // high as the box; the window holds the widest frequency, four digits and a tenth.
-constexpr Rect TEXT_BOX{142, 67, 190, 35};
-constexpr Rect WINDOW{134, 64, 110, 39};
+constexpr rect TEXT_BOX{142, 67, 190, 35};
+constexpr rect WINDOW{134, 64, 110, 39};
 
 // The six step areas, as the gauge declares them, left to right.
-constexpr Rect UP_AREAS[] = {{227, 79, 33, 38}, {267, 79, 27, 36}, {295, 78, 33, 35}};
-constexpr Rect DOWN_AREAS[] = {{197, 113, 31, 39}, {237, 119, 26, 34}, {291, 115, 36, 38}};
+constexpr rect UP_AREAS[] = {{227, 79, 33, 38}, {267, 79, 27, 36}, {295, 78, 33, 35}};
+constexpr rect DOWN_AREAS[] = {{197, 113, 31, 39}, {237, 119, 26, 34}, {291, 115, 36, 38}};
 
 // The knob clears the window; the areas around it step hundreds, tens and units.
-constexpr Point TUNE_KNOB{281, 119};
+constexpr point TUNE_KNOB{281, 119};
 constexpr double TUNE_RADIUS = 32;
 // Band legends above the knob, each range's ends stacked.
-struct Band {
+struct band_legend {
     const char* from;
     const char* to;
     double x;
 };
-constexpr Band BANDS[] = {{"190", "400", 257}, {"400", "840", 282}, {"840", "1750", 309}};
+constexpr band_legend BANDS[] = {{"190", "400", 257}, {"400", "840", 282}, {"840", "1750", 309}};
 
-constexpr Point MODE_KNOB{56, 100};
+constexpr point MODE_KNOB{56, 100};
 constexpr double MODE_RADIUS = 19;
 constexpr const char* MODES[] = {"OFF", "ANT", "ADF", "TEST"};
 constexpr double MODE_BEARINGS[] = {-75, -28, 22, 70};  // degrees clockwise from up
-constexpr Point MODE_LABELS[] = {{22, 87}, {40, 68}, {70, 68}, {91, 87}};
+constexpr point MODE_LABELS[] = {{22, 87}, {40, 68}, {70, 68}, {91, 87}};
 constexpr int MODE_SHOWN = 2;  // the knob stands at ADF
 constexpr double GAIN_RADIUS = 10;
 
-constexpr Point LOOP_SWITCH{110, 32};
-constexpr Point BFO_SWITCH{160, 32};
-constexpr Rect METER{212, 9, 102, 44};
+constexpr point LOOP_SWITCH{110, 32};
+constexpr point BFO_SWITCH{160, 32};
+constexpr rect METER{212, 9, 102, 44};
 
-constexpr TextStyle LEGEND{.size = 7, .bold = true};
-constexpr TextStyle SMALL{.size = 6, .bold = true};
+constexpr text_style LEGEND{.size = 7, .bold = true};
+constexpr text_style SMALL{.size = 6, .bold = true};
 
 // A bat-handle toggle seen from the front: its nut, and the lever thrown toward
 // `throw_x` (-1 left, 0 straight out, 1 right).
-void toggle_switch(cairo_t* cr, Point c, double throw_x) {
-    Saved s(cr);
+void toggle_switch(cairo_t* cr, point c, double throw_x) {
+    saved s(cr);
     // Hex nut.
     cairo_new_path(cr);
     for (int k = 0; k < 6; ++k) {
         const double a = rad(30 + 60 * k);
-        const Point p{c.x + 7.5 * std::cos(a), c.y + 7.5 * std::sin(a)};
+        const point p{c.x + 7.5 * std::cos(a), c.y + 7.5 * std::sin(a)};
         if (k == 0) cairo_move_to(cr, p.x, p.y);
         else cairo_line_to(cr, p.x, p.y);
     }
@@ -79,7 +79,7 @@ void toggle_switch(cairo_t* cr, Point c, double throw_x) {
     cairo_set_source_rgb(cr, 0.16, 0.16, 0.17);
     cairo_fill(cr);
     // Lever: a tapered stem and a ball end, shaded as a cylinder.
-    const Point tip{c.x + throw_x * 10, c.y + (throw_x == 0 ? 0 : 1.5)};
+    const point tip{c.x + throw_x * 10, c.y + (throw_x == 0 ? 0 : 1.5)};
     if (throw_x != 0) {
         cairo_move_to(cr, c.x, c.y - 2.2);
         cairo_line_to(cr, tip.x, tip.y - 1.4);
@@ -114,7 +114,7 @@ void switches(cairo_t* cr) {
 }
 
 void signal_meter(cairo_t* cr) {
-    Saved s(cr);
+    saved s(cr);
     // Black bezel, then the face.
     rounded_rect(cr, METER, 4);
     cairo_pattern_t* frame = cairo_pattern_create_linear(0, METER.y, 0, METER.y + METER.h);
@@ -123,18 +123,18 @@ void signal_meter(cairo_t* cr) {
     cairo_set_source(cr, frame);
     cairo_fill(cr);
     cairo_pattern_destroy(frame);
-    const Rect face{METER.x + 3, METER.y + 3, METER.w - 6, METER.h - 6};
+    const rect face{METER.x + 3, METER.y + 3, METER.w - 6, METER.h - 6};
     rounded_rect(cr, face, 2.5);
     set_colour(cr, colour::CRINKLE);
     cairo_fill_preserve(cr);
     cairo_clip(cr);
     crinkle(cr, FACE_W, FACE_H, 1811, 0.06);
     // The scale: an arc about a pivot below the face, 0 to 10.
-    const Point pivot{face.x + face.w / 2, face.y + face.h + 20};
+    const point pivot{face.x + face.w / 2, face.y + face.h + 20};
     const double radius = 48;
     const double from = -34, to = 34;  // degrees clockwise from up
     auto at = [&](double bearing, double r) {
-        return Point{pivot.x + r * std::sin(rad(bearing)), pivot.y - r * std::cos(rad(bearing))};
+        return point{pivot.x + r * std::sin(rad(bearing)), pivot.y - r * std::cos(rad(bearing))};
     };
     cairo_new_path(cr);
     cairo_arc(cr, pivot.x, pivot.y, radius, rad(from - 90), rad(to - 90));
@@ -148,7 +148,7 @@ void signal_meter(cairo_t* cr) {
     for (int k = 0; k <= 10; ++k) {
         const double b = from + (to - from) * k / 10;
         const double len = k % 5 == 0 ? 6 : 3.5;
-        const Point a = at(b, radius), c = at(b, radius + len);
+        const point a = at(b, radius), c = at(b, radius + len);
         cairo_move_to(cr, a.x, a.y);
         cairo_line_to(cr, c.x, c.y);
     }
@@ -160,7 +160,7 @@ void signal_meter(cairo_t* cr) {
     text(cr, "10", at(to, radius - 8), SMALL);
     text(cr, "SIGNAL", {face.x + face.w - 21, face.y + face.h - 5}, {.size = 5.5, .bold = true, .letter_spacing = 0.6});
     // The needle at rest, a little off its stop.
-    const Point base = at(from + 9, 20), tip = at(from + 9, radius + 5);
+    const point base = at(from + 9, 20), tip = at(from + 9, radius + 5);
     cairo_move_to(cr, base.x, base.y);
     cairo_line_to(cr, tip.x, tip.y);
     set_colour(cr, colour::CREAM);
@@ -182,7 +182,7 @@ void signal_meter(cairo_t* cr) {
 void mode_knob(cairo_t* cr) {
     for (int i = 0; i < 4; ++i) {
         const double b = rad(MODE_BEARINGS[i]);
-        Saved s(cr);
+        saved s(cr);
         cairo_arc(cr, MODE_KNOB.x + 23.5 * std::sin(b), MODE_KNOB.y - 23.5 * std::cos(b), 1.2, 0, 2 * PI);
         set_colour(cr, colour::MARKING);
         cairo_fill(cr);
@@ -190,7 +190,7 @@ void mode_knob(cairo_t* cr) {
     for (int i = 0; i < 4; ++i) text(cr, MODES[i], MODE_LABELS[i], LEGEND);
     // The gain ramp under the knob: louder to the right.
     {
-        Saved s(cr);
+        saved s(cr);
         const double y = MODE_KNOB.y + 31, x0 = MODE_KNOB.x - 15, x1 = MODE_KNOB.x + 15;
         cairo_move_to(cr, x0, y);
         cairo_line_to(cr, x1, y - 4);
@@ -203,7 +203,7 @@ void mode_knob(cairo_t* cr) {
     knurled_knob(cr, MODE_KNOB, MODE_RADIUS, 48);
     {
         // The skirt's index line, at the mode it stands at.
-        Saved s(cr);
+        saved s(cr);
         cairo_translate(cr, MODE_KNOB.x, MODE_KNOB.y);
         cairo_rotate(cr, rad(MODE_BEARINGS[MODE_SHOWN]));
         cairo_move_to(cr, 0, -MODE_RADIUS + 0.5);
@@ -216,10 +216,10 @@ void mode_knob(cairo_t* cr) {
 }
 
 void tune_knob(cairo_t* cr) {
-    const TextStyle band{.size = 6.5, .bold = true};
-    for (const Band& b : BANDS) {
+    const text_style band{.size = 6.5, .bold = true};
+    for (const band_legend& b : BANDS) {
         text(cr, b.from, {b.x, 64}, band);
-        Saved s(cr);
+        saved s(cr);
         cairo_move_to(cr, b.x - 6, 69.5);
         cairo_line_to(cr, b.x + 6, 69.5);
         set_colour(cr, colour::MARKING, 0.8);
@@ -229,7 +229,7 @@ void tune_knob(cairo_t* cr) {
     }
     // A ring sunk into the panel under the skirt.
     {
-        Saved s(cr);
+        saved s(cr);
         cairo_arc(cr, TUNE_KNOB.x, TUNE_KNOB.y, TUNE_RADIUS + 2.5, 0, 2 * PI);
         cairo_pattern_t* ring = cairo_pattern_create_linear(0, TUNE_KNOB.y - TUNE_RADIUS, 0,
                                                             TUNE_KNOB.y + TUNE_RADIUS);
@@ -241,7 +241,7 @@ void tune_knob(cairo_t* cr) {
     }
     knurled_knob(cr, TUNE_KNOB, TUNE_RADIUS, 84);
     // A white index line on the cap.
-    Saved s(cr);
+    saved s(cr);
     cairo_translate(cr, TUNE_KNOB.x, TUNE_KNOB.y);
     cairo_rotate(cr, rad(28));
     cairo_move_to(cr, 0, -TUNE_RADIUS * 0.7);
@@ -252,11 +252,11 @@ void tune_knob(cairo_t* cr) {
     cairo_stroke(cr);
 }
 
-void draw_face(Canvas& c) {
+void draw_face(cairo_canvas& c) {
     cairo_t* cr = c.cr();
     plate(cr, {0, 0, FACE_W, FACE_H}, 6, colour::PANEL_GREY, 3308);
-    for (Point p : {Point{9, 9}, Point{FACE_W - 9.0, 9}, Point{9, FACE_H - 9.0},
-                    Point{FACE_W - 9.0, FACE_H - 9.0}}) {
+    for (point p : {point{9, 9}, point{FACE_W - 9.0, 9}, point{9, FACE_H - 9.0},
+                    point{FACE_W - 9.0, FACE_H - 9.0}}) {
         screw(cr, p, 3.8, p.x < 100 ? 35 : -20);
     }
     text(cr, "ADF", {40, 24}, {.size = 11, .bold = true, .letter_spacing = 1.2});
@@ -271,14 +271,14 @@ void draw_face(Canvas& c) {
 
 }  // namespace
 
-GaugeArt adf_art() {
-    GaugeArt art{"QK_Tarn_AdfPnl", {}, {}};
-    Picture face = new_picture(FACE_ID, FACE_W, FACE_H);
+gauge_art adf_art() {
+    gauge_art art{"QK_Tarn_AdfPnl", {}, {}};
+    picture face = new_picture(FACE_ID, FACE_W, FACE_H);
     draw_face(*face.canvas);
     art.pictures.push_back(std::move(face));
-    Proof proof{"frequency_1750", FACE_ID, {}, {{"1750.0", TEXT_BOX.x, TEXT_BOX.y, TEXT_BOX.h}}, {}};
-    for (const Rect& r : UP_AREAS) proof.boxes.push_back(r);
-    for (const Rect& r : DOWN_AREAS) proof.boxes.push_back(r);
+    proof proof{"frequency_1750", FACE_ID, {}, {{"1750.0", TEXT_BOX.x, TEXT_BOX.y, TEXT_BOX.h}}, {}};
+    for (const rect& r : UP_AREAS) proof.boxes.push_back(r);
+    for (const rect& r : DOWN_AREAS) proof.boxes.push_back(r);
     proof.boxes.push_back(TEXT_BOX);
     art.proofs.push_back(std::move(proof));
     return art;

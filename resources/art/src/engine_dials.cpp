@@ -9,21 +9,21 @@ namespace {
 constexpr double PI = std::numbers::pi;
 constexpr double BEZEL_OUTER = 150;
 
-void ring(cairo_t* cr, Point c, double outer, double inner) {
+void ring(cairo_t* cr, point c, double outer, double inner) {
     cairo_new_path(cr);
     cairo_arc(cr, c.x, c.y, outer, 0, 2 * PI);
     cairo_arc_negative(cr, c.x, c.y, inner, 2 * PI, 0);
 }
 
 // A linear gradient across the circle from its upper left to its lower right.
-cairo_pattern_t* diagonal(Point c, double r) {
+cairo_pattern_t* diagonal(point c, double r) {
     return cairo_pattern_create_linear(c.x - r * 0.7, c.y - r * 0.7, c.x + r * 0.7, c.y + r * 0.7);
 }
 
 // A painted grey bezel ring: a rounded outer rim lit from the upper left, a flat top with
 // a fine groove, and a chamfer falling into the face.
-void grey_bezel(cairo_t* cr, Point c, double outer, double inner) {
-    Saved s(cr);
+void grey_bezel(cairo_t* cr, point c, double outer, double inner) {
+    saved s(cr);
     ring(cr, c, outer, inner);
     cairo_pattern_t* body = diagonal(c, outer);
     cairo_pattern_add_color_stop_rgb(body, 0.0, 0.70, 0.71, 0.72);
@@ -71,11 +71,11 @@ void grey_bezel(cairo_t* cr, Point c, double outer, double inner) {
 
 }  // namespace
 
-void face(Canvas& c, std::uint32_t seed) {
+void face(cairo_canvas& c, std::uint32_t seed) {
     cairo_t* cr = c.cr();
     grey_bezel(cr, CENTRE, BEZEL_OUTER, FACE_RADIUS);
     {
-        Saved s(cr);
+        saved s(cr);
         cairo_arc(cr, CENTRE.x, CENTRE.y, FACE_RADIUS, 0, 2 * PI);
         set_colour(cr, rgb8(42, 43, 46));
         cairo_fill_preserve(cr);
@@ -93,8 +93,8 @@ void face(Canvas& c, std::uint32_t seed) {
     }
 }
 
-void boss(cairo_t* cr, Point at, double radius) {
-    Saved s(cr);
+void boss(cairo_t* cr, point at, double radius) {
+    saved s(cr);
     cairo_arc(cr, at.x + 0.8, at.y + 1.2, radius + 0.6, 0, 2 * PI);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
     cairo_fill(cr);
@@ -107,25 +107,25 @@ void boss(cairo_t* cr, Point at, double radius) {
     cairo_fill(cr);
 }
 
-void hub(cairo_t* cr, Point p, double radius, Rgb colour) {
-    Saved s(cr);
+void hub(cairo_t* cr, point p, double radius, rgb colour) {
+    saved s(cr);
     cairo_arc(cr, p.x, p.y, radius, 0, 2 * PI);
     cairo_pattern_t* dome =
         cairo_pattern_create_radial(p.x - radius * 0.4, p.y - radius * 0.4, 0.2, p.x, p.y, radius);
-    const Rgb light = mix(colour, rgb8(255, 255, 255), 0.45), dark = scaled(colour, 0.55);
+    const rgb light = mix(colour, rgb8(255, 255, 255), 0.45), dark = scaled(colour, 0.55);
     cairo_pattern_add_color_stop_rgb(dome, 0, light.r, light.g, light.b);
     cairo_pattern_add_color_stop_rgb(dome, 1, dark.r, dark.g, dark.b);
     cairo_set_source(cr, dome);
     cairo_fill(cr);
 }
 
-void long_needle(Canvas& c) {
+void long_needle(cairo_canvas& c) {
     cairo_t* cr = c.cr();
-    const Point p{NEEDLE_PIVOT_PIXEL.x + 0.5, NEEDLE_PIVOT_PIXEL.y + 0.5};
+    const point p{NEEDLE_PIVOT_PIXEL.x + 0.5, NEEDLE_PIVOT_PIXEL.y + 0.5};
     needle(cr, NEEDLE_W, p, {.root_width = 5.0, .tip_width = 2.0, .colour = rgb8(246, 246, 240)});
     {
         // Counterweight behind the hub.
-        Saved s(cr);
+        saved s(cr);
         rounded_rect(cr, {0.5, p.y - 3.0, p.x, 6.0}, 2.5);
         set_colour(cr, rgb8(196, 196, 190));
         cairo_fill(cr);
@@ -133,7 +133,7 @@ void long_needle(Canvas& c) {
     hub(cr, p, 8.6, rgb8(128, 130, 134));
     {
         // The hub's cap screw.
-        Saved s(cr);
+        saved s(cr);
         cairo_arc(cr, p.x, p.y, 2.6, 0, 2 * PI);
         set_colour(cr, rgb8(70, 71, 74));
         cairo_fill(cr);

@@ -23,45 +23,45 @@ constexpr int PANEL_W = 240, PANEL_H = 182;
 constexpr int FLAP_LEVER_ID = 4352;  // frames 4352..4356
 constexpr int FLAP_FRAMES = 5;
 constexpr int FLAP_W = 129, FLAP_H = 150;
-constexpr Point FLAP_AT{5, 18};  // the icon's position on the panel
+constexpr point FLAP_AT{5, 18};  // the icon's position on the panel
 constexpr int GEAR_LEVER_ID = 4608;  // frames 4608 (up), 4609 (down)
 constexpr int GEAR_W = 50, GEAR_H = 80;
-constexpr Point GEAR_AT{170, 50};
+constexpr point GEAR_AT{170, 50};
 
 // Columns 0 to 63 and rows 0 to 19 stay clear: the levers reach out over them.
-constexpr Rect PLATE{64, 20, PANEL_W - 64.0, PANEL_H - 20.0};
+constexpr rect PLATE{64, 20, PANEL_W - 64.0, PANEL_H - 20.0};
 
 // The flap lever's pivot, the right end of its stem: (108, 72) in its pictures.
-constexpr Point PIVOT{FLAP_AT.x + 108.5, FLAP_AT.y + 72.5};
+constexpr point PIVOT{FLAP_AT.x + 108.5, FLAP_AT.y + 72.5};
 constexpr double SECTOR_RADIUS = 45;
 constexpr double KNOB_DISTANCE = 95;  // pivot to the knob's centre
 // Lever angle above level, frame by frame: fully raised to fully lowered.
 constexpr double FLAP_ANGLE[FLAP_FRAMES] = {40, 22.5, 5, -12.5, -30};
 
-constexpr Point DISC{147, 94};
+constexpr point DISC{147, 94};
 constexpr double DISC_RADIUS = 26;
-constexpr Point BUTTON_LEFT{133.5, 139.5};
-constexpr Point BUTTON_RIGHT{189.5, 139.5};
-constexpr Rect PLACARD{68, 144, 47, 33};
+constexpr point BUTTON_LEFT{133.5, 139.5};
+constexpr point BUTTON_RIGHT{189.5, 139.5};
+constexpr rect PLACARD{68, 144, 47, 33};
 
 // The gear gate plate and its two detents, where the knob stands.
-constexpr Rect GATE{GEAR_AT.x + 3, GEAR_AT.y + 1, 44, 71};
-constexpr Point GEAR_UP{GEAR_AT.x + 14.5, GEAR_AT.y + 16.5};
-constexpr Point GEAR_DOWN{GEAR_AT.x + 35.5, GEAR_AT.y + 56.5};
+constexpr rect GATE{GEAR_AT.x + 3, GEAR_AT.y + 1, 44, 71};
+constexpr point GEAR_UP{GEAR_AT.x + 14.5, GEAR_AT.y + 16.5};
+constexpr point GEAR_DOWN{GEAR_AT.x + 35.5, GEAR_AT.y + 56.5};
 constexpr double SLOT_X = GEAR_AT.x + 25;
 constexpr double WHEEL_RADIUS = 10.5;
 
 // Click areas, outlined in the proofs.
-constexpr Rect FLAP_DOWN_AREA{19, 75, 102, 66};
-constexpr Rect FLAP_UP_AREA{19, 1, 104, 66};
-constexpr Rect GEAR_AREA{173, 47, 55, 77};
+constexpr rect FLAP_DOWN_AREA{19, 75, 102, 66};
+constexpr rect FLAP_UP_AREA{19, 1, 104, 66};
+constexpr rect GEAR_AREA{173, 47, 55, 77};
 
-const Rgb SECTOR_COLOUR = rgb8(50, 51, 55);
-const Rgb WHITE = rgb8(232, 229, 218);
-const Rgb KNOB_RED = rgb8(196, 30, 26);
-const Rgb WHEEL_GREEN = rgb8(36, 140, 66);
+const rgb SECTOR_COLOUR = rgb8(50, 51, 55);
+const rgb WHITE = rgb8(232, 229, 218);
+const rgb KNOB_RED = rgb8(196, 30, 26);
+const rgb WHEEL_GREEN = rgb8(36, 140, 66);
 
-Point along(Point from, double degrees_above_level, double distance) {
+point along(point from, double degrees_above_level, double distance) {
     const double a = degrees_above_level * PI / 180;
     return {from.x - distance * std::cos(a), from.y - distance * std::sin(a)};
 }
@@ -69,8 +69,8 @@ Point along(Point from, double degrees_above_level, double distance) {
 // ---- The panel ----
 
 void draw_sector(cairo_t* cr) {
-    Saved s(cr);
-    const Point c = PIVOT;
+    saved s(cr);
+    const point c = PIVOT;
     // A raised half disc round the pivot, facing the lever's travel.
     cairo_new_path(cr);
     cairo_arc(cr, c.x, c.y, SECTOR_RADIUS, PI / 2, 3 * PI / 2);
@@ -79,8 +79,8 @@ void draw_sector(cairo_t* cr) {
     cairo_close_path(cr);
     cairo_pattern_t* face = cairo_pattern_create_linear(c.x - SECTOR_RADIUS, c.y - SECTOR_RADIUS,
                                                         c.x, c.y + SECTOR_RADIUS);
-    const Rgb light = mix(SECTOR_COLOUR, rgb8(255, 255, 255), 0.06);
-    const Rgb dark = scaled(SECTOR_COLOUR, 0.8);
+    const rgb light = mix(SECTOR_COLOUR, rgb8(255, 255, 255), 0.06);
+    const rgb dark = scaled(SECTOR_COLOUR, 0.8);
     cairo_pattern_add_color_stop_rgb(face, 0, light.r, light.g, light.b);
     cairo_pattern_add_color_stop_rgb(face, 1, dark.r, dark.g, dark.b);
     cairo_set_source(cr, face);
@@ -108,8 +108,8 @@ void draw_sector(cairo_t* cr) {
     cairo_stroke(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     for (double angle : FLAP_ANGLE) {
-        const Point a = along(c, angle, SECTOR_RADIUS - 7);
-        const Point b = along(c, angle, SECTOR_RADIUS - 1.5);
+        const point a = along(c, angle, SECTOR_RADIUS - 7);
+        const point b = along(c, angle, SECTOR_RADIUS - 1.5);
         cairo_move_to(cr, a.x, a.y);
         cairo_line_to(cr, b.x, b.y);
     }
@@ -122,8 +122,8 @@ void draw_sector(cairo_t* cr) {
     const double first = -46, step = -9.5, radius = SECTOR_RADIUS - 8.5;
     for (int i = 0; letters[i]; ++i) {
         const double angle = first + step * i;
-        const Point p = along(c, angle, radius);
-        Saved t(cr);
+        const point p = along(c, angle, radius);
+        saved t(cr);
         cairo_translate(cr, p.x, p.y);
         cairo_rotate(cr, (angle + 90) * PI / 180);  // tops toward the pivot
         text(cr, std::string(1, letters[i]), {0, 0}, {.size = 8, .bold = true});
@@ -132,8 +132,8 @@ void draw_sector(cairo_t* cr) {
     text(cr, "UP", along(c, 54, SECTOR_RADIUS - 9), {.size = 7, .bold = true});
 }
 
-void raised_disc(cairo_t* cr, Point c, double r, Rgb colour, double dome) {
-    Saved s(cr);
+void raised_disc(cairo_t* cr, point c, double r, rgb colour, double dome) {
+    saved s(cr);
     // Shadow, then a bezel ring, then the white face with a soft dome.
     cairo_arc(cr, c.x + 0.8, c.y + 1.4, r + 1.2, 0, 2 * PI);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
@@ -148,8 +148,8 @@ void raised_disc(cairo_t* cr, Point c, double r, Rgb colour, double dome) {
     cairo_arc(cr, c.x, c.y, r - 0.4, 0, 2 * PI);
     cairo_pattern_t* face = cairo_pattern_create_radial(c.x - r * 0.35, c.y - r * 0.4, r * 0.1,
                                                         c.x, c.y, r * 1.05);
-    const Rgb light = mix(colour, rgb8(255, 255, 255), 0.6);
-    const Rgb shade = scaled(colour, 1 - dome);
+    const rgb light = mix(colour, rgb8(255, 255, 255), 0.6);
+    const rgb shade = scaled(colour, 1 - dome);
     cairo_pattern_add_color_stop_rgb(face, 0, light.r, light.g, light.b);
     cairo_pattern_add_color_stop_rgb(face, 0.55, colour.r, colour.g, colour.b);
     cairo_pattern_add_color_stop_rgb(face, 1, shade.r, shade.g, shade.b);
@@ -168,7 +168,7 @@ void raised_disc(cairo_t* cr, Point c, double r, Rgb colour, double dome) {
 }
 
 void draw_placard(cairo_t* cr) {
-    Saved s(cr);
+    saved s(cr);
     rounded_rect(cr, PLACARD, 2);
     cairo_pattern_t* metal = cairo_pattern_create_linear(PLACARD.x, PLACARD.y, PLACARD.x + PLACARD.w,
                                                          PLACARD.y + PLACARD.h);
@@ -180,14 +180,14 @@ void draw_placard(cairo_t* cr) {
     cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
     cairo_set_line_width(cr, 0.8);
     cairo_stroke(cr);
-    for (Point p : {Point{PLACARD.x + 3, PLACARD.y + 3}, Point{PLACARD.x + PLACARD.w - 3, PLACARD.y + 3},
-                    Point{PLACARD.x + 3, PLACARD.y + PLACARD.h - 3},
-                    Point{PLACARD.x + PLACARD.w - 3, PLACARD.y + PLACARD.h - 3}}) {
+    for (point p : {point{PLACARD.x + 3, PLACARD.y + 3}, point{PLACARD.x + PLACARD.w - 3, PLACARD.y + 3},
+                    point{PLACARD.x + 3, PLACARD.y + PLACARD.h - 3},
+                    point{PLACARD.x + PLACARD.w - 3, PLACARD.y + PLACARD.h - 3}}) {
         cairo_arc(cr, p.x, p.y, 1.1, 0, 2 * PI);
         set_colour(cr, rgb8(120, 118, 110));
         cairo_fill(cr);
     }
-    const Rgb ink = rgb8(28, 26, 24);
+    const rgb ink = rgb8(28, 26, 24);
     const double mid = PLACARD.x + PLACARD.w / 2;
     text(cr, "MAX SPEED", {mid, PLACARD.y + 8.5}, {.size = 6.5, .bold = true, .colour = ink});
     text(cr, "FLAPS 130 KT", {mid, PLACARD.y + 17}, {.size = 6, .bold = true, .colour = ink});
@@ -195,7 +195,7 @@ void draw_placard(cairo_t* cr) {
 }
 
 void draw_gate(cairo_t* cr) {
-    Saved s(cr);
+    saved s(cr);
     // The plate, a little proud of the panel.
     cairo_translate(cr, 0.8, 1.4);
     rounded_rect(cr, GATE, 4);
@@ -203,7 +203,7 @@ void draw_gate(cairo_t* cr) {
     cairo_fill(cr);
     cairo_translate(cr, -0.8, -1.4);
     rounded_rect(cr, GATE, 4);
-    const Rgb plate = rgb8(58, 60, 64);
+    const rgb plate = rgb8(58, 60, 64);
     set_colour(cr, plate);
     cairo_fill_preserve(cr);
     cairo_save(cr);
@@ -234,15 +234,15 @@ void draw_gate(cairo_t* cr) {
     cairo_restore(cr);
     set_colour(cr, rgb8(10, 10, 11));
     cairo_stroke(cr);
-    const TextStyle label{.size = 7, .bold = true};
+    const text_style label{.size = 7, .bold = true};
     text(cr, "UP", {GATE.x + 34, GATE.y + 8.5}, label);
     text(cr, "DN", {GATE.x + 10, GATE.y + 64}, label);
 }
 
-void draw_panel(Canvas& canvas) {
+void draw_panel(cairo_canvas& canvas) {
     cairo_t* cr = canvas.cr();
     plate(cr, PLATE, 4, colour::PLATE, 256);
-    for (Point p : {Point{70, 26}, Point{PANEL_W - 6.0, 26}, Point{PANEL_W - 6.0, PANEL_H - 6.0}}) {
+    for (point p : {point{70, 26}, point{PANEL_W - 6.0, 26}, point{PANEL_W - 6.0, PANEL_H - 6.0}}) {
         screw(cr, p, 3.4, p.x < 100 ? 30 : -50);
     }
     draw_sector(cr);
@@ -277,13 +277,13 @@ void knob_shape(cairo_t* cr, double length, double grow) {
     cairo_close_path(cr);
 }
 
-void draw_flap_lever(Canvas& canvas, double angle) {
+void draw_flap_lever(cairo_canvas& canvas, double angle) {
     cairo_t* cr = canvas.cr();
     cairo_translate(cr, -FLAP_AT.x, -FLAP_AT.y);  // panel pixels from here on
     const double rot = angle * PI / 180;  // pointing left, turned up by the angle
     {
         // Shadow, only where the panel lies below the lever.
-        Saved s(cr);
+        saved s(cr);
         rounded_rect(cr, PLATE, 4);
         cairo_clip(cr);
         cairo_translate(cr, PIVOT.x + 1.6, PIVOT.y + 2.6);
@@ -294,7 +294,7 @@ void draw_flap_lever(Canvas& canvas, double angle) {
         knob_shape(cr, KNOB_DISTANCE, 0.3);
         cairo_fill(cr);
     }
-    Saved s(cr);
+    saved s(cr);
     cairo_translate(cr, PIVOT.x, PIVOT.y);
     cairo_rotate(cr, rot);
     // Stem: brushed steel, lit along its upper edge.
@@ -312,8 +312,8 @@ void draw_flap_lever(Canvas& canvas, double angle) {
     // Knob: glossy red.
     knob_shape(cr, KNOB_DISTANCE, 0);
     cairo_pattern_t* red = cairo_pattern_create_linear(0, -8.5, 0, 8.5);
-    const Rgb light = mix(KNOB_RED, rgb8(255, 255, 255), 0.45);
-    const Rgb dark = scaled(KNOB_RED, 0.42);
+    const rgb light = mix(KNOB_RED, rgb8(255, 255, 255), 0.45);
+    const rgb dark = scaled(KNOB_RED, 0.42);
     cairo_pattern_add_color_stop_rgb(red, 0, light.r, light.g, light.b);
     cairo_pattern_add_color_stop_rgb(red, 0.35, KNOB_RED.r, KNOB_RED.g, KNOB_RED.b);
     cairo_pattern_add_color_stop_rgb(red, 1, dark.r, dark.g, dark.b);
@@ -350,8 +350,8 @@ void draw_flap_lever(Canvas& canvas, double angle) {
 
 // ---- The gear lever ----
 
-void draw_wheel(cairo_t* cr, Point c) {
-    Saved s(cr);
+void draw_wheel(cairo_t* cr, point c) {
+    saved s(cr);
     const double r = WHEEL_RADIUS;
     cairo_arc(cr, c.x + 1.2, c.y + 2.0, r + 0.6, 0, 2 * PI);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
@@ -359,8 +359,8 @@ void draw_wheel(cairo_t* cr, Point c) {
     // Tyre with its tread.
     cairo_arc(cr, c.x, c.y, r, 0, 2 * PI);
     cairo_pattern_t* tyre = cairo_pattern_create_linear(c.x - r, c.y - r, c.x + r, c.y + r);
-    const Rgb light = mix(WHEEL_GREEN, rgb8(255, 255, 255), 0.35);
-    const Rgb dark = scaled(WHEEL_GREEN, 0.40);
+    const rgb light = mix(WHEEL_GREEN, rgb8(255, 255, 255), 0.35);
+    const rgb dark = scaled(WHEEL_GREEN, 0.40);
     cairo_pattern_add_color_stop_rgb(tyre, 0, light.r, light.g, light.b);
     cairo_pattern_add_color_stop_rgb(tyre, 0.5, WHEEL_GREEN.r, WHEEL_GREEN.g, WHEEL_GREEN.b);
     cairo_pattern_add_color_stop_rgb(tyre, 1, dark.r, dark.g, dark.b);
@@ -398,7 +398,7 @@ void draw_wheel(cairo_t* cr, Point c) {
     cairo_fill(cr);
 }
 
-void draw_gear_lever(Canvas& canvas, bool down) {
+void draw_gear_lever(cairo_canvas& canvas, bool down) {
     cairo_t* cr = canvas.cr();
     cairo_translate(cr, -GEAR_AT.x, -GEAR_AT.y);  // panel pixels from here on
     draw_gate(cr);
@@ -407,18 +407,18 @@ void draw_gear_lever(Canvas& canvas, bool down) {
 
 }  // namespace
 
-GaugeArt flap_gear_art() {
-    GaugeArt art{"QK_Vardo_ctrls", {}, {}};
-    Picture panel = new_picture(PANEL_ID, PANEL_W, PANEL_H);
+gauge_art flap_gear_art() {
+    gauge_art art{"QK_Vardo_ctrls", {}, {}};
+    picture panel = new_picture(PANEL_ID, PANEL_W, PANEL_H);
     draw_panel(*panel.canvas);
     art.pictures.push_back(std::move(panel));
     for (int frame = 0; frame < FLAP_FRAMES; ++frame) {
-        Picture lever = new_picture(FLAP_LEVER_ID + frame, FLAP_W, FLAP_H);
+        picture lever = new_picture(FLAP_LEVER_ID + frame, FLAP_W, FLAP_H);
         draw_flap_lever(*lever.canvas, FLAP_ANGLE[frame]);
         art.pictures.push_back(std::move(lever));
     }
     for (bool down : {false, true}) {
-        Picture gear = new_picture(GEAR_LEVER_ID + (down ? 1 : 0), GEAR_W, GEAR_H);
+        picture gear = new_picture(GEAR_LEVER_ID + (down ? 1 : 0), GEAR_W, GEAR_H);
         draw_gear_lever(*gear.canvas, down);
         art.pictures.push_back(std::move(gear));
     }

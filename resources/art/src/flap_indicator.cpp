@@ -28,19 +28,19 @@ constexpr int CENTRE_X = 68, CENTRE_Y = 68;
 constexpr int PIVOT_X = 8, PIVOT_Y = 6;
 
 // The table's two rows: 0 at RET, 16384 at EXT.
-constexpr DialMark RET{66, 11, 0};
-constexpr DialMark EXT{11, 65, 16384};
+constexpr dial_mark RET{66, 11, 0};
+constexpr dial_mark EXT{11, 65, 16384};
 
-const Rgb FACE = rgb8(50, 45, 42);  // the needle's ground too
+const rgb FACE = rgb8(50, 45, 42);  // the needle's ground too
 constexpr double FACE_RADIUS = 60.5;
 constexpr double BEZEL_OUTER = 64.0;
 // How far the turning needle bitmap reaches from the centre: its far corners.
 constexpr double NEEDLE_REACH = 53.0;
 
-Point centre() { return {CENTRE_X + 0.5, CENTRE_Y + 0.5}; }
+point centre() { return {CENTRE_X + 0.5, CENTRE_Y + 0.5}; }
 
 // Bearing in degrees clockwise from straight up, as the host reads a dial point.
-double bearing_of(const DialMark& m) {
+double bearing_of(const dial_mark& m) {
     const double b = std::atan2(m.x - CENTRE_X, CENTRE_Y - m.y) * 180 / PI;
     return b < 0 ? b + 360 : b;
 }
@@ -51,11 +51,11 @@ double sweep() { return std::fmod(bearing_of(EXT) - bearing_of(RET) + 360, 360);
 double bearing_at(double value) { return bearing_of(RET) + value / EXT.value * sweep(); }
 
 // Marks at each quarter on the needle's path, so the scale follows it the long way round.
-std::vector<DialMark> quarter_marks() {
-    const Point c = centre();
+std::vector<dial_mark> quarter_marks() {
+    const point c = centre();
     const double r0 = std::hypot(RET.x + 0.5 - c.x, RET.y + 0.5 - c.y);
     const double r1 = std::hypot(EXT.x + 0.5 - c.x, EXT.y + 0.5 - c.y);
-    std::vector<DialMark> marks;
+    std::vector<dial_mark> marks;
     for (int k = 0; k <= 4; ++k) {
         const double v = EXT.value * k / 4;
         const double a = (bearing_at(v) - 90) * PI / 180;
@@ -65,22 +65,22 @@ std::vector<DialMark> quarter_marks() {
     return marks;
 }
 
-Point polar(double bearing_deg, double r) {
+point polar(double bearing_deg, double r) {
     const double a = (bearing_deg - 90) * PI / 180;
     return {centre().x + r * std::cos(a), centre().y + r * std::sin(a)};
 }
 
-void draw_dial(Canvas& canvas) {
+void draw_dial(cairo_canvas& canvas) {
     cairo_t* cr = canvas.cr();
     plate(cr, {0, 0, DIAL_W, DIAL_H}, 5, colour::PLATE, 4864);
-    for (Point p : {Point{9, 9}, Point{124, 9}, Point{9, 125}, Point{124, 125}}) {
+    for (point p : {point{9, 9}, point{124, 9}, point{9, 125}, point{124, 125}}) {
         screw(cr, p, 3.8, (p.x < 60) == (p.y < 60) ? 35 : -30);
     }
-    const Point c = centre();
+    const point c = centre();
     bezel(cr, c, BEZEL_OUTER, FACE_RADIUS);
     {
         // A flat matte face; only its rim, beyond the needle's reach, is shaded.
-        Saved s(cr);
+        saved s(cr);
         cairo_arc(cr, c.x, c.y, FACE_RADIUS, 0, 2 * PI);
         set_colour(cr, FACE);
         cairo_fill_preserve(cr);
@@ -94,8 +94,8 @@ void draw_dial(Canvas& canvas) {
         cairo_pattern_destroy(rim);
     }
 
-    const Scale scale(c, quarter_marks());
-    const Rgb white = colour::MARKING;
+    const scale scale(c, quarter_marks());
+    const rgb white = colour::MARKING;
     // The scale: a tick through each dial point and one between; the needle's tip
     // reaches the inner end of the long ones.
     for (int k = 0; k <= 8; ++k) {
@@ -107,8 +107,8 @@ void draw_dial(Canvas& canvas) {
         }
     }
 
-    const TextStyle fraction{.size = 11, .bold = true};
-    const TextStyle end_label{.size = 8.5, .bold = true, .letter_spacing = 0.4};
+    const text_style fraction{.size = 11, .bold = true};
+    const text_style end_label{.size = 8.5, .bold = true, .letter_spacing = 0.4};
     const char* fractions[] = {"\u00BC", "\u00BD", "\u00BE"};
     for (int k = 1; k <= 3; ++k) {
         text(cr, fractions[k - 1], polar(bearing_at(EXT.value * k / 4) + 13, 45.5), fraction);
@@ -121,11 +121,11 @@ void draw_dial(Canvas& canvas) {
     text(cr, "FLAPS", {40.5, 41.5}, {.size = 9.5, .bold = true, .letter_spacing = 1.0});
 }
 
-void draw_needle(Canvas& canvas) {
+void draw_needle(cairo_canvas& canvas) {
     cairo_t* cr = canvas.cr();
     set_colour(cr, FACE);
     cairo_paint(cr);
-    const Point pivot{PIVOT_X + 0.5, PIVOT_Y + 0.5};
+    const point pivot{PIVOT_X + 0.5, PIVOT_Y + 0.5};
     const double ring = 2.1;
     // Pointer: from the ring to a sharp tip at the bitmap's right edge.
     cairo_move_to(cr, pivot.x + ring, pivot.y - 1.1);
@@ -143,18 +143,18 @@ void draw_needle(Canvas& canvas) {
 
 }  // namespace
 
-GaugeArt flap_indicator_art() {
-    GaugeArt art{"QK_Mell_FlapsInd", {}, {}};
-    Picture dial = new_picture(DIAL_ID, DIAL_W, DIAL_H);
+gauge_art flap_indicator_art() {
+    gauge_art art{"QK_Mell_FlapsInd", {}, {}};
+    picture dial = new_picture(DIAL_ID, DIAL_W, DIAL_H);
     draw_dial(*dial.canvas);
     art.pictures.push_back(std::move(dial));
-    Picture needle = new_picture(NEEDLE_ID, NEEDLE_W, NEEDLE_H);
+    picture needle = new_picture(NEEDLE_ID, NEEDLE_W, NEEDLE_H);
     draw_needle(*needle.canvas);
     art.pictures.push_back(std::move(needle));
 
     // The needle at each quarter, pointing where the host turns it for that value.
     const char* names[] = {"ret", "quarter", "half", "three_quarters", "ext"};
-    const std::vector<DialMark> marks = quarter_marks();
+    const std::vector<dial_mark> marks = quarter_marks();
     for (int k = 0; k <= 4; ++k) {
         art.proofs.push_back({names[k],
                               DIAL_ID,

@@ -19,14 +19,14 @@ constexpr int KNOB2_ID = 4608;  // frames 4608..4611
 constexpr int KNOB_SIZE = 120;
 constexpr int FRAMES = 4;
 
-struct Switch {
+struct rotary_switch {
     const char* number;
-    Point icon;         // where the knob bitmap stands on the face
-    Rect off, right, left, both;  // click boxes that carry the labels
+    point icon;         // where the knob bitmap stands on the face
+    rect off, right, left, both;  // click boxes that carry the labels
 };
 
 // Icon positions and label click boxes of the two switches.
-constexpr Switch SWITCHES[] = {
+constexpr rotary_switch SWITCHES[] = {
     {"1", {38, 10}, {3, 52, 43, 38}, {28, 1, 38, 30}, {78, 0, 39, 30}, {125, 1, 46, 29}},
     {"2", {183, 10}, {155, 56, 33, 53}, {186, 0, 29, 32}, {226, 0, 34, 32}, {267, 1, 50, 34}},
 };
@@ -40,35 +40,35 @@ constexpr double MOUNT_RADIUS = 35;    // the ring on the face around the base
 constexpr double HANDLE_TIP = 42;
 constexpr double HANDLE_TAIL = 20;
 
-Point knob_centre(const Switch& s) { return {s.icon.x + KNOB_SIZE / 2.0, s.icon.y + KNOB_SIZE / 2.0}; }
+point knob_centre(const rotary_switch& s) { return {s.icon.x + KNOB_SIZE / 2.0, s.icon.y + KNOB_SIZE / 2.0}; }
 
-Point bearing_point(Point c, double bearing_deg, double r) {
+point bearing_point(point c, double bearing_deg, double r) {
     const double a = bearing_deg * PI / 180.0;
     return {c.x + r * std::sin(a), c.y - r * std::cos(a)};
 }
 
-const TextStyle LABEL{.size = 12.5, .bold = true};
+const text_style LABEL{.size = 12.5, .bold = true};
 
-void draw_face(Canvas& c) {
+void draw_face(cairo_canvas& c) {
     cairo_t* cr = c.cr();
     plate(cr, {0, 0, FACE_W, FACE_H}, 5, colour::PLATE, 5376);
     // An engraved border line.
     {
-        Saved s(cr);
+        saved s(cr);
         rounded_rect(cr, {5.5, 5.5, FACE_W - 11.0, FACE_H - 11.0}, 3);
         cairo_set_line_width(cr, 0.8);
         cairo_set_source_rgba(cr, 1, 1, 1, 0.10);
         cairo_stroke(cr);
     }
-    for (Point p : {Point{10, 10}, Point{FACE_W - 10.0, 10}, Point{10, FACE_H - 10.0},
-                    Point{FACE_W - 10.0, FACE_H - 10.0}}) {
+    for (point p : {point{10, 10}, point{FACE_W - 10.0, 10}, point{10, FACE_H - 10.0},
+                    point{FACE_W - 10.0, FACE_H - 10.0}}) {
         screw(cr, p, 4.2, p.x < 100 ? 30 : -60);
     }
-    for (const Switch& sw : SWITCHES) {
-        const Point c0 = knob_centre(sw);
+    for (const rotary_switch& sw : SWITCHES) {
+        const point c0 = knob_centre(sw);
         // Mounting ring; the knob's base covers everything inside it.
         {
-            Saved s(cr);
+            saved s(cr);
             cairo_arc(cr, c0.x, c0.y, MOUNT_RADIUS, 0, 2 * PI);
             cairo_pattern_t* ring = cairo_pattern_create_linear(c0.x, c0.y - MOUNT_RADIUS, c0.x,
                                                                 c0.y + MOUNT_RADIUS);
@@ -83,16 +83,16 @@ void draw_face(Canvas& c) {
         }
         // Index marks at the four positions.
         for (double b : FRAME_BEARING) {
-            Saved s(cr);
-            const Point a = bearing_point(c0, b, MOUNT_RADIUS + 2.5);
-            const Point e = bearing_point(c0, b, MOUNT_RADIUS + 7.5);
+            saved s(cr);
+            const point a = bearing_point(c0, b, MOUNT_RADIUS + 2.5);
+            const point e = bearing_point(c0, b, MOUNT_RADIUS + 7.5);
             cairo_move_to(cr, a.x, a.y);
             cairo_line_to(cr, e.x, e.y);
             cairo_set_line_width(cr, 2.0);
             set_colour(cr, colour::MARKING);
             cairo_stroke(cr);
         }
-        auto centre_of = [](Rect r) { return Point{r.x + r.w / 2, r.y + r.h / 2}; };
+        auto centre_of = [](rect r) { return point{r.x + r.w / 2, r.y + r.h / 2}; };
         // OFF stands level with the knob.
         text(cr, "OFF", {centre_of(sw.off).x, c0.y + 1}, LABEL);
         text(cr, "RT", centre_of(sw.right), LABEL);
@@ -104,12 +104,12 @@ void draw_face(Canvas& c) {
     text(cr, "MAGNETOS", {mid, 124}, {.size = 11.5, .bold = true, .letter_spacing = 1.6});
 }
 
-void draw_knob(Canvas& c, double bearing_deg) {
+void draw_knob(cairo_canvas& c, double bearing_deg) {
     cairo_t* cr = c.cr();
-    const Point c0{KNOB_SIZE / 2.0, KNOB_SIZE / 2.0};
+    const point c0{KNOB_SIZE / 2.0, KNOB_SIZE / 2.0};
     // Round base: knurled steel skirt with a black centre.
     {
-        Saved s(cr);
+        saved s(cr);
         cairo_arc(cr, c0.x, c0.y, BASE_RADIUS, 0, 2 * PI);
         cairo_pattern_t* skirt = cairo_pattern_create_linear(c0.x - BASE_RADIUS, c0.y - BASE_RADIUS,
                                                              c0.x + BASE_RADIUS, c0.y + BASE_RADIUS);
@@ -137,7 +137,7 @@ void draw_knob(Canvas& c, double bearing_deg) {
     }
     // Bat handle: a paddle along the bearing, wider toward the tip.
     const double a = (bearing_deg - 90) * PI / 180.0;  // screen angle of the tip
-    Saved s(cr);
+    saved s(cr);
     cairo_translate(cr, c0.x, c0.y);
     cairo_rotate(cr, a);
     auto handle_path = [&](double grow) {
@@ -151,7 +151,7 @@ void draw_knob(Canvas& c, double bearing_deg) {
     };
     // Shadow on the base only (outside it the bitmap stays clear).
     {
-        Saved sh(cr);
+        saved sh(cr);
         cairo_rotate(cr, -a);
         cairo_arc(cr, 0, 0, BASE_RADIUS - 0.5, 0, 2 * PI);
         cairo_clip(cr);
@@ -188,14 +188,14 @@ void draw_knob(Canvas& c, double bearing_deg) {
 
 }  // namespace
 
-GaugeArt magneto_art() {
-    GaugeArt art{"QK_Tarn_Magnetos2", {}, {}};
-    Picture face = new_picture(FACE_ID, FACE_W, FACE_H);
+gauge_art magneto_art() {
+    gauge_art art{"QK_Tarn_Magnetos2", {}, {}};
+    picture face = new_picture(FACE_ID, FACE_W, FACE_H);
     draw_face(*face.canvas);
     art.pictures.push_back(std::move(face));
     for (int base : {KNOB1_ID, KNOB2_ID}) {
         for (int frame = 0; frame < FRAMES; ++frame) {
-            Picture knob = new_picture(base + frame, KNOB_SIZE, KNOB_SIZE);
+            picture knob = new_picture(base + frame, KNOB_SIZE, KNOB_SIZE);
             draw_knob(*knob.canvas, FRAME_BEARING[frame]);
             art.pictures.push_back(std::move(knob));
         }
@@ -209,8 +209,8 @@ GaugeArt magneto_art() {
                                 SWITCHES[1].icon.y}},
                               {},
                               {}});
-        for (const Switch& sw : SWITCHES) {
-            for (Rect r : {sw.off, sw.right, sw.left, sw.both}) art.proofs.back().boxes.push_back(r);
+        for (const rotary_switch& sw : SWITCHES) {
+            for (rect r : {sw.off, sw.right, sw.left, sw.both}) art.proofs.back().boxes.push_back(r);
         }
     }
     return art;

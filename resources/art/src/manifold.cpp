@@ -25,7 +25,7 @@ constexpr int SUB_NEEDLE_ID = 4864;
 
 // Dial points of the main needle's table: the dial's 10, 30 and 50 marks, and the needle
 // values that stand there.
-constexpr DialMark ROWS[] = {{225, 60, 0}, {237, 230, 30}, {64, 232, 50}};
+constexpr dial_mark ROWS[] = {{225, 60, 0}, {237, 230, 30}, {64, 232, 50}};
 constexpr double DIAL_READING[] = {10, 30, 50};  // what the dial reads at each row
 constexpr double DIAL_TOP = 70;
 
@@ -33,45 +33,45 @@ constexpr double GREEN_FROM = 30, GREEN_TO = 48;
 constexpr double RED_BARS[] = {57, 59};
 
 // The sub-dial: its needle's position and table, and its short needle's bitmap.
-constexpr Point SUB_PIVOT_PIXEL{150, 72};
-constexpr Point SUB_PIVOT{150.5, 72.5};
-constexpr DialMark SUB_ROWS[] = {{150, 27, 0}, {145, 24, 1370}};
+constexpr point SUB_PIVOT_PIXEL{150, 72};
+constexpr point SUB_PIVOT{150.5, 72.5};
+constexpr dial_mark SUB_ROWS[] = {{150, 27, 0}, {145, 24, 1370}};
 constexpr int SUB_TICKS = 10;  // evenly round the sub-dial, numbered every second one
 constexpr double SUB_RADIUS = 44;
 constexpr int SUB_NEEDLE_W = 50, SUB_NEEDLE_H = 12;
-constexpr Point SUB_NEEDLE_PIVOT_PIXEL{7, 4};
+constexpr point SUB_NEEDLE_PIVOT_PIXEL{7, 4};
 
 // The main scale in the dial's own reading, 10 to 70.
-BearingScale pressure_scale() {
-    std::vector<BearingMark> marks;
+bearing_scale pressure_scale() {
+    std::vector<bearing_mark> marks;
     for (int i = 0; i < 3; ++i) {
         marks.push_back(
             table_mark(engine_dial::PIVOT_PIXEL, {ROWS[i].x, ROWS[i].y}, DIAL_READING[i]));
     }
     const double per_inch = (marks[2].bearing - marks[1].bearing) / (DIAL_READING[2] - DIAL_READING[1]);
     marks.push_back({DIAL_TOP, marks[2].bearing + (DIAL_TOP - DIAL_READING[2]) * per_inch});
-    return BearingScale(engine_dial::PIVOT, marks,
+    return bearing_scale(engine_dial::PIVOT, marks,
                         circle_track(engine_dial::CENTRE, engine_dial::SCALE_RADIUS));
 }
 
-BearingScale subdial_scale(double radius) {
-    return BearingScale(SUB_PIVOT,
+bearing_scale subdial_scale(double radius) {
+    return bearing_scale(SUB_PIVOT,
                         {table_mark(SUB_PIVOT_PIXEL, {SUB_ROWS[0].x, SUB_ROWS[0].y}, SUB_ROWS[0].value),
                          table_mark(SUB_PIVOT_PIXEL, {SUB_ROWS[1].x, SUB_ROWS[1].y}, SUB_ROWS[1].value)},
                         circle_track(SUB_PIVOT, radius));
 }
 
 // The value that turns the sub-dial's needle to its k-th tick, a tenth of a turn each.
-double subdial_tick_value(const BearingScale& scale, int k) {
+double subdial_tick_value(const bearing_scale& scale, int k) {
     const double per_turn = SUB_ROWS[1].value * 360.0 / scale.bearing(SUB_ROWS[1].value);
     return per_turn * k / SUB_TICKS;
 }
 
 void draw_subdial(cairo_t* cr) {
-    const Rgb white = colour::MARKING;
+    const rgb white = colour::MARKING;
     {
         // A shallow recess in the face.
-        Saved s(cr);
+        saved s(cr);
         cairo_arc(cr, SUB_PIVOT.x, SUB_PIVOT.y, SUB_RADIUS + 3.5, 0, 2 * PI);
         set_colour(cr, rgb8(33, 34, 37));
         cairo_fill_preserve(cr);
@@ -84,10 +84,10 @@ void draw_subdial(cairo_t* cr) {
         cairo_stroke(cr);
         cairo_pattern_destroy(lip);
     }
-    const BearingScale scale = subdial_scale(SUB_RADIUS);
+    const bearing_scale scale = subdial_scale(SUB_RADIUS);
     {
         // The white circle.
-        Saved s(cr);
+        saved s(cr);
         cairo_arc(cr, SUB_PIVOT.x, SUB_PIVOT.y, SUB_RADIUS, 0, 2 * PI);
         cairo_set_line_width(cr, 1.4);
         set_colour(cr, white);
@@ -102,12 +102,12 @@ void draw_subdial(cairo_t* cr) {
     }
 }
 
-void draw_dial(Canvas& c) {
+void draw_dial(cairo_canvas& c) {
     using namespace engine_dial;
     cairo_t* cr = c.cr();
     face(c, DIAL_ID);
-    const BearingScale scale = pressure_scale();
-    const Rgb white = colour::MARKING;
+    const bearing_scale scale = pressure_scale();
+    const rgb white = colour::MARKING;
 
     scale.band(cr, GREEN_FROM, GREEN_TO, 0.0, 5.5, colour::GREEN);
 
@@ -128,12 +128,12 @@ void draw_dial(Canvas& c) {
     boss(cr, SUB_PIVOT, 5);
 }
 
-void short_needle(Canvas& c) {
+void short_needle(cairo_canvas& c) {
     cairo_t* cr = c.cr();
-    const Point p{SUB_NEEDLE_PIVOT_PIXEL.x + 0.5, SUB_NEEDLE_PIVOT_PIXEL.y + 0.5};
+    const point p{SUB_NEEDLE_PIVOT_PIXEL.x + 0.5, SUB_NEEDLE_PIVOT_PIXEL.y + 0.5};
     needle(cr, SUB_NEEDLE_W, p, {.root_width = 2.6, .tip_width = 1.2, .colour = rgb8(246, 246, 240)});
     {
-        Saved s(cr);
+        saved s(cr);
         rounded_rect(cr, {0.5, p.y - 1.6, p.x, 3.2}, 1.5);
         set_colour(cr, rgb8(196, 196, 190));
         cairo_fill(cr);
@@ -141,17 +141,17 @@ void short_needle(Canvas& c) {
     engine_dial::hub(cr, p, 4.3, rgb8(128, 130, 134));
 }
 
-GaugeArt manifold_art(const char* module) {
-    GaugeArt art{module, {}, {}};
-    Picture dial = new_picture(DIAL_ID, engine_dial::SIZE, engine_dial::SIZE);
+gauge_art manifold_art(const char* module) {
+    gauge_art art{module, {}, {}};
+    picture dial = new_picture(DIAL_ID, engine_dial::SIZE, engine_dial::SIZE);
     draw_dial(*dial.canvas);
     art.pictures.push_back(std::move(dial));
 
-    Picture needle = new_picture(NEEDLE_ID, engine_dial::NEEDLE_W, engine_dial::NEEDLE_H);
+    picture needle = new_picture(NEEDLE_ID, engine_dial::NEEDLE_W, engine_dial::NEEDLE_H);
     engine_dial::long_needle(*needle.canvas);
     art.pictures.push_back(std::move(needle));
 
-    Picture sub = new_picture(SUB_NEEDLE_ID, SUB_NEEDLE_W, SUB_NEEDLE_H);
+    picture sub = new_picture(SUB_NEEDLE_ID, SUB_NEEDLE_W, SUB_NEEDLE_H);
     short_needle(*sub.canvas);
     art.pictures.push_back(std::move(sub));
 
@@ -173,7 +173,7 @@ GaugeArt manifold_art(const char* module) {
 
 }  // namespace
 
-GaugeArt manifold1_art() { return manifold_art("QK_Pell_map1"); }
-GaugeArt manifold2_art() { return manifold_art("QK_Pell_map2"); }
+gauge_art manifold1_art() { return manifold_art("QK_Pell_map1"); }
+gauge_art manifold2_art() { return manifold_art("QK_Pell_map2"); }
 
 }  // namespace art

@@ -16,15 +16,15 @@ constexpr int FACE_ID = 256;
 constexpr int FRAMES_ID = 4352;  // 4352 all dark (24 bits), 4353 O lit, 4354 M lit
 constexpr int FACE_W = 250, FACE_H = 104;
 
-struct Lamp {
+struct lamp {
     const char* letter;
-    Point centre;
-    Rgb dark;     // the lens unlit
-    Rgb lit;      // the lens lit
-    Rgb glow;     // the lit lens's bright middle
+    point centre;
+    rgb dark;     // the lens unlit
+    rgb lit;      // the lens lit
+    rgb glow;     // the lit lens's bright middle
 };
 
-constexpr Lamp LAMPS[] = {
+constexpr lamp LAMPS[] = {
     {"O", {45, 52}, rgb8(16, 30, 82), rgb8(40, 110, 255), rgb8(190, 220, 255)},
     {"M", {125, 52}, rgb8(84, 54, 10), rgb8(255, 170, 20), rgb8(255, 236, 170)},
     {"I", {205, 52}, rgb8(74, 75, 78), rgb8(240, 240, 240), rgb8(255, 255, 255)},
@@ -37,8 +37,8 @@ constexpr double LENS = 25;
 
 // A polished ring: bright where it faces the light (upper left), dark below, with a
 // thin shadowed groove at its inner edge.
-void chrome_ring(cairo_t* cr, Point c) {
-    Saved s(cr);
+void chrome_ring(cairo_t* cr, point c) {
+    saved s(cr);
     cairo_arc(cr, c.x + 1.2, c.y + 1.8, RING_OUTER + 0.6, 0, 2 * PI);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
     cairo_fill(cr);
@@ -75,19 +75,19 @@ void chrome_ring(cairo_t* cr, Point c) {
 }
 
 // A domed lens with its letter; lit, it glows from the middle and lights its ring's groove.
-void lens(cairo_t* cr, const Lamp& lamp, bool lit) {
-    Saved s(cr);
-    const Point c = lamp.centre;
+void lens(cairo_t* cr, const lamp& lamp, bool lit) {
+    saved s(cr);
+    const point c = lamp.centre;
     cairo_arc(cr, c.x, c.y, LENS, 0, 2 * PI);
     cairo_pattern_t* body = cairo_pattern_create_radial(c.x, c.y, 1, c.x, c.y, LENS);
     if (lit) {
         cairo_pattern_add_color_stop_rgb(body, 0.0, lamp.glow.r, lamp.glow.g, lamp.glow.b);
         cairo_pattern_add_color_stop_rgb(body, 0.45, lamp.lit.r, lamp.lit.g, lamp.lit.b);
-        const Rgb rim = scaled(lamp.lit, 0.62);
+        const rgb rim = scaled(lamp.lit, 0.62);
         cairo_pattern_add_color_stop_rgb(body, 1.0, rim.r, rim.g, rim.b);
     } else {
-        const Rgb middle = mix(lamp.dark, rgb8(255, 255, 255), 0.10);
-        const Rgb rim = scaled(lamp.dark, 0.45);
+        const rgb middle = mix(lamp.dark, rgb8(255, 255, 255), 0.10);
+        const rgb rim = scaled(lamp.dark, 0.45);
         cairo_pattern_add_color_stop_rgb(body, 0.0, middle.r, middle.g, middle.b);
         cairo_pattern_add_color_stop_rgb(body, 0.6, lamp.dark.r, lamp.dark.g, lamp.dark.b);
         cairo_pattern_add_color_stop_rgb(body, 1.0, rim.r, rim.g, rim.b);
@@ -103,12 +103,12 @@ void lens(cairo_t* cr, const Lamp& lamp, bool lit) {
         cairo_set_source_rgba(cr, 1, 1, 1, lit ? 0.10 : 0.05);
         cairo_stroke(cr);
     }
-    const Rgb ink = lit ? scaled(lamp.lit, 0.30) : scaled(lamp.dark, 0.40);
+    const rgb ink = lit ? scaled(lamp.lit, 0.30) : scaled(lamp.dark, 0.40);
     text(cr, lamp.letter, {c.x, c.y + 0.5}, {.size = 26, .bold = true, .colour = ink});
 
     // The dome's reflection of the light above, and a faint one below.
     {
-        Saved clip(cr);
+        saved clip(cr);
         cairo_arc(cr, c.x, c.y, LENS - 1, 0, 2 * PI);
         cairo_clip(cr);
         cairo_save(cr);
@@ -141,11 +141,11 @@ void lens(cairo_t* cr, const Lamp& lamp, bool lit) {
     }
 }
 
-void draw_face(Canvas& c, int lit) {
+void draw_face(cairo_canvas& c, int lit) {
     cairo_t* cr = c.cr();
     plate(cr, {0, 0, FACE_W, FACE_H}, 5, rgb8(17, 17, 19), 4352);
-    for (Point p : {Point{9, 9}, Point{FACE_W - 9.0, 9}, Point{9, FACE_H - 9.0},
-                    Point{FACE_W - 9.0, FACE_H - 9.0}}) {
+    for (point p : {point{9, 9}, point{FACE_W - 9.0, 9}, point{9, FACE_H - 9.0},
+                    point{FACE_W - 9.0, FACE_H - 9.0}}) {
         screw(cr, p, 3.6, p.x < 100 ? 35 : -55);
     }
     for (int i = 0; i < static_cast<int>(std::size(LAMPS)); ++i) {
@@ -154,16 +154,16 @@ void draw_face(Canvas& c, int lit) {
     }
 }
 
-Picture face_with(int id, int lit) {
-    Picture p = new_picture(id, FACE_W, FACE_H);
+picture face_with(int id, int lit) {
+    picture p = new_picture(id, FACE_W, FACE_H);
     draw_face(*p.canvas, lit);
     return p;
 }
 
 }  // namespace
 
-GaugeArt marker_lights_art() {
-    GaugeArt art{"QK_Tarn_OMI", {}, {}};
+gauge_art marker_lights_art() {
+    gauge_art art{"QK_Tarn_OMI", {}, {}};
     art.pictures.push_back(face_with(FACE_ID, NONE));
     art.pictures.push_back(true_colour_copy(FRAMES_ID, FACE_ID));  // frame 0: the face itself
     art.pictures.push_back(face_with(FRAMES_ID + 1, OUTER));

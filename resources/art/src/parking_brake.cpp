@@ -16,25 +16,25 @@ constexpr int HOUSING_ID = 256;
 constexpr int HANDLE_ID = 4352;  // frames 4352 (in), 4353 (out)
 constexpr int SIZE = 80;
 
-constexpr Point HOUSING_CENTRE{40, 30};
+constexpr point HOUSING_CENTRE{40, 30};
 constexpr double FLANGE_RADIUS = 20.5;  // the chrome flange
 constexpr double NUT_RADIUS = 11.5;     // the raised collar in its middle
 constexpr double BORE_RADIUS = 5.0;     // where the shaft enters
 
 // The T-handle's grip: its centre and size, pushed in and pulled out.
-struct Grip {
-    Point centre;
+struct grip {
+    point centre;
     double width, height;
     double letter_size;
 };
-constexpr Grip PUSHED_IN{{40, 31}, 38, 13, 7.5};
-constexpr Grip PULLED_OUT{{40, 55}, 66, 19, 10.5};
+constexpr grip PUSHED_IN{{40, 31}, 38, 13, 7.5};
+constexpr grip PULLED_OUT{{40, 55}, 66, 19, 10.5};
 
-const Rgb TAN = rgb8(198, 164, 112);
+const rgb TAN = rgb8(198, 164, 112);
 
 void draw_housing(cairo_t* cr) {
-    Saved s(cr);
-    const Point c = HOUSING_CENTRE;
+    saved s(cr);
+    const point c = HOUSING_CENTRE;
     // Soft shadow on the panel below and right of the flange.
     cairo_arc(cr, c.x + 1.2, c.y + 1.8, FLANGE_RADIUS + 0.8, 0, 2 * PI);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
@@ -85,7 +85,7 @@ void draw_housing(cairo_t* cr) {
 }
 
 // The grip of the T: a bar with rounded ends, swelling a little where the shaft joins.
-void grip_path(cairo_t* cr, const Grip& g) {
+void grip_path(cairo_t* cr, const grip& g) {
     const double hw = g.width / 2, hh = g.height / 2;
     const double end = hh * 0.82;  // the ends are a little slimmer than the middle
     const double x0 = g.centre.x - hw, x1 = g.centre.x + hw, y = g.centre.y;
@@ -104,8 +104,8 @@ void grip_path(cairo_t* cr, const Grip& g) {
     cairo_close_path(cr);
 }
 
-void draw_grip(cairo_t* cr, const Grip& g, double shadow_offset) {
-    Saved s(cr);
+void draw_grip(cairo_t* cr, const grip& g, double shadow_offset) {
+    saved s(cr);
     // Shadow cast down and right, on the housing or on the panel.
     cairo_translate(cr, shadow_offset * 0.6, shadow_offset);
     grip_path(cr, g);
@@ -115,8 +115,8 @@ void draw_grip(cairo_t* cr, const Grip& g, double shadow_offset) {
     grip_path(cr, g);
     const double top = g.centre.y - g.height / 2, bottom = g.centre.y + g.height / 2;
     cairo_pattern_t* body = cairo_pattern_create_linear(0, top, 0, bottom);
-    const Rgb light = mix(TAN, rgb8(255, 250, 235), 0.45);
-    const Rgb dark = scaled(TAN, 0.45);
+    const rgb light = mix(TAN, rgb8(255, 250, 235), 0.45);
+    const rgb dark = scaled(TAN, 0.45);
     cairo_pattern_add_color_stop_rgb(body, 0, light.r, light.g, light.b);
     cairo_pattern_add_color_stop_rgb(body, 0.3, TAN.r, TAN.g, TAN.b);
     cairo_pattern_add_color_stop_rgb(body, 0.75, scaled(TAN, 0.78).r, scaled(TAN, 0.78).g,
@@ -139,7 +139,7 @@ void draw_grip(cairo_t* cr, const Grip& g, double shadow_offset) {
     cairo_set_line_width(cr, 0.8);
     cairo_stroke(cr);
     // Moulded legend: dark letters with a lit lower edge.
-    const Point c{g.centre.x, g.centre.y + 0.3};
+    const point c{g.centre.x, g.centre.y + 0.3};
     text(cr, "PARK", {c.x, c.y + 0.6},
          {.size = g.letter_size, .bold = true, .colour = mix(TAN, rgb8(255, 255, 255), 0.5),
           .letter_spacing = g.letter_size * 0.12});
@@ -149,8 +149,8 @@ void draw_grip(cairo_t* cr, const Grip& g, double shadow_offset) {
 }
 
 // The shaft from the bore to the pulled-out grip: polished, lit from the left.
-void draw_shaft(cairo_t* cr, const Grip& g) {
-    Saved s(cr);
+void draw_shaft(cairo_t* cr, const grip& g) {
+    saved s(cr);
     const double top = HOUSING_CENTRE.y, bottom = g.centre.y;
     const double w_top = 6.0, w_bottom = 7.5;  // nearer the viewer, a little wider
     cairo_move_to(cr, HOUSING_CENTRE.x - w_top / 2, top);
@@ -179,25 +179,25 @@ void draw_shaft(cairo_t* cr, const Grip& g) {
 
 }  // namespace
 
-GaugeArt parking_brake_art() {
-    GaugeArt art{"QK_VardoPrk", {}, {}};
-    Picture housing = new_picture(HOUSING_ID, SIZE, SIZE);
+gauge_art parking_brake_art() {
+    gauge_art art{"QK_VardoPrk", {}, {}};
+    picture housing = new_picture(HOUSING_ID, SIZE, SIZE);
     draw_housing(housing.canvas->cr());
     art.pictures.push_back(std::move(housing));
 
     // Each frame is the housing again with the handle, placed exactly over the background.
-    Picture pushed = new_picture(HANDLE_ID, SIZE, SIZE);
+    picture pushed = new_picture(HANDLE_ID, SIZE, SIZE);
     draw_housing(pushed.canvas->cr());
     draw_grip(pushed.canvas->cr(), PUSHED_IN, 1.6);
     art.pictures.push_back(std::move(pushed));
 
-    Picture pulled = new_picture(HANDLE_ID + 1, SIZE, SIZE);
+    picture pulled = new_picture(HANDLE_ID + 1, SIZE, SIZE);
     draw_housing(pulled.canvas->cr());
     draw_shaft(pulled.canvas->cr(), PULLED_OUT);
     draw_grip(pulled.canvas->cr(), PULLED_OUT, 3.0);
     art.pictures.push_back(std::move(pulled));
 
-    const Rect area{5, 2, 74, 76};
+    const rect area{5, 2, 74, 76};
     art.proofs.push_back({"released", HOUSING_ID, {{HANDLE_ID, 0, 0}}, {}, {area}});
     art.proofs.push_back({"set", HOUSING_ID, {{HANDLE_ID + 1, 0, 0}}, {}, {area}});
     return art;

@@ -17,31 +17,31 @@ constexpr int DIAL_ID = 5376;
 constexpr int NEEDLE_ID = 4608;
 
 // Dial points of the needle table, and their values.
-constexpr DialMark ROWS[] = {{211, 38, 0}, {253, 72, 528}, {233, 239, 1500}, {190, 264, 1720}};
+constexpr dial_mark ROWS[] = {{211, 38, 0}, {253, 72, 528}, {233, 239, 1500}, {190, 264, 1720}};
 
 // The top mark, where the even part of the scale ends: the 40, just right of the top.
-constexpr BearingMark TOP_MARK{4000, 364};
+constexpr bearing_mark TOP_MARK{4000, 364};
 
 constexpr double GREEN_FROM = 1500, GREEN_TO = 2400;
 constexpr double YELLOW_TO = 2600;                   // ends in a short green mark
 constexpr double RED_MARK = 2850;                    // between 28 and 29
 
-BearingScale speed_scale() {
-    std::vector<BearingMark> marks;
-    for (const DialMark& row : ROWS) {
+bearing_scale speed_scale() {
+    std::vector<bearing_mark> marks;
+    for (const dial_mark& row : ROWS) {
         marks.push_back(table_mark(engine_dial::PIVOT_PIXEL, {row.x, row.y}, row.value));
     }
     marks.push_back(TOP_MARK);
-    return BearingScale(engine_dial::PIVOT, marks,
+    return bearing_scale(engine_dial::PIVOT, marks,
                         circle_track(engine_dial::CENTRE, engine_dial::SCALE_RADIUS));
 }
 
-void draw_dial(Canvas& c) {
+void draw_dial(cairo_canvas& c) {
     using namespace engine_dial;
     cairo_t* cr = c.cr();
     face(c, DIAL_ID);
-    const BearingScale scale = speed_scale();
-    const Rgb white = colour::MARKING;
+    const bearing_scale scale = speed_scale();
+    const rgb white = colour::MARKING;
 
     // Colour arcs just outside the tick ring.
     scale.band(cr, GREEN_FROM, GREEN_TO, 0.0, 5.5, colour::GREEN);
@@ -64,13 +64,13 @@ void draw_dial(Canvas& c) {
     boss(cr, PIVOT, 11);
 }
 
-GaugeArt rpm_art(const char* module) {
-    GaugeArt art{module, {}, {}};
-    Picture dial = new_picture(DIAL_ID, engine_dial::SIZE, engine_dial::SIZE);
+gauge_art rpm_art(const char* module) {
+    gauge_art art{module, {}, {}};
+    picture dial = new_picture(DIAL_ID, engine_dial::SIZE, engine_dial::SIZE);
     draw_dial(*dial.canvas);
     art.pictures.push_back(std::move(dial));
 
-    Picture needle = new_picture(NEEDLE_ID, engine_dial::NEEDLE_W, engine_dial::NEEDLE_H);
+    picture needle = new_picture(NEEDLE_ID, engine_dial::NEEDLE_W, engine_dial::NEEDLE_H);
     engine_dial::long_needle(*needle.canvas);
     art.pictures.push_back(std::move(needle));
 
@@ -88,7 +88,7 @@ GaugeArt rpm_art(const char* module) {
 
 }  // namespace
 
-GaugeArt rpm1_art() { return rpm_art("QKV_Vardo_RPM1"); }
-GaugeArt rpm2_art() { return rpm_art("QKV_Vardo_RPM2"); }
+gauge_art rpm1_art() { return rpm_art("QKV_Vardo_RPM1"); }
+gauge_art rpm2_art() { return rpm_art("QKV_Vardo_RPM2"); }
 
 }  // namespace art

@@ -10,20 +10,20 @@ constexpr int UNLIT_ID = 256;
 constexpr int LIT_ID = 257;
 constexpr int W = 49, H = 31;
 
-constexpr Rect FRAME{0, 0, W, H};
-constexpr Rect LENS{5, 5, W - 10.0, H - 10.0};
-constexpr Point LEGEND_CENTRE{W / 2.0, H / 2.0 + 0.5};
+constexpr rect FRAME{0, 0, W, H};
+constexpr rect LENS{5, 5, W - 10.0, H - 10.0};
+constexpr point LEGEND_CENTRE{W / 2.0, H / 2.0 + 0.5};
 
-const Rgb FRAME_BLACK = rgb8(18, 18, 20);  // stays clear of the transparent key
-const Rgb PLUM = rgb8(62, 24, 46);
-const Rgb PLUM_LIT = rgb8(92, 22, 40);
-const Rgb DARK_LETTER = rgb8(34, 12, 26);
-const Rgb RED_LETTER = rgb8(255, 52, 40);
+const rgb FRAME_BLACK = rgb8(18, 18, 20);  // stays clear of the transparent key
+const rgb PLUM = rgb8(62, 24, 46);
+const rgb PLUM_LIT = rgb8(92, 22, 40);
+const rgb DARK_LETTER = rgb8(34, 12, 26);
+const rgb RED_LETTER = rgb8(255, 52, 40);
 
-const TextStyle LEGEND{.size = 10.5, .bold = true, .letter_spacing = 0.6};
+const text_style LEGEND{.size = 10.5, .bold = true, .letter_spacing = 0.6};
 
 void draw_frame(cairo_t* cr) {
-    Saved s(cr);
+    saved s(cr);
     rounded_rect(cr, FRAME, 3.5);
     set_colour(cr, FRAME_BLACK);
     cairo_fill(cr);
@@ -47,10 +47,10 @@ void draw_frame(cairo_t* cr) {
 }
 
 void draw_lens(cairo_t* cr, bool lit) {
-    Saved s(cr);
+    saved s(cr);
     rounded_rect(cr, LENS, 1.5);
     cairo_clip_preserve(cr);
-    const Rgb base = lit ? PLUM_LIT : PLUM;
+    const rgb base = lit ? PLUM_LIT : PLUM;
     set_colour(cr, base);
     cairo_fill(cr);
     if (lit) {
@@ -66,20 +66,20 @@ void draw_lens(cairo_t* cr, bool lit) {
         for (double dx : {-1.0, 0.0, 1.0}) {
             for (double dy : {-1.0, 0.0, 1.0}) {
                 if (dx == 0 && dy == 0) continue;
-                TextStyle halo = LEGEND;
+                text_style halo = LEGEND;
                 halo.colour = mix(base, RED_LETTER, 0.45);
                 text(cr, "STALL", {LEGEND_CENTRE.x + dx, LEGEND_CENTRE.y + dy}, halo);
             }
         }
-        TextStyle legend = LEGEND;
+        text_style legend = LEGEND;
         legend.colour = RED_LETTER;
         text(cr, "STALL", LEGEND_CENTRE, legend);
     } else {
         // Engraved: a faint light line under each dark letter.
-        TextStyle under = LEGEND;
+        text_style under = LEGEND;
         under.colour = mix(base, rgb8(255, 255, 255), 0.10);
         text(cr, "STALL", {LEGEND_CENTRE.x, LEGEND_CENTRE.y + 0.6}, under);
-        TextStyle legend = LEGEND;
+        text_style legend = LEGEND;
         legend.colour = DARK_LETTER;
         text(cr, "STALL", LEGEND_CENTRE, legend);
     }
@@ -97,17 +97,17 @@ void draw_lens(cairo_t* cr, bool lit) {
     cairo_fill(cr);
 }
 
-void draw_light(Canvas& c, bool lit) {
+void draw_light(cairo_canvas& c, bool lit) {
     draw_frame(c.cr());
     draw_lens(c.cr(), lit);
 }
 
 }  // namespace
 
-GaugeArt stall_light_art() {
-    GaugeArt art{"QK_Osk_StallWng", {}, {}};
+gauge_art stall_light_art() {
+    gauge_art art{"QK_Osk_StallWng", {}, {}};
     for (bool lit : {false, true}) {
-        Picture p = new_picture(lit ? LIT_ID : UNLIT_ID, W, H);
+        picture p = new_picture(lit ? LIT_ID : UNLIT_ID, W, H);
         draw_light(*p.canvas, lit);
         art.pictures.push_back(std::move(p));
     }

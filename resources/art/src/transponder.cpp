@@ -16,12 +16,12 @@ constexpr int FACE_W = 498, FACE_H = 140;
 
 // One code digit: its window, the string box the host draws it in, and the
 // knob's down (left half) and up (right half) click areas.
-struct Digit {
+struct digit {
     double window_left;
-    Rect text_box;
-    Rect down, up;
+    rect text_box;
+    rect down, up;
 };
-constexpr Digit DIGITS[] = {
+constexpr digit DIGITS[] = {
     {190, {194, 50, 306, 34}, {163, 75, 30, 50}, {199, 76, 24, 48}},  // thousands
     {270, {271, 50, 229, 34}, {246, 70, 28, 54}, {278, 71, 26, 49}},  // hundreds
     {348, {350, 50, 150, 34}, {327, 75, 25, 48}, {358, 77, 23, 45}},  // tens
@@ -32,19 +32,19 @@ constexpr double WINDOW_W = 23, WINDOW_H = 30;
 constexpr double KNOB_Y = 96;
 constexpr double KNOB_RADIUS = 13.5;
 
-constexpr Point MODE_KNOB{64, 96};
+constexpr point MODE_KNOB{64, 96};
 constexpr double MODE_LABEL_RADIUS = 33;
 constexpr const char* MODES[] = {"OFF", "SBY", "ON", "ALT", "TST"};
 constexpr double MODE_SPREAD = 38;   // degrees between positions
 constexpr int MODE_SHOWN = 3;        // the painted pointer stands at ALT
-constexpr Point IDENT{130, 98};
+constexpr point IDENT{130, 98};
 
 // The knob sits between its down and its up area.
-double knob_x(const Digit& d) { return (d.down.x + d.down.w + d.up.x) / 2; }
+double knob_x(const digit& d) { return (d.down.x + d.down.w + d.up.x) / 2; }
 
 void digit_window(cairo_t* cr, double left) {
-    Saved s(cr);
-    const Rect r{left, WINDOW_TOP, WINDOW_W, WINDOW_H};
+    saved s(cr);
+    const rect r{left, WINDOW_TOP, WINDOW_W, WINDOW_H};
     // Dark surround, then the light-grey window set into it.
     rounded_rect(cr, {r.x - 2, r.y - 2, r.w + 4, r.h + 4}, 3);
     set_colour(cr, rgb8(22, 22, 24));
@@ -66,14 +66,14 @@ void digit_window(cairo_t* cr, double left) {
 }
 
 void mode_selector(cairo_t* cr) {
-    const TextStyle label{.size = 7.5, .bold = true};
+    const text_style label{.size = 7.5, .bold = true};
     const int n = static_cast<int>(std::size(MODES));
     for (int i = 0; i < n; ++i) {
         const double b = (i - (n - 1) / 2.0) * MODE_SPREAD * PI / 180;
-        const Point p{MODE_KNOB.x + MODE_LABEL_RADIUS * std::sin(b),
+        const point p{MODE_KNOB.x + MODE_LABEL_RADIUS * std::sin(b),
                       MODE_KNOB.y - MODE_LABEL_RADIUS * std::cos(b)};
         text(cr, MODES[i], p, label);
-        Saved s(cr);
+        saved s(cr);
         cairo_arc(cr, MODE_KNOB.x + 21 * std::sin(b), MODE_KNOB.y - 21 * std::cos(b), 1.3, 0,
                   2 * PI);
         set_colour(cr, colour::MARKING);
@@ -81,7 +81,7 @@ void mode_selector(cairo_t* cr) {
     }
     // A pointer knob: round body with a raised bar and a white line.
     knurled_knob(cr, MODE_KNOB, 16, 48);
-    Saved s(cr);
+    saved s(cr);
     const double b = (MODE_SHOWN - (n - 1) / 2.0) * MODE_SPREAD * PI / 180;
     cairo_translate(cr, MODE_KNOB.x, MODE_KNOB.y);
     cairo_rotate(cr, b);
@@ -101,7 +101,7 @@ void mode_selector(cairo_t* cr) {
 
 void ident_button(cairo_t* cr) {
     text(cr, "IDENT", {IDENT.x, IDENT.y - 22}, {.size = 8.5, .bold = true});
-    Saved s(cr);
+    saved s(cr);
     cairo_arc(cr, IDENT.x, IDENT.y, 12, 0, 2 * PI);
     set_colour(cr, rgb8(20, 20, 22));
     cairo_fill(cr);
@@ -116,18 +116,18 @@ void ident_button(cairo_t* cr) {
     text(cr, "ID", IDENT, {.size = 7.5, .bold = true, .colour = rgb8(30, 30, 32)});
 }
 
-void draw_face(Canvas& c) {
+void draw_face(cairo_canvas& c) {
     cairo_t* cr = c.cr();
     plate(cr, {0, 0, FACE_W, FACE_H}, 6, colour::PANEL_GREY, 4256);
-    for (Point p : {Point{10, 10}, Point{FACE_W - 10.0, 10}, Point{10, FACE_H - 10.0},
-                    Point{FACE_W - 10.0, FACE_H - 10.0}}) {
+    for (point p : {point{10, 10}, point{FACE_W - 10.0, 10}, point{10, FACE_H - 10.0},
+                    point{FACE_W - 10.0, FACE_H - 10.0}}) {
         screw(cr, p, 4.5, p.y < 50 ? 20 : -50);
     }
     text(cr, "TRANSPONDER", {84, 26}, {.size = 10, .bold = true, .letter_spacing = 0.8});
     // Recessed code section behind the windows and knobs.
     {
-        Saved s(cr);
-        const Rect r{158, 38, 310, 88};
+        saved s(cr);
+        const rect r{158, 38, 310, 88};
         rounded_rect(cr, r, 5);
         set_colour(cr, rgb8(44, 45, 48));
         cairo_fill(cr);
@@ -141,7 +141,7 @@ void draw_face(Canvas& c) {
         cairo_pattern_destroy(lip);
     }
     text(cr, "CODE", {318, 30}, {.size = 8, .bold = true, .letter_spacing = 1.5});
-    for (const Digit& d : DIGITS) {
+    for (const digit& d : DIGITS) {
         digit_window(cr, d.window_left);
         knurled_knob(cr, {knob_x(d), KNOB_Y}, KNOB_RADIUS, 40);
     }
@@ -151,15 +151,15 @@ void draw_face(Canvas& c) {
 
 }  // namespace
 
-GaugeArt transponder_art() {
-    GaugeArt art{"QK_Quill_Transponder", {}, {}};
-    Picture face = new_picture(FACE_ID, FACE_W, FACE_H);
+gauge_art transponder_art() {
+    gauge_art art{"QK_Quill_Transponder", {}, {}};
+    picture face = new_picture(FACE_ID, FACE_W, FACE_H);
     draw_face(*face.canvas);
     art.pictures.push_back(std::move(face));
-    Proof proof{"code_1257", FACE_ID, {}, {}, {}};
+    proof proof{"code_1257", FACE_ID, {}, {}, {}};
     const char* digits[] = {"1", "2", "5", "7"};
     for (int i = 0; i < 4; ++i) {
-        const Digit& d = DIGITS[i];
+        const digit& d = DIGITS[i];
         proof.texts.push_back({digits[i], d.text_box.x, d.text_box.y, d.text_box.h});
         proof.boxes.push_back(d.down);
         proof.boxes.push_back(d.up);

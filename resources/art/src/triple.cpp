@@ -21,61 +21,61 @@ constexpr int HUB_NEEDLE_W = 29, HUB_NEEDLE_H = 10;
 
 // Needle positions on the face (centres of rotation) and pivot offsets in the
 // needle bitmaps.
-struct Pixel {
+struct pixel {
     int x, y;
 };
-constexpr Pixel CHT_PIVOT{59, 52};
-constexpr Pixel FUEL_PIVOT{66, 74};
-constexpr Pixel CARB_PIVOT_RIGHT{50, 74};
-constexpr Pixel CARB_PIVOT_LEFT{48, 74};
-constexpr Pixel CHT_NEEDLE_OFFSET{-20, 2};
-constexpr Pixel FUEL_NEEDLE_OFFSET{5, 6};
-constexpr Pixel CARB_NEEDLE_OFFSET{6, 7};
+constexpr pixel CHT_PIVOT{59, 52};
+constexpr pixel FUEL_PIVOT{66, 74};
+constexpr pixel CARB_PIVOT_RIGHT{50, 74};
+constexpr pixel CARB_PIVOT_LEFT{48, 74};
+constexpr pixel CHT_NEEDLE_OFFSET{-20, 2};
+constexpr pixel FUEL_NEEDLE_OFFSET{5, 6};
+constexpr pixel CARB_NEEDLE_OFFSET{6, 7};
 
 // Dial points of the needle tables: the marks the needles point at.
-constexpr DialMark CHT_MARKS[] = {{26, 29, 0}, {59, 12, 200}, {93, 29, 400}};
-constexpr DialMark FUEL_MARKS[] = {{79, 55, 2000}, {87, 86, 1000}, {67, 103, 0}};
-constexpr DialMark CARB_MARKS[] = {{48, 104, -60}, {25, 76, 15}, {49, 52, 80}};
+constexpr dial_mark CHT_MARKS[] = {{26, 29, 0}, {59, 12, 200}, {93, 29, 400}};
+constexpr dial_mark FUEL_MARKS[] = {{79, 55, 2000}, {87, 86, 1000}, {67, 103, 0}};
+constexpr dial_mark CARB_MARKS[] = {{48, 104, -60}, {25, 76, 15}, {49, 52, 80}};
 
 constexpr double CHT_REDLINE = 260;   // degrees Celsius
 constexpr double CARB_ICING = 0;      // the yellow mark
 
 // The face serves both modules, whose carburettor-air pivots lie two pixels
 // apart; its scale is laid around the point between them.
-constexpr Pixel CARB_SCALE_CENTRE{49, 74};
+constexpr pixel CARB_SCALE_CENTRE{49, 74};
 
 // Pixel (x, y) covers [x, x+1) × [y, y+1): marks and pivots sit on centres.
-Point centre_of(Pixel p) { return {p.x + 0.5, p.y + 0.5}; }
+point centre_of(pixel p) { return {p.x + 0.5, p.y + 0.5}; }
 
 template <std::size_t N>
-std::vector<DialMark> on_centres(const DialMark (&marks)[N]) {
-    std::vector<DialMark> out;
-    for (const DialMark& m : marks) out.push_back({m.x + 0.5, m.y + 0.5, m.value});
+std::vector<dial_mark> on_centres(const dial_mark (&marks)[N]) {
+    std::vector<dial_mark> out;
+    for (const dial_mark& m : marks) out.push_back({m.x + 0.5, m.y + 0.5, m.value});
     return out;
 }
 
-constexpr Point DIAL_CENTRE{56, 56};
+constexpr point DIAL_CENTRE{56, 56};
 constexpr double BEZEL_OUTER = 55.5;
 constexpr double DIAL_RADIUS = 51.5;
 
-const TextStyle NUMERAL{.size = 7.5, .bold = true};
-const TextStyle SMALL_NUMERAL{.size = 6.5, .bold = true};
-const TextStyle LEGEND{.size = 6.0, .bold = true, .letter_spacing = 0.3};
+const text_style NUMERAL{.size = 7.5, .bold = true};
+const text_style SMALL_NUMERAL{.size = 6.5, .bold = true};
+const text_style LEGEND{.size = 6.0, .bold = true, .letter_spacing = 0.3};
 
-void draw_face(Canvas& c) {
+void draw_face(cairo_canvas& c) {
     cairo_t* cr = c.cr();
     plate(cr, {0, 0, FACE_SIZE, FACE_SIZE}, 4, colour::PLATE, 256);
-    for (Point p : {Point{7, 7}, Point{105, 7}, Point{7, 105}, Point{105, 105}}) {
+    for (point p : {point{7, 7}, point{105, 7}, point{7, 105}, point{105, 105}}) {
         screw(cr, p, 3.6, (p.x < 50) == (p.y < 50) ? 40 : -25);
     }
     bezel(cr, DIAL_CENTRE, BEZEL_OUTER, DIAL_RADIUS);
     dial_face(cr, FACE_SIZE, FACE_SIZE, DIAL_CENTRE, DIAL_RADIUS, 1256);
 
-    const Rgb white = colour::MARKING;
+    const rgb white = colour::MARKING;
 
     // Cylinder head temperature, along the top; ticks stand outward from the
     // line so that the needle tip, 45 px out, runs over them.
-    const Scale cht(centre_of(CHT_PIVOT), on_centres(CHT_MARKS));
+    const scale cht(centre_of(CHT_PIVOT), on_centres(CHT_MARKS));
     cht.line(cr, 0, 400, 0, 0.9, white);
     for (int v = 0; v <= 400; v += 50) {
         const bool major = v % 100 == 0;
@@ -88,7 +88,7 @@ void draw_face(Canvas& c) {
     text(cr, "CHT", {CHT_PIVOT.x + 0.5, 38.5}, LEGEND);
 
     // Side scales run close to the rim: their ticks stand inward.
-    const Scale fuel(centre_of(FUEL_PIVOT), on_centres(FUEL_MARKS));
+    const scale fuel(centre_of(FUEL_PIVOT), on_centres(FUEL_MARKS));
     fuel.line(cr, 0, 2000, 0, 0.9, white);
     for (int v = 0; v <= 2000; v += 250) {
         const bool major = v % 1000 == 0;
@@ -101,7 +101,7 @@ void draw_face(Canvas& c) {
     text(cr, "FUEL", {95.5, 51.5}, LEGEND);
     text(cr, "PSI", {95.5, 59.5}, LEGEND);
 
-    const Scale carb(centre_of(CARB_SCALE_CENTRE), on_centres(CARB_MARKS));
+    const scale carb(centre_of(CARB_SCALE_CENTRE), on_centres(CARB_MARKS));
     carb.line(cr, -60, 80, 0, 0.9, white);
     for (int v : {-60, -45, -30, -15, 30, 50, 65, 80}) {
         const bool major = v == -60 || v == 80 || v == 50;
@@ -117,9 +117,9 @@ void draw_face(Canvas& c) {
     text(cr, "C\u00B0", {19.5, 58.5}, LEGEND);
 
     // Needle bosses.
-    for (Pixel p : {FUEL_PIVOT, CARB_SCALE_CENTRE}) {
-        Saved s(cr);
-        const Point q = centre_of(p);
+    for (pixel p : {FUEL_PIVOT, CARB_SCALE_CENTRE}) {
+        saved s(cr);
+        const point q = centre_of(p);
         cairo_arc(cr, q.x, q.y, 5.0, 0, 2 * std::numbers::pi);
         set_colour(cr, rgb8(40, 40, 43));
         cairo_fill_preserve(cr);
@@ -128,37 +128,37 @@ void draw_face(Canvas& c) {
         cairo_stroke(cr);
     }
     {
-        Saved s(cr);
-        const Point q = centre_of(CHT_PIVOT);
+        saved s(cr);
+        const point q = centre_of(CHT_PIVOT);
         cairo_arc(cr, q.x, q.y, 2.2, 0, 2 * std::numbers::pi);
         set_colour(cr, rgb8(70, 70, 74));
         cairo_fill(cr);
     }
 }
 
-Point bitmap_pivot(Pixel offset) { return {offset.x + 0.5, offset.y + 0.5}; }
+point bitmap_pivot(pixel offset) { return {offset.x + 0.5, offset.y + 0.5}; }
 
-GaugeArt triple_art(const char* module, Pixel carb_pivot) {
-    GaugeArt art{module, {}, {}};
+gauge_art triple_art(const char* module, pixel carb_pivot) {
+    gauge_art art{module, {}, {}};
 
-    Picture face = new_picture(FACE_ID, FACE_SIZE, FACE_SIZE);
+    picture face = new_picture(FACE_ID, FACE_SIZE, FACE_SIZE);
     draw_face(*face.canvas);
     art.pictures.push_back(std::move(face));
 
     // A thin bar that starts 20 px out from its pivot: no hub.
-    Picture cht = new_picture(CHT_NEEDLE_ID, CHT_NEEDLE_W, CHT_NEEDLE_H);
+    picture cht = new_picture(CHT_NEEDLE_ID, CHT_NEEDLE_W, CHT_NEEDLE_H);
     needle(cht.canvas->cr(), CHT_NEEDLE_W, bitmap_pivot(CHT_NEEDLE_OFFSET),
            {.root_width = 1.9, .tip_width = 1.2});
     art.pictures.push_back(std::move(cht));
 
     // Hub needles: the hub is centred on the pivot pixel; the bitmap's lower
     // edge limits its radius.
-    Picture fuel = new_picture(FUEL_NEEDLE_ID, HUB_NEEDLE_W, HUB_NEEDLE_H);
+    picture fuel = new_picture(FUEL_NEEDLE_ID, HUB_NEEDLE_W, HUB_NEEDLE_H);
     needle(fuel.canvas->cr(), HUB_NEEDLE_W, bitmap_pivot(FUEL_NEEDLE_OFFSET),
            {.root_width = 2.2, .tip_width = 1.2, .hub_radius = 3.4});
     art.pictures.push_back(std::move(fuel));
 
-    Picture carb = new_picture(CARB_NEEDLE_ID, HUB_NEEDLE_W, HUB_NEEDLE_H);
+    picture carb = new_picture(CARB_NEEDLE_ID, HUB_NEEDLE_W, HUB_NEEDLE_H);
     needle(carb.canvas->cr(), HUB_NEEDLE_W, bitmap_pivot(CARB_NEEDLE_OFFSET),
            {.root_width = 2.2, .tip_width = 1.2, .hub_radius = 2.8});
     art.pictures.push_back(std::move(carb));
@@ -184,7 +184,7 @@ GaugeArt triple_art(const char* module, Pixel carb_pivot) {
 
 }  // namespace
 
-GaugeArt triple_right_art() { return triple_art("QK_Vardo_TriploR", CARB_PIVOT_RIGHT); }
-GaugeArt triple_left_art() { return triple_art("QK_Vardo_TriploL", CARB_PIVOT_LEFT); }
+gauge_art triple_right_art() { return triple_art("QK_Vardo_TriploR", CARB_PIVOT_RIGHT); }
+gauge_art triple_left_art() { return triple_art("QK_Vardo_TriploL", CARB_PIVOT_LEFT); }
 
 }  // namespace art
