@@ -78,7 +78,8 @@ TEST_F(LiveSocket, FirstTheIdentityVersionAndStateThenEveryWholePicture) {
         EXPECT_EQ(m.picture->rect, (bench::web::picture_rect{0, 0, m.picture->width, m.picture->height}));
         shown_picture shown;
         shown.take(m);
-        EXPECT_EQ(shown.rgba, png_decoding::decode(*served.panel->picture_png(static_cast<int>(i))).rgba) << "the pixels of the PNG";
+        EXPECT_EQ(shown.rgba, png_decoding::decode(*served.panel->picture_png(static_cast<int>(i))).rgba)
+            << "the pixels of the PNG";
     }
 }
 

@@ -78,7 +78,8 @@ gauge_traffic traffic_of_the_twenty() {
             const pixel_point middle = click_check::points_of(area.box)[1];
             if (area.flags & MOUSE_DOWN_REPEAT) g.gauge.hold(middle, 3);
             if (area.flags & MOUSE_LEFT_DRAG) {
-                const pixel_point path[] = {middle, {middle.x, area.box.y}, {middle.x, area.box.y + area.box.height - 1}};
+                const pixel_point path[] = {
+                    middle, {middle.x, area.box.y}, {middle.x, area.box.y + area.box.height - 1}};
                 g.gauge.drag(path);
             }
             g.gauge.update_cycle();
@@ -117,16 +118,20 @@ TEST(ModelTables, HoldWhatTheLoadedGaugesReadAndSend) {
     for (const auto& v : bench::sim::variables()) tokens.insert(v.token);
     for (const auto& e : bench::sim::key_events()) events.insert(e.id);
     for (const auto& [token, gauge] : traffic.read) {
-        EXPECT_TRUE(tokens.contains(token)) << gauge << " reads variable " << token << ", which the model's table lacks";
+        EXPECT_TRUE(tokens.contains(token))
+            << gauge << " reads variable " << token << ", which the model's table lacks";
     }
     for (uint32_t token : tokens) {
-        EXPECT_TRUE(traffic.read.contains(token)) << "the model's table holds variable " << token << ", which no gauge reads";
+        EXPECT_TRUE(traffic.read.contains(token))
+            << "the model's table holds variable " << token << ", which no gauge reads";
     }
     for (const auto& [event, gauge] : traffic.sent) {
-        EXPECT_TRUE(events.contains(event)) << gauge << " sends key event " << event << ", which the model's table lacks";
+        EXPECT_TRUE(events.contains(event))
+            << gauge << " sends key event " << event << ", which the model's table lacks";
     }
     for (uint32_t event : events) {
-        EXPECT_TRUE(traffic.sent.contains(event)) << "the model's table holds key event " << event << ", which no gauge sends";
+        EXPECT_TRUE(traffic.sent.contains(event))
+            << "the model's table holds key event " << event << ", which no gauge sends";
     }
 }
 

@@ -108,7 +108,7 @@ private:
     void imports() {
         try {
             for (const std::string& dll : image_.imported_dlls()) {
-                if (std::find(std::begin(SYSTEM_DLLS), std::end(SYSTEM_DLLS), lower_ascii(dll)) == std::end(SYSTEM_DLLS)) {
+                if (std::ranges::find(SYSTEM_DLLS, lower_ascii(dll)) == std::end(SYSTEM_DLLS)) {
                     problem("imports " + dll + ", which is not a system DLL and may be missing where the simulator "
                             "runs: link the runtime in statically");
                 }
@@ -507,7 +507,8 @@ private:
             problem("has no version resource: the module carries the project's version " + dotted(version_));
             return;
         }
-        for (auto [what, words] : {std::pair{"file", found->file_version}, std::pair{"product", found->product_version}}) {
+        for (auto [what, words] :
+             {std::pair{"file", found->file_version}, std::pair{"product", found->product_version}}) {
             if (words != version_) {
                 problem(std::string("its version resource gives the ") + what + " version " + dotted(words) +
                         ", but the project's version is " + dotted(version_));

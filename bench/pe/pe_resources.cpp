@@ -157,7 +157,9 @@ private:
 
 }  // namespace
 
-pe_resources pe_resources::read_file(const std::filesystem::path& file) { return pe_image::read_file(file).resources(); }
+pe_resources pe_resources::read_file(const std::filesystem::path& file) {
+    return pe_image::read_file(file).resources();
+}
 
 pe_resources pe_resources::parse(std::vector<uint8_t> bytes, const std::string& where) {
     return pe_image::parse(std::move(bytes), where).resources();
