@@ -20,7 +20,9 @@ runs=()
 suite() {
   local tree=$build/$1
   rm -rf "$tree/test-results"
-  runs+=($(ctest --test-dir "$tree" -N | sed -n 's/^ *Test *#[0-9]*: //p' | grep -vx build_test_suite))
+  local found
+  found=($(ctest --test-dir "$tree" -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p' | grep -vx build_test_suite))
+  runs+=("${found[@]:-$1}")  # a build tree without its runs still counts one that did not report
   ctest --preset "$1" --test-dir "$tree"
   local status=$?
   cp "$tree"/test-results/*.xml "$results/" 2>/dev/null
