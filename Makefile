@@ -1,7 +1,9 @@
-# make          installs what the build lacks, builds both builds, checks every module as
-#               the simulator reads it, fills dist/ and writes the release zip
-# make test     the set-up with what the tests need too, the same build, then the sanitizer
-#               build and every test of both builds, of the release and of the preview
+# make          installs what the build lacks, builds what the release needs in both builds,
+#               checks every module as the simulator reads it, fills dist/ and writes the
+#               release zip
+# make test     the set-up with what the tests need too, the same build with the test suites,
+#               the benchmarks and the art program, then the sanitizer build and every test
+#               of both builds, of the release and of the preview
 # make preview  the same set-up and build, then the default panel live in the browser at
 #               http://127.0.0.1:8018/ (PANEL=FILE for another panel configuration, PORT=N
 #               for another port)
@@ -14,7 +16,7 @@ all: build
 # In sequence, never in parallel: one set-up at a time holds apt's lock.
 test:
 	@tools/setup.sh --test
-	@tools/build.sh
+	@tools/build.sh --tests
 	@tools/build.sh --sanitize
 	@tools/run-tests.sh
 

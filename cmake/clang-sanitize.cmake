@@ -9,3 +9,5 @@ set(CMAKE_CXX_FLAGS_INIT "${sanitizers}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${sanitizers}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${sanitizers}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${sanitizers}")
+# The tests read it: this build runs the suite under the sanitizers (tests/CMakeLists.txt).
+set(GAUGE_SANITIZED ON)

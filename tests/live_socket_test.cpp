@@ -5,9 +5,8 @@
 // answered and the socket stays open. Native only: the preview is.
 #if !defined(_WIN32)
 
+#include "png_decoding.h"
 #include "preview_fixture.h"
-
-#include <stb/stb_image.h>
 
 #include <atomic>
 #include <future>
@@ -51,14 +50,6 @@ struct shown_picture {
     }
 };
 
-std::vector<uint8_t> decoded_png(const std::vector<uint8_t>& png) {
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels, 4);
-    std::vector<uint8_t> out(pixels, pixels + (pixels ? 4 * w * h : 0));
-    stbi_image_free(pixels);
-    return out;
-}
-
 std::optional<json> variable_in(const json& message, uint32_t token) {
     for (const json& v : message.value("variables", json::array())) {
         if (v["token"] == token) return v;
@@ -90,7 +81,8 @@ TEST_F(LiveSocket, FirstTheIdentityVersionAndStateThenEveryWholePicture) {
         EXPECT_EQ(m.picture->rect, (bench::web::picture_rect{0, 0, m.picture->width, m.picture->height}));
         shown_picture shown;
         shown.take(m);
-        EXPECT_EQ(shown.rgba, decoded_png(*served.panel->picture_png(static_cast<int>(i)))) << "the pixels of the PNG";
+        EXPECT_EQ(shown.rgba, png_decoding::decode(*served.panel->picture_png(static_cast<int>(i))).rgba)
+            << "the pixels of the PNG";
     }
 }
 
@@ -123,7 +115,7 @@ TEST_F(LiveSocket, AClickIsAnsweredWithTheStateAfterItThenItsPictureBeforeAnyCyc
         << "a digit changed, not the whole panel";
     shown[0].take(picture);
     EXPECT_EQ(shown[0].version, answer["pictures"]["0"]);
-    EXPECT_EQ(shown[0].rgba, decoded_png(*served.panel->picture_png(0)));
+    EXPECT_EQ(shown[0].rgba, png_decoding::decode(*served.panel->picture_png(0)).rgba);
 
     page.send({{"type", "mouse"}, {"id", 3}, {"gauge", 0}, {"action", "up"}});
     json up = page.next().text;

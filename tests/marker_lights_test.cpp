@@ -2,7 +2,7 @@
 // frame is the marker state as it stands, a gauge that takes no clicks, and its first
 // frame, the module's one 24-bit bitmap, the same picture as the background.
 #include "bench/core/instance.h"
-#include "bench/draw/pe_resources.h"
+#include "bench/pe/pe_resources.h"
 #include "bench/draw/render_bitmap.h"
 #include "declaration_check.h"
 #include "resource_files.h"

@@ -51,8 +51,10 @@ static_assert(bench::host32::TOOLTIP_ARGUMENTS_SIZE == sizeof(tooltip_args));
 #if !defined(_WIN32)
 
 #include "all_gauges.h"
+#include "bench/core/little_endian.h"
 #include "bench/core/text.h"
-#include "bench/draw/pe_image.h"
+#include "bench/pe/pe_image.h"
+#include "bench/pe/pe_resources.h"
 #include "resource_files.h"
 #include "test_environment.h"
 
@@ -97,18 +99,9 @@ struct module_copy {
         if (!offset) throw std::runtime_error("address " + bench::hex(address) + " is not in the file");
         return *offset;
     }
-    uint32_t u32(uint32_t address) const {
-        uint64_t o = at(address);
-        return bytes[o] | bytes[o + 1] << 8 | bytes[o + 2] << 16 | static_cast<uint32_t>(bytes[o + 3]) << 24;
-    }
-    void put16_file(uint64_t offset, uint16_t value) {
-        bytes[offset] = static_cast<uint8_t>(value);
-        bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
-    }
-    void put32_file(uint64_t offset, uint32_t value) {
-        put16_file(offset, static_cast<uint16_t>(value));
-        put16_file(offset + 2, static_cast<uint16_t>(value >> 16));
-    }
+    uint32_t u32(uint32_t address) const { return bench::little_endian::u32(&bytes[at(address)]); }
+    void put16_file(uint64_t offset, uint16_t value) { bench::little_endian::write(&bytes[offset], value); }
+    void put32_file(uint64_t offset, uint32_t value) { bench::little_endian::write(&bytes[offset], value); }
     void put32(uint32_t address, uint32_t value) { put32_file(at(address), value); }
     // The address a pointer field holds, relative to the image base.
     uint32_t follow(uint32_t field) const { return u32(field) - image.image_base(); }
@@ -128,10 +121,10 @@ struct module_copy {
         return e;
     }
     // Where the file's headers keep the entry of data directory `index` and of section `index`.
-    uint64_t pe_header() const { return bytes[0x3C] | bytes[0x3D] << 8; }
+    uint64_t pe_header() const { return bench::little_endian::u16(&bytes[0x3C]); }
     uint64_t directory_entry(uint32_t index) const { return pe_header() + 24 + 96 + 8 * index; }
     uint64_t section_entry(std::size_t index) const {
-        uint64_t optional_size = bytes[pe_header() + 20] | bytes[pe_header() + 21] << 8;
+        uint64_t optional_size = bench::little_endian::u16(&bytes[pe_header() + 20]);
         return pe_header() + 24 + optional_size + 40 * index;
     }
 
@@ -204,7 +197,7 @@ void break_relocation(module_copy& m, uint32_t address) {
         uint32_t page = m.u32(block);
         for (uint32_t e = block + 8; e < block + m.u32(block + 4); e += 2) {
             uint64_t o = m.at(e);
-            uint16_t entry = static_cast<uint16_t>(m.bytes[o] | m.bytes[o + 1] << 8);
+            uint16_t entry = bench::little_endian::u16(&m.bytes[o]);
             if (entry >> 12 == 3 && page + (entry & 0xFFF) == address) return m.put16_file(o, 0);
         }
     }

@@ -5,6 +5,7 @@
 #if !defined(_WIN32)
 
 #include "bench/draw/render.h"
+#include "png_decoding.h"
 #include "resource_files.h"
 #include "test_environment.h"
 
@@ -14,19 +15,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -38,17 +26,16 @@ void expect_png_holds(const picture& p) {
     std::vector<uint8_t> png = p.png();
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
-    int width = 0, height = 0, channels = 0;
-    unsigned char* decoded =
-        stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels, 4);
-    ASSERT_NE(decoded, nullptr) << stbi_failure_reason();
+    const png_decoding::decoded_png decoded = png_decoding::decode(png);
+    ASSERT_TRUE(decoded.decoded()) << decoded.error;
+    const int width = decoded.width, height = decoded.height;
     EXPECT_EQ(width, p.width());
     EXPECT_EQ(height, p.height());
-    EXPECT_EQ(channels, 4) << "RGBA";
+    EXPECT_EQ(decoded.channels, 4) << "RGBA";
     int wrong = 0;
     for (int y = 0; y < std::min(height, p.height()); ++y) {
         for (int x = 0; x < std::min(width, p.width()); ++x) {
-            const unsigned char* d = decoded + (static_cast<std::size_t>(y) * width + x) * 4;
+            const uint8_t* d = decoded.pixel(x, y);
             picture::rgba want = p.pixel(x, y);
             if (picture::rgba{d[0], d[1], d[2], d[3]} != want && ++wrong <= 3) {
                 ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(d[0]) << " " << int(d[1]) << " " << int(d[2])
@@ -58,7 +45,6 @@ void expect_png_holds(const picture& p) {
         }
     }
     EXPECT_EQ(wrong, 0) << "pixels that differ";
-    stbi_image_free(decoded);
 }
 
 TEST(PictureEncoding, PngDecodesToThePicturesPixels) {

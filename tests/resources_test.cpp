@@ -1,7 +1,9 @@
-// The bitmaps in every shipped module against what its declaration names, as the
-// Windows resource calls find them (under Wine) and as the bench's own reader does;
-// and that reader, and the bitmap decoder, on damaged and hostile input.
-#include "bench/draw/pe_resources.h"
+// The bitmaps in every shipped module against what its declaration names, and its version
+// resource, as the Windows resource and version calls find them (under Wine) and as the
+// bench's own reader does; and that reader, and the bitmap decoder, on damaged and hostile
+// input.
+#include "bench/core/little_endian.h"
+#include "bench/pe/pe_resources.h"
 #include "bench/draw/render_bitmap.h"
 #include "bitmap_table.h"
 #include "resource_files.h"
@@ -14,10 +16,12 @@
 #endif
 
 #include <algorithm>
+#include <concepts>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,15 +38,14 @@ std::vector<uint8_t> read_bytes(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void put16(std::vector<uint8_t>& b, std::size_t at, uint16_t v) {
-    if (b.size() < at + 2) b.resize(at + 2);
-    b[at] = v & 0xFF;
-    b[at + 1] = v >> 8;
+// A number written at `at`, the bytes growing to hold it.
+template <std::unsigned_integral T>
+void put(std::vector<uint8_t>& b, std::size_t at, T v) {
+    if (b.size() < at + sizeof v) b.resize(at + sizeof v);
+    bench::little_endian::write(&b[at], v);
 }
-void put32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
+void put16(std::vector<uint8_t>& b, std::size_t at, uint16_t v) { put(b, at, v); }
+void put32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) { put(b, at, v); }
 
 // ---- A PE32 file small enough to damage byte by byte ----
 // One section, .rsrc, at file offset 0x200 and address 0x1000, holding one bitmap
@@ -138,7 +141,7 @@ TEST(PeResources, HostileFieldsAreErrors) {
     const damage cases[] = {
         {"no MZ", 0, 0x5858, 2, "no MZ header"},
         {"PE header past the end", 0x3C, 0xFFFFFFF0u, 4, "PE signature at 0xFFFFFFF0"},
-        {"unknown optional header", tiny::OPTIONAL_HEADER, 0x999, 2, "neither PE32 nor PE32+"},
+        {"unknown optional header", tiny::OPTIONAL_HEADER, 0x999, 2, "optional header of unknown kind 0x999"},
         {"too many sections", tiny::SECTION_COUNT, 200, 2, "declares 200 sections"},
         {"section table past the end", tiny::SECTION_COUNT, 90, 2, "section table"},
         {"resources in no section", tiny::RESOURCE_RVA_FIELD, 0x9000, 4, "lies in no section"},
@@ -179,6 +182,89 @@ TEST(PeResources, ShippedFileCutShort) {
             }
         } catch (const pe_error&) {
         }
+    }
+}
+
+// ---- Version resources ----
+
+class ShippedVersion : public testing::TestWithParam<std::string> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ShippedVersion);
+
+// The version resource as the bench reads it (bench check holds it to the project's version):
+// under Wine what the system's version calls find in the same file, natively the version the
+// resource script is given (cmake/module.rc.in: 1.0.0.0, its texts "1.0").
+TEST_P(ShippedVersion, AsTheSystemReadsIt) {
+    const std::string gauge = GetParam();
+    std::optional<bench::version_resource> version = pe_resources::read_file(shipped_file(gauge)).version();
+    ASSERT_TRUE(version) << "no version resource";
+    const char* keys[] = {"ProductName", "FileVersion", "ProductVersion"};
+#if defined(_WIN32)
+    const std::string file = shipped_file(gauge).string();
+    DWORD ignored = 0;
+    std::vector<char> data(GetFileVersionInfoSizeA(file.c_str(), &ignored));
+    ASSERT_FALSE(data.empty());
+    ASSERT_TRUE(GetFileVersionInfoA(file.c_str(), 0, static_cast<DWORD>(data.size()), data.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    auto words = [](DWORD high, DWORD low) {
+        return bench::module_version{HIWORD(high), LOWORD(high), HIWORD(low), LOWORD(low)};
+    };
+    EXPECT_EQ(version->file_version, words(fixed->dwFileVersionMS, fixed->dwFileVersionLS));
+    EXPECT_EQ(version->product_version, words(fixed->dwProductVersionMS, fixed->dwProductVersionLS));
+    for (const char* key : keys) {
+        char* value = nullptr;
+        std::string path = std::string("\\StringFileInfo\\040904B0\\") + key;
+        ASSERT_TRUE(VerQueryValueA(data.data(), path.c_str(), reinterpret_cast<void**>(&value), &length)) << key;
+        EXPECT_EQ(version->texts[key], value) << key;
+    }
+#else
+    EXPECT_EQ(version->file_version, (bench::module_version{1, 0, 0, 0}));
+    EXPECT_EQ(version->product_version, (bench::module_version{1, 0, 0, 0}));
+    const std::map<std::string, std::string> texts = {
+        {"ProductName", "Flightsimulator gauge"}, {"FileVersion", "1.0"}, {"ProductVersion", "1.0"}};
+    for (const char* key : keys) EXPECT_EQ(version->texts[key], texts.at(key)) << key;
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Dist, ShippedVersion, testing::ValuesIn(shipped_gauges()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// A damaged version resource is none, never a read past its bytes: cut anywhere, its
+// signature wrong, a block longer than the one holding it, a key without its end.
+TEST(VersionResource, DamagedIsNone) {
+    std::vector<std::string> gauges = shipped_gauges();
+    if (gauges.empty()) GTEST_SKIP() << "no .gau files in " << resource_files::shipped_dir() << ": run make first";
+    pe_resources file = pe_resources::read_file(shipped_file(gauges.front()));
+    std::vector<const bench::resource_entry*> found = file.of_type(bench::RESOURCE_TYPE_VERSION);
+    ASSERT_EQ(found.size(), 1u);
+    const std::vector<uint8_t> whole(found.front()->data.begin(), found.front()->data.end());
+    ASSERT_TRUE(bench::read_version_resource(whole));
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_FALSE(bench::read_version_resource(cut)) << "cut to " << length << " bytes";
+    }
+    // The root: length, value length, kind, "VS_VERSION_INFO" and its NUL, padding, then the
+    // fixed words, the first of them the signature; its first child right after them.
+    constexpr std::size_t KEY = 6, FIXED = 40, FIRST_CHILD = FIXED + 52;
+    struct damage {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> apply;
+    };
+    const damage cases[] = {
+        {"the signature wrong", [](auto& b) { put32(b, FIXED, 0xFEEF04BE); }},
+        {"the root longer than the resource", [&](auto& b) { put16(b, 0, static_cast<uint16_t>(whole.size() + 4)); }},
+        {"a child longer than the root", [](auto& b) { put16(b, FIRST_CHILD, 0xFFF0); }},
+        {"a child shorter than its header", [](auto& b) { put16(b, FIRST_CHILD, 4); }},
+        {"the key without its end", [](auto& b) {
+             for (std::size_t at = KEY; at < b.size(); at += 2) put16(b, at, 'V');
+         }},
+    };
+    for (const damage& d : cases) {
+        SCOPED_TRACE(d.what);
+        std::vector<uint8_t> bytes = whole;
+        d.apply(bytes);
+        EXPECT_FALSE(bench::read_version_resource(bytes));
     }
 }
 

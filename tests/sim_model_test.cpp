@@ -4,9 +4,13 @@
 // the approach past the marker beacons. Native only: the model is part of the preview.
 #if !defined(_WIN32)
 
+#include "all_gauges.h"
+#include "bench/core/instance.h"
 #include "bench/sim/model.h"
 #include "bench/sim/tokens.h"
 #include "bench/web/live_panel.h"
+#include "click_check.h"
+#include "test_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +44,54 @@ struct PistonTwin : testing::Test {
 
 // ---- Tables ----
 
+// What the twenty loaded modules read and send: the variables their elements name and the
+// records they look up themselves, over their cycles and clicks; the key events their mouse
+// areas send when used as the host uses them (a click at the middle and the corners, the
+// button held where an area repeats, a drag where it drags).
+struct gauge_traffic {
+    std::map<uint32_t, std::string> read;  // each token, with the first gauge that reads it
+    std::map<uint32_t, std::string> sent;  // each event, with the first gauge that sends it
+};
+
+gauge_traffic traffic_of_the_twenty() {
+    gauge_traffic traffic;
+    for (const char* name : all_gauges::NAMES) {
+        if (!all_gauges::is_built(test_env::gauge_dir(), name)) {
+            ADD_FAILURE() << all_gauges::not_built_message(test_env::gauge_dir(), name);
+            continue;
+        }
+        test_env::running_gauge g(test_env::gauge_dir(), name);
+        for (element_header* e : bench::element_chain(g.gauge.gauge())) {
+            bench::for_each_source(*e, [&](const module_var& v) {
+                if (v.token_id != 0) traffic.read.emplace(v.token_id, name);
+            });
+        }
+        g.host.clear_trace();
+        g.gauge.initialize();
+        g.gauge.update_cycle();
+        for (const mouse_area& area : bench::mouse_list(g.gauge.gauge())) {
+            if (area.type != MOUSE_CHILD) continue;
+            for (pixel_point p : click_check::points_of(area.box)) {
+                g.gauge.click(p);
+                g.gauge.update_cycle();
+            }
+            const pixel_point middle = click_check::points_of(area.box)[1];
+            if (area.flags & MOUSE_DOWN_REPEAT) g.gauge.hold(middle, 3);
+            if (area.flags & MOUSE_LEFT_DRAG) {
+                const pixel_point path[] = {
+                    middle, {middle.x, area.box.y}, {middle.x, area.box.y + area.box.height - 1}};
+                g.gauge.drag(path);
+            }
+            g.gauge.update_cycle();
+        }
+        for (const bench::trace_entry& t : g.host.trace()) {
+            if (t.kind == bench::trace_kind::lookup_var) traffic.read.emplace(static_cast<uint32_t>(t.number), name);
+        }
+        for (const bench::key_event& e : g.host.key_events()) traffic.sent.emplace(e.id, name);
+    }
+    return traffic;
+}
+
 TEST(ModelTables, EveryTokenAndEventOnceWithAMeaning) {
     std::set<uint32_t> tokens, events;
     for (const auto& v : bench::sim::variables()) {
@@ -51,17 +103,36 @@ TEST(ModelTables, EveryTokenAndEventOnceWithAMeaning) {
         EXPECT_TRUE(events.insert(e.id).second) << e.id;
         EXPECT_GT(e.id, 65536u);
     }
-    // What the twenty gauges read and send, as each declares it.
-    const std::set<uint32_t> read = {16,  18,  23,  24,  27,  38,  67,  103, 105, 106, 107, 108, 109, 112, 119,
-                                     120, 128, 163, 323, 328, 329, 331, 341, 354, 390, 391, 396, 415, 416, 429,
-                                     430, 435, 454, 455, 460, 464, 559, 560, 562, 569, 570, 572, 870, 899};
-    EXPECT_EQ(tokens, read);
-    EXPECT_EQ(events.size(), 60u);
     for (uint32_t packed : {16u, 18u, 23u, 24u, 27u, 38u, 870u}) {
         EXPECT_EQ(bench::sim::find_variable(packed)->read_as, bench::sim::reading::packed_digits) << packed;
     }
     EXPECT_FALSE(bench::sim::find_key_event(66439));  // COM 2's fraction up is 66440
     EXPECT_EQ(bench::sim::find_key_event(66440)->name, "COM 2 kHz up");
+}
+
+// The model's tables name exactly what the twenty gauges read and send: a variable a gauge
+// reads that the model lacks stays 0 in the preview, an event it lacks does nothing there.
+TEST(ModelTables, HoldWhatTheLoadedGaugesReadAndSend) {
+    const gauge_traffic traffic = traffic_of_the_twenty();
+    std::set<uint32_t> tokens, events;
+    for (const auto& v : bench::sim::variables()) tokens.insert(v.token);
+    for (const auto& e : bench::sim::key_events()) events.insert(e.id);
+    for (const auto& [token, gauge] : traffic.read) {
+        EXPECT_TRUE(tokens.contains(token))
+            << gauge << " reads variable " << token << ", which the model's table lacks";
+    }
+    for (uint32_t token : tokens) {
+        EXPECT_TRUE(traffic.read.contains(token))
+            << "the model's table holds variable " << token << ", which no gauge reads";
+    }
+    for (const auto& [event, gauge] : traffic.sent) {
+        EXPECT_TRUE(events.contains(event))
+            << gauge << " sends key event " << event << ", which the model's table lacks";
+    }
+    for (uint32_t event : events) {
+        EXPECT_TRUE(traffic.sent.contains(event))
+            << "the model's table holds key event " << event << ", which no gauge sends";
+    }
 }
 
 // ---- Transponder ----

@@ -1,56 +1,44 @@
 #!/usr/bin/env bash
-# Runs the one test suite three times: natively against the native modules, natively again
-# built under AddressSanitizer and UndefinedBehaviorSanitizer (the hostile-input cases at
-# 10^5 per gauge, in parallel processes), and as a 32-bit Windows program under Wine
-# against the shipped dist/gauges/*.gau; then the tests of the build and the release
-# (tools/test-release.sh) and the preview's tests in a real browser (Debian's Chromium,
-# headless, driven by Playwright). Ends with one summary, in which a skipped test counts
-# as failed.
+# Runs the one test suite three times, each through its CTest preset (CMakePresets.json):
+# natively against the native modules; natively again built under AddressSanitizer and
+# UndefinedBehaviorSanitizer (the hostile-input cases at 10^5 per gauge, in parallel
+# shards); and as a 32-bit Windows program under Wine against the shipped dist/gauges/*.gau.
+# Then the tests of the build and the release (tools/test-release.sh) and the preview's tests
+# in a real browser (Debian's Chromium, headless, driven by Playwright). Ends with one
+# summary, in which a skipped test counts as failed. Run after tools/build.sh --tests and
+# tools/build.sh --sanitize (make test does).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_ROOT:-build}
 dist=${DIST_ROOT:-dist}
-source tools/wine-env.sh
 results=$build/test-results
 rm -rf "$results" && mkdir -p "$results"
 
+# suite <preset>: the preset's runs of the suite (tests/CMakeLists.txt), each leaving its
+# results in <build>/test-results/<run>.xml, gathered into $results; each is summed up below.
+runs=()
+suite() {
+  local tree=$build/$1
+  rm -rf "$tree/test-results"
+  local found
+  found=($(ctest --test-dir "$tree" -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p' | grep -vx build_test_suite))
+  runs+=("${found[@]:-$1}")  # a build tree without its runs still counts one that did not report
+  ctest --preset "$1" --test-dir "$tree"
+  local status=$?
+  cp "$tree"/test-results/*.xml "$results/" 2>/dev/null
+  return $status
+}
+
 echo "== native build =="
-GAUGE_RESOURCE_DIR="$dist/gauges" \
-  "$build"/native/tests/gauge_tests "$@" --gtest_output="xml:$results/native.xml"
+suite native
 native_status=$?
 
 echo "== native build under AddressSanitizer and UndefinedBehaviorSanitizer =="
-# Any finding stops the program with its report, so the test that tripped it fails.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(realpath tools/lsan-suppressions.txt):print_suppressions=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-sanitized=$build/sanitize/tests/gauge_tests
-hostile_shards=5
-shard_pids=()
-for ((shard = 0; shard < hostile_shards; shard++)); do  # in the background, beside the rest
-  GTEST_TOTAL_SHARDS=$hostile_shards GTEST_SHARD_INDEX=$shard GAUGE_HOSTILE_CASES=100000 \
-    GAUGE_RESOURCE_DIR="$dist/gauges" "$sanitized" --gtest_filter='*HostileInput*' "$@" \
-    --gtest_output="xml:$results/sanitize-hostile-$shard.xml" > "$results/sanitize-hostile-$shard.log" 2>&1 &
-  shard_pids+=($!)
-done
-GAUGE_RESOURCE_DIR="$dist/gauges" \
-  "$sanitized" --gtest_filter='-*HostileInput*' "$@" --gtest_output="xml:$results/sanitize.xml"
+suite sanitize
 sanitize_status=$?
-for ((shard = 0; shard < hostile_shards; shard++)); do
-  if wait "${shard_pids[$shard]}"; then
-    grep -E '^\[ +OK +\]' "$results/sanitize-hostile-$shard.log" | sed 's/^/hostile inputs, 10^5 cases: /'
-  else
-    sanitize_status=1
-    cat "$results/sanitize-hostile-$shard.log"
-  fi
-done
 
 echo "== win32 build, under Wine, against dist/gauges =="
-ensure_wine_prefix
-GAUGE_DIR=$(wine_path "$dist"/gauges) \
-GAUGE_FIXTURE_DIR=$(wine_path "$build"/win32/fixtures) \
-GAUGE_SOUND_DIR=$(wine_path "$build"/win32/sound) \
-  wine "$build"/win32/tests/gauge_tests.exe "$@" --gtest_output="xml:$(wine_path "$results")\\win32.xml"
+suite win32
 win32_status=$?
 
 tools/test-release.sh
@@ -65,9 +53,7 @@ count() {  # count <file> <attribute>: the attribute of the root <testsuites> el
   grep -m1 -o "<testsuites [^>]*" "$1" | grep -o " $2=\"[0-9]*\"" | grep -o '[0-9]*' || echo 0
 }
 total=0; failed=0
-targets=(native sanitize win32 release browser)
-for ((shard = 0; shard < hostile_shards; shard++)); do targets+=("sanitize-hostile-$shard"); done
-for target in "${targets[@]}"; do
+for target in "${runs[@]}" release browser; do
   file="$results/$target.xml"
   if [[ ! -f "$file" ]]; then
     echo "$target: the test program did not report (crashed or did not start)"

@@ -2,11 +2,14 @@
 # Measures one full update cycle of every gauge on both builds, with the sound module
 # present and absent, and prints the README's speed table (markdown) on stdout:
 # natively with Google Benchmark, for the simulator's platform with the Windows benchmark
-# program under Wine over the shipped dist/gauges/*.gau. Run `make` first.
+# program under Wine over the shipped dist/gauges/*.gau. Run `make` first; the two
+# benchmark programs, which make leaves out, are built here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_ROOT:-build}
 dist=${DIST_ROOT:-dist}
+cmake --build "$build/native" --target gauge_benchmarks > /dev/null
+cmake --build "$build/win32" --target gauge_cycle_benchmark > /dev/null
 source tools/wine-env.sh
 ensure_wine_prefix
 measured=$(mktemp)

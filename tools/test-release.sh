@@ -4,8 +4,10 @@
 #   - one module built twice, from copies of the source in two folders (and beside them the
 #     build of the tree itself), gives the same bytes;
 #   - the release made twice, from copies of the shipped files in two folders with other
-#     times and permissions, gives the same zip, whose contents are whole and as declared;
-#   - the native suite over a folder without the shipped files fails rather than shrinks.
+#     times and permissions, gives the same zip, whose contents are whole and as the README's
+#     "The release" lists them (release_contents below);
+#   - the native suite over a folder without the shipped files fails rather than shrinks,
+#     and fails because they are missing.
 # Run after tools/build.sh (make test does).
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -139,15 +141,49 @@ EOF
   [[ $? -eq 0 && -z $problems ]] && record ReleaseContents 0 || record ReleaseContents 1 "${problems:-the check of the zip did not run}"
 }
 
-# With GAUGE_RESOURCE_DIR at an empty folder the native suite must fail: a shipped file
-# missing fails make test, it does not shrink it.
+# With GAUGE_RESOURCE_DIR at an empty folder the native suite must fail, and fail because the
+# shipped files are missing: a shipped file missing fails make test, it does not shrink it. The
+# tests that look for the shipped files fail, and every test that fails or skips says why in
+# its message: it names the empty folder, or says to run make. A suite that fails for another
+# reason (a crash, a module not built, a test that fails anyway) fails this test.
 suite_without_shipped_files() {
-  mkdir -p "$scratch/empty"
-  if GAUGE_RESOURCE_DIR=$scratch/empty "$build"/native/tests/gauge_tests > "$scratch/empty.log" 2>&1; then
+  local empty=$scratch/empty results=$scratch/empty.xml
+  mkdir -p "$empty"
+  if GAUGE_RESOURCE_DIR=$empty "$build"/native/tests/gauge_tests --gtest_output="xml:$results" \
+      > "$scratch/empty.log" 2>&1; then
     record SuiteFailsWithoutShippedFiles 1 "the suite passed over an empty folder of shipped files"
-  else
-    record SuiteFailsWithoutShippedFiles 0
+    return
   fi
+  if [[ ! -f $results ]]; then
+    record SuiteFailsWithoutShippedFiles 1 \
+      "the suite over an empty folder of shipped files did not report, it crashed: $(tail -n1 "$scratch/empty.log")"
+    return
+  fi
+  local problems
+  problems=$(python3 - "$results" "$empty" <<'EOF'
+import sys
+import xml.etree.ElementTree as ET
+results, empty = sys.argv[1:]
+# The tests whose work is to see that every shipped file is there.
+looking = {"GaugeList.EveryListedGaugeIsBuiltAndShipped", "ShippedBitmaps.FilesArePresent"}
+failed, other = set(), []
+for case in ET.parse(results).iter("testcase"):
+    name = f"{case.get('classname')}.{case.get('name')}"
+    for outcome in [*case.findall("failure"), *case.findall("skipped")]:
+        failed.add(name)
+        message = outcome.get("message") or ""
+        if empty not in message and "run make" not in message:
+            other.append(f"{name} ({' '.join(message.split())[:160]})")
+problems = []
+if missing := sorted(looking - failed):
+    problems.append("passed without the shipped files: " + ", ".join(missing))
+if other:
+    problems.append(f"{len(other)} failed for another reason than the missing files: " + "; ".join(other[:3]))
+print("; ".join(problems))
+EOF
+  )
+  [[ $? -eq 0 && -z $problems ]] && record SuiteFailsWithoutShippedFiles 0 ||
+    record SuiteFailsWithoutShippedFiles 1 "${problems:-the check of the results did not run}"
 }
 
 echo "== the build and the release =="

@@ -1,6 +1,10 @@
-# Sourced: runs Wine headless with its own prefix in the build tree, quietly, without
-# the Mono and Gecko installers.
-export WINEPREFIX="${WINEPREFIX:-$(realpath -m "${BUILD_ROOT:-build}")/wine}"
+# Sourced: runs Wine headless with its own prefix in the build tree ($BUILD_ROOT/wine, a
+# relative BUILD_ROOT taken from the repository's top, wherever the caller runs), quietly,
+# without the Mono and Gecko installers.
+wine_build_root=${BUILD_ROOT:-build}
+[[ $wine_build_root == /* ]] || wine_build_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/$wine_build_root"
+export WINEPREFIX="${WINEPREFIX:-$(realpath -m "$wine_build_root")/wine}"
+unset wine_build_root
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win32

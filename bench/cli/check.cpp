@@ -2,13 +2,13 @@
 
 #include "bench/cli/describe.h"
 #include "bench/core/text.h"
-#include "bench/draw/pe_image.h"
+#include "bench/core/text_file.h"
 #include "bench/draw/render_bitmap.h"
+#include "bench/pe/pe_image.h"
+#include "bench/pe/pe_resources.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <set>
 
@@ -26,7 +26,6 @@ constexpr uint32_t MAX_FRAMES = 256;
 constexpr uint32_t MAX_MOUSE_AREAS = 512;
 constexpr std::size_t MAX_GAUGE_NAME = 256;
 constexpr std::size_t MAX_TOOLTIP = 1024;
-constexpr uint32_t VERSION_SIGNATURE = 0xFEEF04BD;
 
 constexpr uint32_t EXPECTED_MODULE_ID = 0x13;
 constexpr uint32_t EXPECTED_LINKAGE_VERSION = 0x800;
@@ -40,76 +39,9 @@ constexpr std::string_view SYSTEM_DLLS[] = {
     "shlwapi.dll",  "ws2_32.dll", "imm32.dll",
 };
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 uint32_t element_size(uint32_t kind) {
     constexpr uint32_t SIZES[] = {STATIC_IMAGE_SIZE, NEEDLE_SIZE, STRING_SIZE, SLIDER_SIZE, ICON_SIZE};
     return SIZES[kind];
-}
-
-uint16_t u16_at(const std::vector<uint8_t>& bytes, std::size_t offset) {
-    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
-uint32_t u32_at(const std::vector<uint8_t>& bytes, std::size_t offset) {
-    return uint32_t{u16_at(bytes, offset)} | uint32_t{u16_at(bytes, offset + 2)} << 16;
-}
-
-// One block of a version resource: a length, a value and children, each bounded by its parent.
-struct version_block {
-    std::string key;
-    std::vector<uint8_t> value;
-    std::vector<version_block> children;
-};
-
-std::optional<version_block> read_version_block(const std::vector<uint8_t>& bytes, std::size_t at, std::size_t end,
-                                                int depth) {
-    if (depth > 4 || at + 6 > end) return std::nullopt;
-    std::size_t length = u16_at(bytes, at);
-    std::size_t value_length = u16_at(bytes, at + 2);
-    bool text = u16_at(bytes, at + 4) == 1;
-    if (length < 6 || length > end - at) return std::nullopt;
-    std::size_t block_end = at + length;
-    version_block block;
-    std::size_t p = at + 6;
-    for (;; p += 2) {  // the key, UTF-16, NUL-terminated; kept as ASCII
-        if (p + 2 > block_end) return std::nullopt;
-        uint16_t unit = u16_at(bytes, p);
-        if (unit == 0) break;
-        block.key += unit < 0x80 ? static_cast<char>(unit) : '?';
-    }
-    p = (p + 2 + 3) & ~std::size_t{3};
-    std::size_t value_bytes = text ? value_length * 2 : value_length;
-    if (value_bytes > 0) {
-        if (p > block_end || value_bytes > block_end - p) return std::nullopt;
-        block.value.assign(bytes.begin() + static_cast<std::ptrdiff_t>(p),
-                           bytes.begin() + static_cast<std::ptrdiff_t>(p + value_bytes));
-        p += value_bytes;
-    }
-    for (p = (p + 3) & ~std::size_t{3}; p < block_end; p = (p + 3) & ~std::size_t{3}) {
-        auto child = read_version_block(bytes, p, block_end, depth + 1);
-        if (!child) return std::nullopt;
-        p += u16_at(bytes, p);
-        block.children.push_back(std::move(*child));
-    }
-    return block;
-}
-
-// A text value of a version block: UTF-16 up to its NUL, kept as ASCII.
-std::string version_text(const version_block& block) {
-    std::string text;
-    for (std::size_t i = 0; i + 1 < block.value.size(); i += 2) {
-        uint16_t unit = u16_at(block.value, i);
-        if (unit == 0) break;
-        text += unit < 0x80 ? static_cast<char>(unit) : '?';
-    }
-    return text;
-}
-
-std::string dotted(const module_version& v) {
-    return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." + std::to_string(v[3]);
 }
 
 enum class pointee { data, code };
@@ -132,7 +64,7 @@ public:
         if (linkage) {
             if (auto header = gauge_table(*linkage)) gauge_header(*header);
         }
-        version_resource();
+        check_version();
     }
 
 private:
@@ -176,7 +108,7 @@ private:
     void imports() {
         try {
             for (const std::string& dll : image_.imported_dlls()) {
-                if (std::find(std::begin(SYSTEM_DLLS), std::end(SYSTEM_DLLS), lower(dll)) == std::end(SYSTEM_DLLS)) {
+                if (std::ranges::find(SYSTEM_DLLS, lower_ascii(dll)) == std::end(SYSTEM_DLLS)) {
                     problem("imports " + dll + ", which is not a system DLL and may be missing where the simulator "
                             "runs: link the runtime in statically");
                 }
@@ -562,45 +494,33 @@ private:
 
     // The version resource: its fixed file and product versions are the project's, and so
     // are its FileVersion and ProductVersion texts (major.minor).
-    void version_resource() {
+    void check_version() {
         if (!resources_) return;
-        auto entries = resources_->of_type(RESOURCE_TYPE_VERSION);
-        if (entries.empty()) {
+        std::optional<version_resource> found;
+        try {
+            found = resources_->version();
+        } catch (const pe_error& e) {
+            problems_.push_back(e.what());
+            return;
+        }
+        if (!found) {
             problem("has no version resource: the module carries the project's version " + dotted(version_));
             return;
         }
-        std::vector<uint8_t> bytes(entries.front()->data.begin(), entries.front()->data.end());
-        auto root = read_version_block(bytes, 0, bytes.size(), 0);
-        if (!root || root->key != "VS_VERSION_INFO" || root->value.size() < 52 ||
-            u32_at(root->value, 0) != VERSION_SIGNATURE) {
-            problem("its version resource is damaged: rebuild the module");
-            return;
-        }
-        auto words = [&](std::size_t at) {
-            uint32_t high = u32_at(root->value, at), low = u32_at(root->value, at + 4);
-            return module_version{static_cast<uint16_t>(high >> 16), static_cast<uint16_t>(high),
-                                  static_cast<uint16_t>(low >> 16), static_cast<uint16_t>(low)};
-        };
-        for (auto [what, at] : {std::pair{"file", 8}, std::pair{"product", 16}}) {
-            if (module_version found = words(at); found != version_) {
-                problem(std::string("its version resource gives the ") + what + " version " + dotted(found) +
+        for (auto [what, words] :
+             {std::pair{"file", found->file_version}, std::pair{"product", found->product_version}}) {
+            if (words != version_) {
+                problem(std::string("its version resource gives the ") + what + " version " + dotted(words) +
                         ", but the project's version is " + dotted(version_));
             }
         }
         std::string short_version = std::to_string(version_[0]) + "." + std::to_string(version_[1]);
-        std::map<std::string, std::string> texts;
-        for (const version_block& info : root->children) {
-            if (info.key != "StringFileInfo") continue;
-            for (const version_block& table : info.children) {
-                for (const version_block& value : table.children) texts[value.key] = version_text(value);
-            }
-        }
         for (const char* key : {"FileVersion", "ProductVersion"}) {
-            auto found = texts.find(key);
-            if (found == texts.end()) {
+            auto text = found->texts.find(key);
+            if (text == found->texts.end()) {
                 problem(std::string("its version resource has no ") + key + " text");
-            } else if (found->second != short_version) {
-                problem(std::string("its version resource's ") + key + " is \"" + printable(found->second) +
+            } else if (text->second != short_version) {
+                problem(std::string("its version resource's ") + key + " is \"" + printable(text->second) +
                         "\", but the project's version gives \"" + short_version + "\"");
             }
         }

@@ -6,7 +6,8 @@
 // version resource is the project's version.
 #pragma once
 
-#include <array>
+#include "bench/pe/version_resource.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -41,8 +42,6 @@ inline constexpr uint32_t MOUSE_TYPE = 0x00, MOUSE_CALLBACK = 0x24, MOUSE_ARGUME
 inline constexpr uint32_t TOOLTIP_ARGUMENTS_SIZE = 0x48;
 }  // namespace host32
 
-// A module's version as its version resource's fixed words give it (1.0.0.0).
-using module_version = std::array<uint16_t, 4>;
 // The project's version, which every module carries.
 module_version project_version();
 

@@ -440,12 +440,13 @@ std::string usage() {
 options parse(const std::vector<std::string>& args) {
     options o;
     const std::string& name = args[0];
-    o.what = &*std::ranges::find(COMMANDS, std::string_view(name), &command_entry::name);
-    if (o.what == std::end(COMMANDS)) {
+    auto found = std::ranges::find(COMMANDS, std::string_view(name), &command_entry::name);
+    if (found == std::end(COMMANDS)) {
         std::vector<std::string> names;
         for (const command_entry& c : COMMANDS) names.push_back(c.name);
         fail("unknown command '" + name.substr(0, 80) + "': use " + joined(names, "or"));
     }
+    o.what = &*found;
     const command_entry& command = *o.what;
     std::size_t first_option = 1;
     if (*command.positional) {

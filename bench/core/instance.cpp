@@ -81,24 +81,11 @@ void gauge_instance::service(int32_t service_id, uint32_t extra) {
 
 void gauge_instance::update_cycle() {
     service(SERVICE_PRE_UPDATE);
-    auto refresh = [&](module_var& var) {
-        if (var.token_id != 0) host_.refresh(var);
-    };
     for (std::size_t i = 0; i < states_.size(); ++i) {
-        element_header* element = states_[i].element;
         host_.record(trace_kind::refresh, static_cast<int64_t>(i));
-        switch (element->kind) {
-        case ELEMENT_NEEDLE: refresh(as<needle_element>(element).source); break;
-        case ELEMENT_STRING:
-            for (module_var& var : as<string_element>(element).sources) refresh(var);
-            break;
-        case ELEMENT_SLIDER:
-            refresh(as<slider_element>(element).x_source);
-            refresh(as<slider_element>(element).y_source);
-            break;
-        case ELEMENT_ICON: refresh(as<icon_element>(element).source); break;
-        default: break;
-        }
+        for_each_source(*states_[i].element, [&](module_var& var) {
+            if (var.token_id != 0) host_.refresh(var);
+        });
     }
     for (std::size_t i = 0; i < states_.size(); ++i) {
         element_state& state = states_[i];

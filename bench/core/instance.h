@@ -24,6 +24,25 @@ struct element_state {
 
 // The chain from the header's element list, in drawing order.
 std::vector<element_header*> element_chain(const gauge_header& gauge);
+
+// Calls read(module_var&) for each variable record the element reads, in the order the host
+// refreshes them before its update callback; a static image reads none. Records whose token
+// is 0 read nothing, and are passed all the same.
+template <typename Read>
+void for_each_source(element_header& element, Read&& read) {
+    switch (element.kind) {
+    case ELEMENT_NEEDLE: read(reinterpret_cast<needle_element&>(element).source); break;
+    case ELEMENT_STRING:
+        for (module_var& var : reinterpret_cast<string_element&>(element).sources) read(var);
+        break;
+    case ELEMENT_SLIDER:
+        read(reinterpret_cast<slider_element&>(element).x_source);
+        read(reinterpret_cast<slider_element&>(element).y_source);
+        break;
+    case ELEMENT_ICON: read(reinterpret_cast<icon_element&>(element).source); break;
+    default: break;
+    }
+}
 // The mouse-area list up to and including its end-of-list entry.
 std::span<mouse_area> mouse_list(const gauge_header& gauge);
 std::optional<std::string> tooltip_text(const gauge_header& gauge);

@@ -1,7 +1,8 @@
 // Reading the text files a user writes (panel configurations, values files) with the
-// same refusals everywhere: a regular file, readable, at most a stated size, and text
-// (no NUL bytes, not UTF-16); a UTF-8 byte-order mark is for the reader to skip. And
-// quoting a piece of such a file in a one-line message.
+// same refusals everywhere: a regular file, readable, at most the size its reader takes
+// (MAX_CONFIG_BYTES, MAX_VALUES_FILE_BYTES), and text (no NUL bytes, not UTF-16); a UTF-8
+// byte-order mark is for the reader to skip. And quoting a piece of such a file in a
+// one-line message.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "bench/draw/render.h"
 
-#include "bench/draw/pe_resources.h"
+#include "bench/pe/pe_resources.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>

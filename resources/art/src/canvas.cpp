@@ -5,7 +5,7 @@
 
 namespace art {
 
-Canvas::Canvas(int width, int height)
+cairo_canvas::cairo_canvas(int width, int height)
     : width_(width),
       height_(height),
       surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),

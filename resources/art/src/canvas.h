@@ -9,18 +9,18 @@
 
 namespace art {
 
-struct SurfaceRelease {
+struct surface_release {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
-struct ContextRelease {
+struct context_release {
     void operator()(cairo_t* cr) const { cairo_destroy(cr); }
 };
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
-using ContextPtr = std::unique_ptr<cairo_t, ContextRelease>;
+using surface_ptr = std::unique_ptr<cairo_surface_t, surface_release>;
+using context_ptr = std::unique_ptr<cairo_t, context_release>;
 
-class Canvas {
+class cairo_canvas {
 public:
-    Canvas(int width, int height);
+    cairo_canvas(int width, int height);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -30,17 +30,17 @@ public:
 private:
     int width_;
     int height_;
-    SurfacePtr surface_;
-    ContextPtr cr_;
+    surface_ptr surface_;
+    context_ptr cr_;
 };
 
 // Saves the context on construction and restores it when the scope ends.
-class Saved {
+class saved {
 public:
-    explicit Saved(cairo_t* cr) : cr_(cr) { cairo_save(cr_); }
-    ~Saved() { cairo_restore(cr_); }
-    Saved(const Saved&) = delete;
-    Saved& operator=(const Saved&) = delete;
+    explicit saved(cairo_t* cr) : cr_(cr) { cairo_save(cr_); }
+    ~saved() { cairo_restore(cr_); }
+    saved(const saved&) = delete;
+    saved& operator=(const saved&) = delete;
 
 private:
     cairo_t* cr_;

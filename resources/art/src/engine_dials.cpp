@@ -6,24 +6,24 @@
 namespace art::engine_dial {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kBezelOuter = 150;
+constexpr double PI = std::numbers::pi;
+constexpr double BEZEL_OUTER = 150;
 
-void ring(cairo_t* cr, Point c, double outer, double inner) {
+void ring(cairo_t* cr, point c, double outer, double inner) {
     cairo_new_path(cr);
-    cairo_arc(cr, c.x, c.y, outer, 0, 2 * kPi);
-    cairo_arc_negative(cr, c.x, c.y, inner, 2 * kPi, 0);
+    cairo_arc(cr, c.x, c.y, outer, 0, 2 * PI);
+    cairo_arc_negative(cr, c.x, c.y, inner, 2 * PI, 0);
 }
 
 // A linear gradient across the circle from its upper left to its lower right.
-cairo_pattern_t* diagonal(Point c, double r) {
+cairo_pattern_t* diagonal(point c, double r) {
     return cairo_pattern_create_linear(c.x - r * 0.7, c.y - r * 0.7, c.x + r * 0.7, c.y + r * 0.7);
 }
 
 // A painted grey bezel ring: a rounded outer rim lit from the upper left, a flat top with
 // a fine groove, and a chamfer falling into the face.
-void grey_bezel(cairo_t* cr, Point c, double outer, double inner) {
-    Saved s(cr);
+void grey_bezel(cairo_t* cr, point c, double outer, double inner) {
+    saved s(cr);
     ring(cr, c, outer, inner);
     cairo_pattern_t* body = diagonal(c, outer);
     cairo_pattern_add_color_stop_rgb(body, 0.0, 0.70, 0.71, 0.72);
@@ -35,7 +35,7 @@ void grey_bezel(cairo_t* cr, Point c, double outer, double inner) {
 
     // The rounded rim: bright on the lit side, and a dark edge against the panel.
     cairo_set_line_width(cr, 2.4);
-    cairo_arc(cr, c.x, c.y, outer - 1.6, 0, 2 * kPi);
+    cairo_arc(cr, c.x, c.y, outer - 1.6, 0, 2 * PI);
     cairo_pattern_t* rim = diagonal(c, outer);
     cairo_pattern_add_color_stop_rgba(rim, 0.0, 1, 1, 1, 0.55);
     cairo_pattern_add_color_stop_rgba(rim, 0.5, 1, 1, 1, 0.05);
@@ -44,17 +44,17 @@ void grey_bezel(cairo_t* cr, Point c, double outer, double inner) {
     cairo_stroke(cr);
     cairo_pattern_destroy(rim);
     cairo_set_line_width(cr, 0.9);
-    cairo_arc(cr, c.x, c.y, outer - 0.45, 0, 2 * kPi);
+    cairo_arc(cr, c.x, c.y, outer - 0.45, 0, 2 * PI);
     cairo_set_source_rgba(cr, 0.06, 0.06, 0.07, 0.9);
     cairo_stroke(cr);
 
     // A fine groove round the flat top.
     const double groove = (outer + inner) / 2 + 1.5;
     cairo_set_line_width(cr, 0.9);
-    cairo_arc(cr, c.x, c.y, groove, 0, 2 * kPi);
+    cairo_arc(cr, c.x, c.y, groove, 0, 2 * PI);
     cairo_set_source_rgba(cr, 0.08, 0.08, 0.09, 0.55);
     cairo_stroke(cr);
-    cairo_arc(cr, c.x, c.y, groove + 0.9, 0, 2 * kPi);
+    cairo_arc(cr, c.x, c.y, groove + 0.9, 0, 2 * PI);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.16);
     cairo_stroke(cr);
 
@@ -71,20 +71,20 @@ void grey_bezel(cairo_t* cr, Point c, double outer, double inner) {
 
 }  // namespace
 
-void face(Canvas& c, std::uint32_t seed) {
+void face(cairo_canvas& c, std::uint32_t seed) {
     cairo_t* cr = c.cr();
-    grey_bezel(cr, kCentre, kBezelOuter, kFaceRadius);
+    grey_bezel(cr, CENTRE, BEZEL_OUTER, FACE_RADIUS);
     {
-        Saved s(cr);
-        cairo_arc(cr, kCentre.x, kCentre.y, kFaceRadius, 0, 2 * kPi);
+        saved s(cr);
+        cairo_arc(cr, CENTRE.x, CENTRE.y, FACE_RADIUS, 0, 2 * PI);
         set_colour(cr, rgb8(42, 43, 46));
         cairo_fill_preserve(cr);
         cairo_clip(cr);
-        crinkle(cr, kSize, kSize, seed, 0.09);
+        crinkle(cr, SIZE, SIZE, seed, 0.09);
         // The bezel's shadow falls on the face from the upper left.
         cairo_pattern_t* shadow =
-            cairo_pattern_create_radial(kCentre.x + 3, kCentre.y + 4, kFaceRadius * 0.80, kCentre.x + 3,
-                                        kCentre.y + 4, kFaceRadius + 4);
+            cairo_pattern_create_radial(CENTRE.x + 3, CENTRE.y + 4, FACE_RADIUS * 0.80, CENTRE.x + 3,
+                                        CENTRE.y + 4, FACE_RADIUS + 4);
         cairo_pattern_add_color_stop_rgba(shadow, 0, 0, 0, 0, 0);
         cairo_pattern_add_color_stop_rgba(shadow, 1, 0, 0, 0, 0.55);
         cairo_set_source(cr, shadow);
@@ -93,12 +93,12 @@ void face(Canvas& c, std::uint32_t seed) {
     }
 }
 
-void boss(cairo_t* cr, Point at, double radius) {
-    Saved s(cr);
-    cairo_arc(cr, at.x + 0.8, at.y + 1.2, radius + 0.6, 0, 2 * kPi);
+void boss(cairo_t* cr, point at, double radius) {
+    saved s(cr);
+    cairo_arc(cr, at.x + 0.8, at.y + 1.2, radius + 0.6, 0, 2 * PI);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
     cairo_fill(cr);
-    cairo_arc(cr, at.x, at.y, radius, 0, 2 * kPi);
+    cairo_arc(cr, at.x, at.y, radius, 0, 2 * PI);
     cairo_pattern_t* dome = cairo_pattern_create_radial(at.x - radius * 0.4, at.y - radius * 0.45,
                                                         radius * 0.1, at.x, at.y, radius);
     cairo_pattern_add_color_stop_rgb(dome, 0, 0.34, 0.34, 0.36);
@@ -107,25 +107,25 @@ void boss(cairo_t* cr, Point at, double radius) {
     cairo_fill(cr);
 }
 
-void hub(cairo_t* cr, Point p, double radius, Rgb colour) {
-    Saved s(cr);
-    cairo_arc(cr, p.x, p.y, radius, 0, 2 * kPi);
+void hub(cairo_t* cr, point p, double radius, rgb colour) {
+    saved s(cr);
+    cairo_arc(cr, p.x, p.y, radius, 0, 2 * PI);
     cairo_pattern_t* dome =
         cairo_pattern_create_radial(p.x - radius * 0.4, p.y - radius * 0.4, 0.2, p.x, p.y, radius);
-    const Rgb light = mix(colour, rgb8(255, 255, 255), 0.45), dark = scaled(colour, 0.55);
+    const rgb light = mix(colour, rgb8(255, 255, 255), 0.45), dark = scaled(colour, 0.55);
     cairo_pattern_add_color_stop_rgb(dome, 0, light.r, light.g, light.b);
     cairo_pattern_add_color_stop_rgb(dome, 1, dark.r, dark.g, dark.b);
     cairo_set_source(cr, dome);
     cairo_fill(cr);
 }
 
-void long_needle(Canvas& c) {
+void long_needle(cairo_canvas& c) {
     cairo_t* cr = c.cr();
-    const Point p{kNeedlePivotPixel.x + 0.5, kNeedlePivotPixel.y + 0.5};
-    needle(cr, kNeedleW, p, {.root_width = 5.0, .tip_width = 2.0, .colour = rgb8(246, 246, 240)});
+    const point p{NEEDLE_PIVOT_PIXEL.x + 0.5, NEEDLE_PIVOT_PIXEL.y + 0.5};
+    needle(cr, NEEDLE_W, p, {.root_width = 5.0, .tip_width = 2.0, .colour = rgb8(246, 246, 240)});
     {
         // Counterweight behind the hub.
-        Saved s(cr);
+        saved s(cr);
         rounded_rect(cr, {0.5, p.y - 3.0, p.x, 6.0}, 2.5);
         set_colour(cr, rgb8(196, 196, 190));
         cairo_fill(cr);
@@ -133,8 +133,8 @@ void long_needle(Canvas& c) {
     hub(cr, p, 8.6, rgb8(128, 130, 134));
     {
         // The hub's cap screw.
-        Saved s(cr);
-        cairo_arc(cr, p.x, p.y, 2.6, 0, 2 * kPi);
+        saved s(cr);
+        cairo_arc(cr, p.x, p.y, 2.6, 0, 2 * PI);
         set_colour(cr, rgb8(70, 71, 74));
         cairo_fill(cr);
     }

@@ -10,35 +10,35 @@
 
 namespace art::engine_dial {
 
-constexpr int kSize = 302;
-constexpr Point kCentre{151, 151};      // of the bitmap, the bezel and the face
-constexpr double kFaceRadius = 137;
-constexpr double kScaleRadius = 128;    // the outer end of the ticks, about kCentre
+constexpr int SIZE = 302;
+constexpr point CENTRE{151, 151};      // of the bitmap, the bezel and the face
+constexpr double FACE_RADIUS = 137;
+constexpr double SCALE_RADIUS = 128;    // the outer end of the ticks, about CENTRE
 
 // The needle's centre of rotation on the dial, as a pixel and as that pixel's centre.
-constexpr Point kPivotPixel{150, 152};
-constexpr Point kPivot{150.5, 152.5};
+constexpr point PIVOT_PIXEL{150, 152};
+constexpr point PIVOT{150.5, 152.5};
 
-constexpr int kNeedleW = 135, kNeedleH = 20;
-constexpr Point kNeedlePivotPixel{13, 10};
+constexpr int NEEDLE_W = 135, NEEDLE_H = 20;
+constexpr point NEEDLE_PIVOT_PIXEL{13, 10};
 
 // The bezel and the face, with the face's crinkle finish seeded by `seed`.
-void face(Canvas& c, std::uint32_t seed);
+void face(cairo_canvas& c, std::uint32_t seed);
 
 // The long needle: a grey hub with a short counterweight and a white blade to the right
 // edge, symmetric about the pivot's row.
-void long_needle(Canvas& c);
+void long_needle(cairo_canvas& c);
 
 // A grey domed hub, lit from the upper left.
-void hub(cairo_t* cr, Point at, double radius, Rgb colour);
+void hub(cairo_t* cr, point at, double radius, rgb colour);
 
 // The boss under the needle's hub.
-void boss(cairo_t* cr, Point at, double radius);
+void boss(cairo_t* cr, point at, double radius);
 
 namespace style {
-inline const TextStyle kNumeral{.size = 23, .bold = true};
-inline const TextStyle kLegend{.size = 15, .bold = true, .letter_spacing = 2.0};
-inline const TextStyle kSmallLegend{.size = 10.5, .bold = true, .letter_spacing = 1.2};
+inline const text_style NUMERAL{.size = 23, .bold = true};
+inline const text_style LEGEND{.size = 15, .bold = true, .letter_spacing = 2.0};
+inline const text_style SMALL_LEGEND{.size = 10.5, .bold = true, .letter_spacing = 1.2};
 }  // namespace style
 
 }  // namespace art::engine_dial

@@ -12,21 +12,21 @@ namespace art {
 namespace {
 
 // Below this coverage an edge pixel is left to the panel behind it.
-constexpr int kOpaqueFrom = 64;
+constexpr int OPAQUE_FROM = 64;
 // No opaque pixel may come closer to the transparent key than this.
-constexpr int kDarkest = 6;
+constexpr int DARKEST = 6;
 
-struct LiqAttrRelease {
+struct liq_attr_release {
     void operator()(liq_attr* a) const { liq_attr_destroy(a); }
 };
-struct LiqImageRelease {
+struct liq_image_release {
     void operator()(liq_image* i) const { liq_image_destroy(i); }
 };
-struct LiqResultRelease {
+struct liq_result_release {
     void operator()(liq_result* r) const { liq_result_destroy(r); }
 };
 
-struct Rgba {
+struct rgba_pixel {
     std::uint8_t r, g, b, a;
 };
 
@@ -34,18 +34,18 @@ struct Rgba {
 // levels. Partly covered edge pixels keep their colour, darkened a little the
 // less they were covered, so anti-aliased edges settle toward the black that
 // surrounds them.
-std::vector<Rgba> flatten(const Canvas& canvas) {
+std::vector<rgba_pixel> flatten(const cairo_canvas& canvas) {
     cairo_surface_flush(canvas.surface());
     const unsigned char* data = cairo_image_surface_get_data(canvas.surface());
     const int stride = cairo_image_surface_get_stride(canvas.surface());
-    std::vector<Rgba> out(static_cast<std::size_t>(canvas.width()) * canvas.height());
+    std::vector<rgba_pixel> out(static_cast<std::size_t>(canvas.width()) * canvas.height());
     for (int y = 0; y < canvas.height(); ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
         for (int x = 0; x < canvas.width(); ++x) {
             const std::uint32_t p = row[x];
             const int a = static_cast<int>(p >> 24);
-            Rgba& o = out[static_cast<std::size_t>(y) * canvas.width() + x];
-            if (a < kOpaqueFrom) {
+            rgba_pixel& o = out[static_cast<std::size_t>(y) * canvas.width() + x];
+            if (a < OPAQUE_FROM) {
                 o = {0, 0, 0, 0};
                 continue;
             }
@@ -56,7 +56,7 @@ std::vector<Rgba> flatten(const Canvas& canvas) {
                 return std::clamp(static_cast<int>(std::lround(v)), 0, 255);
             };
             int r = channel(16), g = channel(8), b = channel(0);
-            const int lift = kDarkest - std::max({r, g, b});
+            const int lift = DARKEST - std::max({r, g, b});
             if (lift > 0) {
                 r += lift;
                 g += lift;
@@ -69,23 +69,23 @@ std::vector<Rgba> flatten(const Canvas& canvas) {
     return out;
 }
 
-int distance(const liq_color& c, const Rgba& p) {
+int distance(const liq_color& c, const rgba_pixel& p) {
     const int dr = c.r - p.r, dg = c.g - p.g, db = c.b - p.b;
     return dr * dr + dg * dg + db * db;
 }
 
 }  // namespace
 
-IndexedImage quantize(const Canvas& canvas) {
-    std::vector<Rgba> rgba = flatten(canvas);
+indexed_image quantize(const cairo_canvas& canvas) {
+    std::vector<rgba_pixel> rgba = flatten(canvas);
     const bool has_transparent =
-        std::any_of(rgba.begin(), rgba.end(), [](const Rgba& p) { return p.a == 0; });
+        std::any_of(rgba.begin(), rgba.end(), [](const rgba_pixel& p) { return p.a == 0; });
 
-    std::unique_ptr<liq_attr, LiqAttrRelease> attr(liq_attr_create());
+    std::unique_ptr<liq_attr, liq_attr_release> attr(liq_attr_create());
     if (!attr) throw std::runtime_error("libimagequant: out of memory");
     liq_set_max_colors(attr.get(), 256);
     liq_set_speed(attr.get(), 1);
-    std::unique_ptr<liq_image, LiqImageRelease> image(
+    std::unique_ptr<liq_image, liq_image_release> image(
         liq_image_create_rgba(attr.get(), rgba.data(), canvas.width(), canvas.height(), 0));
     if (!image) throw std::runtime_error("libimagequant: cannot take the picture");
     if (has_transparent) liq_image_add_fixed_color(image.get(), liq_color{0, 0, 0, 0});
@@ -93,10 +93,10 @@ IndexedImage quantize(const Canvas& canvas) {
     if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK) {
         throw std::runtime_error("libimagequant: quantization failed");
     }
-    std::unique_ptr<liq_result, LiqResultRelease> result(raw);
+    std::unique_ptr<liq_result, liq_result_release> result(raw);
     liq_set_dithering_level(result.get(), 0.6f);
 
-    IndexedImage out;
+    indexed_image out;
     out.width = canvas.width();
     out.height = canvas.height();
     out.pixels.resize(rgba.size());
@@ -110,12 +110,12 @@ IndexedImage quantize(const Canvas& canvas) {
     std::optional<std::uint8_t> clear;
     for (unsigned i = 0; i < pal->count; ++i) {
         const liq_color& c = pal->entries[i];
-        PaletteEntry e{c.r, c.g, c.b};
+        palette_entry e{c.r, c.g, c.b};
         if (c.a < 128) {
             e = {0, 0, 0};
             if (!clear) clear = static_cast<std::uint8_t>(i);
-        } else if (std::max({e.r, e.g, e.b}) < kDarkest) {
-            e = {kDarkest, kDarkest, kDarkest};
+        } else if (std::max({e.r, e.g, e.b}) < DARKEST) {
+            e = {DARKEST, DARKEST, DARKEST};
         }
         out.palette.push_back(e);
     }
@@ -155,14 +155,14 @@ void put32(std::ofstream& f, std::uint32_t v) {
 
 void put_file_and_info_header(std::ofstream& f, int width, int height, std::uint16_t bits,
                               std::uint32_t colours, std::uint32_t row_bytes) {
-    constexpr std::uint32_t kFileHeader = 14, kInfoHeader = 40;
+    constexpr std::uint32_t FILE_HEADER = 14, INFO_HEADER = 40;
     const std::uint32_t pixel_bytes = row_bytes * static_cast<std::uint32_t>(height);
-    const std::uint32_t offset = kFileHeader + kInfoHeader + 4 * colours;
+    const std::uint32_t offset = FILE_HEADER + INFO_HEADER + 4 * colours;
     f.write("BM", 2);
     put32(f, offset + pixel_bytes);
     put32(f, 0);  // reserved
     put32(f, offset);
-    put32(f, kInfoHeader);
+    put32(f, INFO_HEADER);
     put32(f, static_cast<std::uint32_t>(width));
     put32(f, static_cast<std::uint32_t>(height));  // positive: bottom-up rows
     put16(f, 1);                                     // planes
@@ -177,13 +177,13 @@ void put_file_and_info_header(std::ofstream& f, int width, int height, std::uint
 
 }  // namespace
 
-void write_bmp(const std::filesystem::path& path, const IndexedImage& image) {
+void write_bmp(const std::filesystem::path& path, const indexed_image& image) {
     const auto colours = static_cast<std::uint32_t>(image.palette.size());
     const auto row_bytes = static_cast<std::uint32_t>((image.width + 3) & ~3);
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     if (!f) throw std::runtime_error("cannot write " + path.string());
     put_file_and_info_header(f, image.width, image.height, 8, colours, row_bytes);
-    for (const PaletteEntry& e : image.palette) {
+    for (const palette_entry& e : image.palette) {
         const char quad[4] = {static_cast<char>(e.b), static_cast<char>(e.g),
                               static_cast<char>(e.r), 0};
         f.write(quad, 4);
@@ -197,16 +197,16 @@ void write_bmp(const std::filesystem::path& path, const IndexedImage& image) {
     if (!f) throw std::runtime_error("error while writing " + path.string());
 }
 
-SurfacePtr to_surface(const IndexedImage& image) {
-    SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height));
+surface_ptr to_surface(const indexed_image& image) {
+    surface_ptr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height));
     unsigned char* data = cairo_image_surface_get_data(s.get());
     const int stride = cairo_image_surface_get_stride(s.get());
     for (int y = 0; y < image.height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
         for (int x = 0; x < image.width; ++x) {
-            const PaletteEntry& e =
+            const palette_entry& e =
                 image.palette[image.pixels[static_cast<std::size_t>(y) * image.width + x]];
-            const bool clear = e == PaletteEntry{0, 0, 0};
+            const bool clear = e == palette_entry{0, 0, 0};
             row[x] = clear ? 0u
                            : (0xFF000000u | (std::uint32_t{e.r} << 16) |
                               (std::uint32_t{e.g} << 8) | e.b);
@@ -218,22 +218,22 @@ SurfacePtr to_surface(const IndexedImage& image) {
 
 // ---- True colour ----
 
-TrueColourImage true_colour(const Canvas& canvas) {
-    const std::vector<Rgba> rgba = flatten(canvas);
-    TrueColourImage out{canvas.width(), canvas.height(), {}};
+true_colour_image true_colour(const cairo_canvas& canvas) {
+    const std::vector<rgba_pixel> rgba = flatten(canvas);
+    true_colour_image out{canvas.width(), canvas.height(), {}};
     out.pixels.reserve(rgba.size());
-    for (const Rgba& p : rgba) out.pixels.push_back(p.a == 0 ? PaletteEntry{} : PaletteEntry{p.r, p.g, p.b});
+    for (const rgba_pixel& p : rgba) out.pixels.push_back(p.a == 0 ? palette_entry{} : palette_entry{p.r, p.g, p.b});
     return out;
 }
 
-TrueColourImage expand(const IndexedImage& image) {
-    TrueColourImage out{image.width, image.height, {}};
+true_colour_image expand(const indexed_image& image) {
+    true_colour_image out{image.width, image.height, {}};
     out.pixels.reserve(image.pixels.size());
     for (std::uint8_t index : image.pixels) out.pixels.push_back(image.palette.at(index));
     return out;
 }
 
-void write_bmp(const std::filesystem::path& path, const TrueColourImage& image) {
+void write_bmp(const std::filesystem::path& path, const true_colour_image& image) {
     const auto row_bytes = static_cast<std::uint32_t>((image.width * 3 + 3) & ~3);
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     if (!f) throw std::runtime_error("cannot write " + path.string());
@@ -241,7 +241,7 @@ void write_bmp(const std::filesystem::path& path, const TrueColourImage& image) 
     std::vector<char> row(row_bytes, 0);
     for (int y = image.height - 1; y >= 0; --y) {
         for (int x = 0; x < image.width; ++x) {
-            const PaletteEntry& e = image.pixels[static_cast<std::size_t>(y) * image.width + x];
+            const palette_entry& e = image.pixels[static_cast<std::size_t>(y) * image.width + x];
             row[3 * x] = static_cast<char>(e.b);  // blue, green, red
             row[3 * x + 1] = static_cast<char>(e.g);
             row[3 * x + 2] = static_cast<char>(e.r);
@@ -251,15 +251,15 @@ void write_bmp(const std::filesystem::path& path, const TrueColourImage& image) 
     if (!f) throw std::runtime_error("error while writing " + path.string());
 }
 
-SurfacePtr to_surface(const TrueColourImage& image) {
-    SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height));
+surface_ptr to_surface(const true_colour_image& image) {
+    surface_ptr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height));
     unsigned char* data = cairo_image_surface_get_data(s.get());
     const int stride = cairo_image_surface_get_stride(s.get());
     for (int y = 0; y < image.height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
         for (int x = 0; x < image.width; ++x) {
-            const PaletteEntry& e = image.pixels[static_cast<std::size_t>(y) * image.width + x];
-            row[x] = e == PaletteEntry{} ? 0u
+            const palette_entry& e = image.pixels[static_cast<std::size_t>(y) * image.width + x];
+            row[x] = e == palette_entry{} ? 0u
                                          : (0xFF000000u | (std::uint32_t{e.r} << 16) |
                                             (std::uint32_t{e.g} << 8) | e.b);
         }

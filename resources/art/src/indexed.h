@@ -11,15 +11,15 @@
 
 namespace art {
 
-struct PaletteEntry {
+struct palette_entry {
     std::uint8_t r = 0, g = 0, b = 0;
-    bool operator==(const PaletteEntry&) const = default;
+    bool operator==(const palette_entry&) const = default;
 };
 
-struct IndexedImage {
+struct indexed_image {
     int width = 0;
     int height = 0;
-    std::vector<PaletteEntry> palette;          // at most 256 entries
+    std::vector<palette_entry> palette;         // at most 256 entries
     std::vector<std::uint8_t> pixels;           // row-major, top row first
     std::optional<std::uint8_t> transparent;    // index of the (0,0,0) entry, if used
 };
@@ -27,31 +27,31 @@ struct IndexedImage {
 // Quantizes a canvas to at most 256 colours. Pixels that are (nearly) fully
 // transparent on the canvas become exact (0,0,0), the host's transparent
 // colour; every other pixel is opaque and never maps to (0,0,0).
-IndexedImage quantize(const Canvas& canvas);
+indexed_image quantize(const cairo_canvas& canvas);
 
 // Writes an uncompressed bottom-up 8 bpp BMP with a BITMAPINFOHEADER.
-void write_bmp(const std::filesystem::path& path, const IndexedImage& image);
+void write_bmp(const std::filesystem::path& path, const indexed_image& image);
 
 // The image as the host would show it: (0,0,0) see-through, all else opaque.
-SurfacePtr to_surface(const IndexedImage& image);
+surface_ptr to_surface(const indexed_image& image);
 
 // A picture in true colour, as a 24-bit bitmap without a palette holds it.
-struct TrueColourImage {
+struct true_colour_image {
     int width = 0;
     int height = 0;
-    std::vector<PaletteEntry> pixels;  // row-major, top row first
+    std::vector<palette_entry> pixels; // row-major, top row first
 };
 
 // A canvas in true colour: (nearly) fully transparent pixels become exact (0,0,0),
 // every other pixel is opaque and never (0,0,0), as quantize() holds them.
-TrueColourImage true_colour(const Canvas& canvas);
+true_colour_image true_colour(const cairo_canvas& canvas);
 
 // A palette image's colours, pixel for pixel.
-TrueColourImage expand(const IndexedImage& image);
+true_colour_image expand(const indexed_image& image);
 
 // Writes an uncompressed bottom-up 24 bpp BMP with a BITMAPINFOHEADER and no palette.
-void write_bmp(const std::filesystem::path& path, const TrueColourImage& image);
+void write_bmp(const std::filesystem::path& path, const true_colour_image& image);
 
-SurfacePtr to_surface(const TrueColourImage& image);
+surface_ptr to_surface(const true_colour_image& image);
 
 }  // namespace art

@@ -10,109 +10,109 @@
 namespace art {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
-constexpr int kFaceId = 5376;
-constexpr int kFaceW = 354, kFaceH = 143;
-constexpr int kKnob1Id = 4352;  // frames 4352..4355
-constexpr int kKnob2Id = 4608;  // frames 4608..4611
-constexpr int kKnobSize = 120;
-constexpr int kFrames = 4;
+constexpr int FACE_ID = 5376;
+constexpr int FACE_W = 354, FACE_H = 143;
+constexpr int KNOB1_ID = 4352;  // frames 4352..4355
+constexpr int KNOB2_ID = 4608;  // frames 4608..4611
+constexpr int KNOB_SIZE = 120;
+constexpr int FRAMES = 4;
 
-struct Switch {
+struct rotary_switch {
     const char* number;
-    Point icon;         // where the knob bitmap stands on the face
-    Rect off, right, left, both;  // click boxes that carry the labels
+    point icon;         // where the knob bitmap stands on the face
+    rect off, right, left, both;  // click boxes that carry the labels
 };
 
 // Icon positions and label click boxes of the two switches.
-constexpr Switch kSwitches[] = {
+constexpr rotary_switch SWITCHES[] = {
     {"1", {38, 10}, {3, 52, 43, 38}, {28, 1, 38, 30}, {78, 0, 39, 30}, {125, 1, 46, 29}},
     {"2", {183, 10}, {155, 56, 33, 53}, {186, 0, 29, 32}, {226, 0, 34, 32}, {267, 1, 50, 34}},
 };
 
 // Knob direction per frame, in degrees clockwise from straight up:
 // OFF points left, RT up and left, LF straight up, BOTH up and right.
-constexpr double kFrameBearing[kFrames] = {270, 315, 0, 45};
+constexpr double FRAME_BEARING[FRAMES] = {270, 315, 0, 45};
 
-constexpr double kBaseRadius = 31;     // the knob's round base, opaque in its bitmap
-constexpr double kMountRadius = 35;    // the ring on the face around the base
-constexpr double kHandleTip = 42;
-constexpr double kHandleTail = 20;
+constexpr double BASE_RADIUS = 31;     // the knob's round base, opaque in its bitmap
+constexpr double MOUNT_RADIUS = 35;    // the ring on the face around the base
+constexpr double HANDLE_TIP = 42;
+constexpr double HANDLE_TAIL = 20;
 
-Point knob_centre(const Switch& s) { return {s.icon.x + kKnobSize / 2.0, s.icon.y + kKnobSize / 2.0}; }
+point knob_centre(const rotary_switch& s) { return {s.icon.x + KNOB_SIZE / 2.0, s.icon.y + KNOB_SIZE / 2.0}; }
 
-Point bearing_point(Point c, double bearing_deg, double r) {
-    const double a = bearing_deg * kPi / 180.0;
+point bearing_point(point c, double bearing_deg, double r) {
+    const double a = bearing_deg * PI / 180.0;
     return {c.x + r * std::sin(a), c.y - r * std::cos(a)};
 }
 
-const TextStyle kLabel{.size = 12.5, .bold = true};
+const text_style LABEL{.size = 12.5, .bold = true};
 
-void draw_face(Canvas& c) {
+void draw_face(cairo_canvas& c) {
     cairo_t* cr = c.cr();
-    plate(cr, {0, 0, kFaceW, kFaceH}, 5, colour::kPlate, 5376);
+    plate(cr, {0, 0, FACE_W, FACE_H}, 5, colour::PLATE, 5376);
     // An engraved border line.
     {
-        Saved s(cr);
-        rounded_rect(cr, {5.5, 5.5, kFaceW - 11.0, kFaceH - 11.0}, 3);
+        saved s(cr);
+        rounded_rect(cr, {5.5, 5.5, FACE_W - 11.0, FACE_H - 11.0}, 3);
         cairo_set_line_width(cr, 0.8);
         cairo_set_source_rgba(cr, 1, 1, 1, 0.10);
         cairo_stroke(cr);
     }
-    for (Point p : {Point{10, 10}, Point{kFaceW - 10.0, 10}, Point{10, kFaceH - 10.0},
-                    Point{kFaceW - 10.0, kFaceH - 10.0}}) {
+    for (point p : {point{10, 10}, point{FACE_W - 10.0, 10}, point{10, FACE_H - 10.0},
+                    point{FACE_W - 10.0, FACE_H - 10.0}}) {
         screw(cr, p, 4.2, p.x < 100 ? 30 : -60);
     }
-    for (const Switch& sw : kSwitches) {
-        const Point c0 = knob_centre(sw);
+    for (const rotary_switch& sw : SWITCHES) {
+        const point c0 = knob_centre(sw);
         // Mounting ring; the knob's base covers everything inside it.
         {
-            Saved s(cr);
-            cairo_arc(cr, c0.x, c0.y, kMountRadius, 0, 2 * kPi);
-            cairo_pattern_t* ring = cairo_pattern_create_linear(c0.x, c0.y - kMountRadius, c0.x,
-                                                                c0.y + kMountRadius);
+            saved s(cr);
+            cairo_arc(cr, c0.x, c0.y, MOUNT_RADIUS, 0, 2 * PI);
+            cairo_pattern_t* ring = cairo_pattern_create_linear(c0.x, c0.y - MOUNT_RADIUS, c0.x,
+                                                                c0.y + MOUNT_RADIUS);
             cairo_pattern_add_color_stop_rgb(ring, 0, 0.06, 0.06, 0.065);
             cairo_pattern_add_color_stop_rgb(ring, 1, 0.20, 0.20, 0.22);
             cairo_set_source(cr, ring);
             cairo_fill(cr);
             cairo_pattern_destroy(ring);
-            cairo_arc(cr, c0.x, c0.y, kMountRadius - 1.5, 0, 2 * kPi);
+            cairo_arc(cr, c0.x, c0.y, MOUNT_RADIUS - 1.5, 0, 2 * PI);
             set_colour(cr, rgb8(16, 16, 18));
             cairo_fill(cr);
         }
         // Index marks at the four positions.
-        for (double b : kFrameBearing) {
-            Saved s(cr);
-            const Point a = bearing_point(c0, b, kMountRadius + 2.5);
-            const Point e = bearing_point(c0, b, kMountRadius + 7.5);
+        for (double b : FRAME_BEARING) {
+            saved s(cr);
+            const point a = bearing_point(c0, b, MOUNT_RADIUS + 2.5);
+            const point e = bearing_point(c0, b, MOUNT_RADIUS + 7.5);
             cairo_move_to(cr, a.x, a.y);
             cairo_line_to(cr, e.x, e.y);
             cairo_set_line_width(cr, 2.0);
-            set_colour(cr, colour::kMarking);
+            set_colour(cr, colour::MARKING);
             cairo_stroke(cr);
         }
-        auto centre_of = [](Rect r) { return Point{r.x + r.w / 2, r.y + r.h / 2}; };
+        auto centre_of = [](rect r) { return point{r.x + r.w / 2, r.y + r.h / 2}; };
         // OFF stands level with the knob.
-        text(cr, "OFF", {centre_of(sw.off).x, c0.y + 1}, kLabel);
-        text(cr, "RT", centre_of(sw.right), kLabel);
-        text(cr, "LF", centre_of(sw.left), kLabel);
-        text(cr, "BOTH", centre_of(sw.both), kLabel);
+        text(cr, "OFF", {centre_of(sw.off).x, c0.y + 1}, LABEL);
+        text(cr, "RT", centre_of(sw.right), LABEL);
+        text(cr, "LF", centre_of(sw.left), LABEL);
+        text(cr, "BOTH", centre_of(sw.both), LABEL);
         text(cr, sw.number, {c0.x, 124}, {.size = 14, .bold = true});
     }
-    const double mid = (knob_centre(kSwitches[0]).x + knob_centre(kSwitches[1]).x) / 2;
+    const double mid = (knob_centre(SWITCHES[0]).x + knob_centre(SWITCHES[1]).x) / 2;
     text(cr, "MAGNETOS", {mid, 124}, {.size = 11.5, .bold = true, .letter_spacing = 1.6});
 }
 
-void draw_knob(Canvas& c, double bearing_deg) {
+void draw_knob(cairo_canvas& c, double bearing_deg) {
     cairo_t* cr = c.cr();
-    const Point c0{kKnobSize / 2.0, kKnobSize / 2.0};
+    const point c0{KNOB_SIZE / 2.0, KNOB_SIZE / 2.0};
     // Round base: knurled steel skirt with a black centre.
     {
-        Saved s(cr);
-        cairo_arc(cr, c0.x, c0.y, kBaseRadius, 0, 2 * kPi);
-        cairo_pattern_t* skirt = cairo_pattern_create_linear(c0.x - kBaseRadius, c0.y - kBaseRadius,
-                                                             c0.x + kBaseRadius, c0.y + kBaseRadius);
+        saved s(cr);
+        cairo_arc(cr, c0.x, c0.y, BASE_RADIUS, 0, 2 * PI);
+        cairo_pattern_t* skirt = cairo_pattern_create_linear(c0.x - BASE_RADIUS, c0.y - BASE_RADIUS,
+                                                             c0.x + BASE_RADIUS, c0.y + BASE_RADIUS);
         cairo_pattern_add_color_stop_rgb(skirt, 0, 0.72, 0.73, 0.75);
         cairo_pattern_add_color_stop_rgb(skirt, 0.5, 0.38, 0.39, 0.41);
         cairo_pattern_add_color_stop_rgb(skirt, 1, 0.16, 0.16, 0.17);
@@ -121,14 +121,14 @@ void draw_knob(Canvas& c, double bearing_deg) {
         cairo_pattern_destroy(skirt);
         cairo_set_line_width(cr, 0.9);
         for (int k = 0; k < 72; ++k) {
-            const double a = 2 * kPi * k / 72;
-            cairo_move_to(cr, c0.x + std::cos(a) * (kBaseRadius - 4.5), c0.y + std::sin(a) * (kBaseRadius - 4.5));
-            cairo_line_to(cr, c0.x + std::cos(a) * (kBaseRadius - 0.5), c0.y + std::sin(a) * (kBaseRadius - 0.5));
+            const double a = 2 * PI * k / 72;
+            cairo_move_to(cr, c0.x + std::cos(a) * (BASE_RADIUS - 4.5), c0.y + std::sin(a) * (BASE_RADIUS - 4.5));
+            cairo_line_to(cr, c0.x + std::cos(a) * (BASE_RADIUS - 0.5), c0.y + std::sin(a) * (BASE_RADIUS - 0.5));
         }
         cairo_set_source_rgba(cr, 0.05, 0.05, 0.05, 0.5);
         cairo_stroke(cr);
-        cairo_arc(cr, c0.x, c0.y, kBaseRadius - 5, 0, 2 * kPi);
-        cairo_pattern_t* top = cairo_pattern_create_radial(c0.x - 8, c0.y - 10, 2, c0.x, c0.y, kBaseRadius - 5);
+        cairo_arc(cr, c0.x, c0.y, BASE_RADIUS - 5, 0, 2 * PI);
+        cairo_pattern_t* top = cairo_pattern_create_radial(c0.x - 8, c0.y - 10, 2, c0.x, c0.y, BASE_RADIUS - 5);
         cairo_pattern_add_color_stop_rgb(top, 0, 0.22, 0.22, 0.24);
         cairo_pattern_add_color_stop_rgb(top, 1, 0.07, 0.07, 0.08);
         cairo_set_source(cr, top);
@@ -136,24 +136,24 @@ void draw_knob(Canvas& c, double bearing_deg) {
         cairo_pattern_destroy(top);
     }
     // Bat handle: a paddle along the bearing, wider toward the tip.
-    const double a = (bearing_deg - 90) * kPi / 180.0;  // screen angle of the tip
-    Saved s(cr);
+    const double a = (bearing_deg - 90) * PI / 180.0;  // screen angle of the tip
+    saved s(cr);
     cairo_translate(cr, c0.x, c0.y);
     cairo_rotate(cr, a);
     auto handle_path = [&](double grow) {
         cairo_new_path(cr);
-        cairo_move_to(cr, -kHandleTail - grow, -4.5 - grow);
-        cairo_line_to(cr, kHandleTip - 7, -7.5 - grow);
-        cairo_arc(cr, kHandleTip - 7, 0, 7.5 + grow, -kPi / 2, kPi / 2);
-        cairo_line_to(cr, -kHandleTail - grow, 4.5 + grow);
-        cairo_arc(cr, -kHandleTail - grow, 0, 4.5 + grow, kPi / 2, 3 * kPi / 2);
+        cairo_move_to(cr, -HANDLE_TAIL - grow, -4.5 - grow);
+        cairo_line_to(cr, HANDLE_TIP - 7, -7.5 - grow);
+        cairo_arc(cr, HANDLE_TIP - 7, 0, 7.5 + grow, -PI / 2, PI / 2);
+        cairo_line_to(cr, -HANDLE_TAIL - grow, 4.5 + grow);
+        cairo_arc(cr, -HANDLE_TAIL - grow, 0, 4.5 + grow, PI / 2, 3 * PI / 2);
         cairo_close_path(cr);
     };
     // Shadow on the base only (outside it the bitmap stays clear).
     {
-        Saved sh(cr);
+        saved sh(cr);
         cairo_rotate(cr, -a);
-        cairo_arc(cr, 0, 0, kBaseRadius - 0.5, 0, 2 * kPi);
+        cairo_arc(cr, 0, 0, BASE_RADIUS - 0.5, 0, 2 * PI);
         cairo_clip(cr);
         cairo_translate(cr, 2.2, 2.8);
         cairo_rotate(cr, a);
@@ -173,14 +173,14 @@ void draw_knob(Canvas& c, double bearing_deg) {
     cairo_set_line_width(cr, 0.7);
     cairo_stroke(cr);
     // Ridge along the middle and the white pointer line on the tip half.
-    cairo_move_to(cr, -kHandleTail + 2, 0);
-    cairo_line_to(cr, kHandleTip - 3, 0);
+    cairo_move_to(cr, -HANDLE_TAIL + 2, 0);
+    cairo_line_to(cr, HANDLE_TIP - 3, 0);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.10);
     cairo_set_line_width(cr, 3.0);
     cairo_stroke(cr);
     cairo_move_to(cr, 8, 0);
-    cairo_line_to(cr, kHandleTip - 3.5, 0);
-    set_colour(cr, colour::kMarking);
+    cairo_line_to(cr, HANDLE_TIP - 3.5, 0);
+    set_colour(cr, colour::MARKING);
     cairo_set_line_width(cr, 2.0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_stroke(cr);
@@ -188,29 +188,29 @@ void draw_knob(Canvas& c, double bearing_deg) {
 
 }  // namespace
 
-GaugeArt magneto_art() {
-    GaugeArt art{"QK_Tarn_Magnetos2", {}, {}};
-    Picture face = new_picture(kFaceId, kFaceW, kFaceH);
+gauge_art magneto_art() {
+    gauge_art art{"QK_Tarn_Magnetos2", {}, {}};
+    picture face = new_picture(FACE_ID, FACE_W, FACE_H);
     draw_face(*face.canvas);
     art.pictures.push_back(std::move(face));
-    for (int base : {kKnob1Id, kKnob2Id}) {
-        for (int frame = 0; frame < kFrames; ++frame) {
-            Picture knob = new_picture(base + frame, kKnobSize, kKnobSize);
-            draw_knob(*knob.canvas, kFrameBearing[frame]);
+    for (int base : {KNOB1_ID, KNOB2_ID}) {
+        for (int frame = 0; frame < FRAMES; ++frame) {
+            picture knob = new_picture(base + frame, KNOB_SIZE, KNOB_SIZE);
+            draw_knob(*knob.canvas, FRAME_BEARING[frame]);
             art.pictures.push_back(std::move(knob));
         }
     }
-    const char* names[kFrames] = {"off", "right", "left", "both"};
-    for (int frame = 0; frame < kFrames; ++frame) {
+    const char* names[FRAMES] = {"off", "right", "left", "both"};
+    for (int frame = 0; frame < FRAMES; ++frame) {
         art.proofs.push_back({names[frame],
-                              kFaceId,
-                              {{kKnob1Id + frame, kSwitches[0].icon.x, kSwitches[0].icon.y},
-                               {kKnob2Id + (kFrames - 1 - frame), kSwitches[1].icon.x,
-                                kSwitches[1].icon.y}},
+                              FACE_ID,
+                              {{KNOB1_ID + frame, SWITCHES[0].icon.x, SWITCHES[0].icon.y},
+                               {KNOB2_ID + (FRAMES - 1 - frame), SWITCHES[1].icon.x,
+                                SWITCHES[1].icon.y}},
                               {},
                               {}});
-        for (const Switch& sw : kSwitches) {
-            for (Rect r : {sw.off, sw.right, sw.left, sw.both}) art.proofs.back().boxes.push_back(r);
+        for (const rotary_switch& sw : SWITCHES) {
+            for (rect r : {sw.off, sw.right, sw.left, sw.both}) art.proofs.back().boxes.push_back(r);
         }
     }
     return art;

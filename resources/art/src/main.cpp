@@ -20,44 +20,44 @@ namespace fs = std::filesystem;
 
 namespace art {
 
-Picture new_picture(int id, int width, int height) {
-    return {id, std::make_unique<Canvas>(width, height)};
+picture new_picture(int id, int width, int height) {
+    return {id, std::make_unique<cairo_canvas>(width, height)};
 }
 
-Picture true_colour_copy(int id, int of) { return {id, nullptr, 24, of}; }
+picture true_colour_copy(int id, int of) { return {id, nullptr, 24, of}; }
 
-Picture named_picture(const std::string& file, int width, int height, int bits) {
-    return {0, std::make_unique<Canvas>(width, height), bits, 0, file};
+picture named_picture(const std::string& file, int width, int height, int bits) {
+    return {0, std::make_unique<cairo_canvas>(width, height), bits, 0, file};
 }
 
 namespace {
 
-constexpr int kProofScale = 3;
+constexpr int PROOF_SCALE = 3;
 
-void write_proof(const fs::path& dir, const GaugeArt& gauge, const Proof& proof,
-                 const std::map<int, SurfacePtr>& shown) {
+void write_proof(const fs::path& dir, const gauge_art& gauge, const proof& proof,
+                 const std::map<int, surface_ptr>& shown) {
     const cairo_surface_t* bg = shown.at(proof.background).get();
     auto* bgs = const_cast<cairo_surface_t*>(bg);
     const int w = cairo_image_surface_get_width(bgs), h = cairo_image_surface_get_height(bgs);
-    Canvas out(w * kProofScale, h * kProofScale);
+    cairo_canvas out(w * PROOF_SCALE, h * PROOF_SCALE);
     cairo_t* cr = out.cr();
     // A mid-grey panel shows what the host leaves see-through.
     cairo_set_source_rgb(cr, 0.42, 0.45, 0.48);
     cairo_paint(cr);
-    cairo_scale(cr, kProofScale, kProofScale);
+    cairo_scale(cr, PROOF_SCALE, PROOF_SCALE);
     auto place = [&](cairo_surface_t* s, double x, double y) {
         cairo_set_source_surface(cr, s, x, y);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
         cairo_paint(cr);
     };
     place(bgs, 0, 0);
-    for (const Placement& p : proof.placements) {
+    for (const placement& p : proof.placements) {
         cairo_surface_t* s = shown.at(p.id).get();
         if (!p.needle) {
             place(s, p.x, p.y);
             continue;
         }
-        Saved saved(cr);
+        saved saved(cr);
         // Pixel centres: position, pivot and dial point each name a pixel.
         cairo_translate(cr, p.x + 0.5, p.y + 0.5);
         cairo_rotate(cr, std::atan2(p.toward_y - p.y, p.toward_x - p.x));
@@ -65,19 +65,19 @@ void write_proof(const fs::path& dir, const GaugeArt& gauge, const Proof& proof,
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
         cairo_paint(cr);
     }
-    for (const ProofText& t : proof.texts) {
+    for (const proof_text& t : proof.texts) {
         // Roughly how the host fills a string box: the face's em fills the box.
         text(cr, t.text, {t.x + t.height * 0.25, t.y + t.height * 0.5},
              {.size = t.height * 0.8, .bold = false, .colour = rgb8(255, 255, 255), .serif = true});
     }
-    for (const Rect& b : proof.boxes) {
+    for (const rect& b : proof.boxes) {
         cairo_set_source_rgba(cr, 0, 1, 1, 0.8);
-        cairo_set_line_width(cr, 1.0 / kProofScale);
+        cairo_set_line_width(cr, 1.0 / PROOF_SCALE);
         cairo_rectangle(cr, b.x, b.y, b.w, b.h);
         cairo_stroke(cr);
     }
     // Dial points in magenta, so a needle can be checked against its mark.
-    for (const Placement& p : proof.placements) {
+    for (const placement& p : proof.placements) {
         if (!p.needle) continue;
         cairo_set_source_rgba(cr, 1, 0, 1, 0.9);
         cairo_set_line_width(cr, 0.3);
@@ -89,7 +89,7 @@ void write_proof(const fs::path& dir, const GaugeArt& gauge, const Proof& proof,
 }
 
 int run(const fs::path& root, const fs::path* proof_dir) {
-    const GaugeArt gauges[] = {
+    const gauge_art gauges[] = {
         magneto_art(),
         transponder_art(),
         adf_art(),
@@ -113,22 +113,22 @@ int run(const fs::path& root, const fs::path* proof_dir) {
         twin_panel_art(),
         release_panel_art(root),
     };
-    for (const GaugeArt& gauge : gauges) {
+    for (const gauge_art& gauge : gauges) {
         const fs::path dir = root / gauge.module;
         fs::create_directories(dir);
-        std::map<int, SurfacePtr> shown;
-        std::map<int, IndexedImage> written;  // the palette pictures, for copies of them
-        for (const Picture& picture : gauge.pictures) {
+        std::map<int, surface_ptr> shown;
+        std::map<int, indexed_image> written; // the palette pictures, for copies of them
+        for (const picture& picture : gauge.pictures) {
             const bool named = !picture.file.empty();
             const fs::path file = dir / (named ? picture.file : std::to_string(picture.id) + ".bmp");
-            SurfacePtr drawn;
+            surface_ptr drawn;
             if (picture.bits == 24) {
-                const TrueColourImage image = picture.copy_of ? expand(written.at(picture.copy_of))
+                const true_colour_image image = picture.copy_of ? expand(written.at(picture.copy_of))
                                                               : true_colour(*picture.canvas);
                 write_bmp(file, image);
                 drawn = to_surface(image);
             } else {
-                IndexedImage image = quantize(*picture.canvas);
+                indexed_image image = quantize(*picture.canvas);
                 write_bmp(file, image);
                 drawn = to_surface(image);
                 if (!named) written.emplace(picture.id, std::move(image));
@@ -136,10 +136,10 @@ int run(const fs::path& root, const fs::path* proof_dir) {
             if (proof_dir) {
                 const int width = cairo_image_surface_get_width(drawn.get());
                 const int height = cairo_image_surface_get_height(drawn.get());
-                Canvas big(width * kProofScale, height * kProofScale);
+                cairo_canvas big(width * PROOF_SCALE, height * PROOF_SCALE);
                 cairo_set_source_rgb(big.cr(), 0.42, 0.45, 0.48);
                 cairo_paint(big.cr());
-                cairo_scale(big.cr(), kProofScale, kProofScale);
+                cairo_scale(big.cr(), PROOF_SCALE, PROOF_SCALE);
                 cairo_set_source_surface(big.cr(), drawn.get(), 0, 0);
                 cairo_pattern_set_filter(cairo_get_source(big.cr()), CAIRO_FILTER_NEAREST);
                 cairo_paint(big.cr());
@@ -152,7 +152,7 @@ int run(const fs::path& root, const fs::path* proof_dir) {
             if (!named) shown.emplace(picture.id, std::move(drawn));
         }
         if (proof_dir) {
-            for (const Proof& proof : gauge.proofs) write_proof(*proof_dir, gauge, proof, shown);
+            for (const proof& proof : gauge.proofs) write_proof(*proof_dir, gauge, proof, shown);
         }
         std::cout << dir.string() << ": " << gauge.pictures.size() << " bitmaps\n";
     }

@@ -19,46 +19,46 @@
 namespace art {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
-constexpr int kFaceSize = 116;
-constexpr int kNeedleW = 36, kNeedleH = 6;
-constexpr Point kNeedlePivotPixel{4, 4};
+constexpr int FACE_SIZE = 116;
+constexpr int NEEDLE_W = 36, NEEDLE_H = 6;
+constexpr point NEEDLE_PIVOT_PIXEL{4, 4};
 
-constexpr Point kDialCentre{58, 58};
-constexpr double kBezelOuter = 55.5;
-constexpr double kFaceRadius = 51.5;
-constexpr Rgb kFaceBlue = rgb8(24, 34, 66);
+constexpr point DIAL_CENTRE{58, 58};
+constexpr double BEZEL_OUTER = 55.5;
+constexpr double FACE_RADIUS = 51.5;
+constexpr rgb FACE_BLUE = rgb8(24, 34, 66);
 
 // The strokes of the X lean this far from the vertical and cross on the face's centre
 // line, midway between the two pivots; each reaches this far from the crossing.
-constexpr double kStrokeLean = 30;
-constexpr double kStrokeReach = 38;
-constexpr double kCrossingY = 58;
-constexpr double kBandWidth = 4.5;
+constexpr double STROKE_LEAN = 30;
+constexpr double STROKE_REACH = 38;
+constexpr double CROSSING_Y = 58;
+constexpr double BAND_WIDTH = 4.5;
 
-struct Pixel {
+struct pixel {
     int x, y;
 };
 
-struct Row {
-    Pixel point;
+struct row {
+    pixel point;
     double value;
 };
 
-struct Side {
-    Pixel pivot;
-    std::vector<Row> rows;  // the needle's table, in declared order
+struct side {
+    pixel pivot;
+    std::vector<row> rows;  // the needle's table, in declared order
 };
 
 // What one dual instrument draws: its legends, its two tables and how its scale is
 // numbered beyond them.
-struct Instrument {
+struct instrument {
     const char* module;
     int face_id, left_needle_id, right_needle_id;
     const char* top_legend;
     const char* unit;
-    Side left, right;
+    side left, right;
     bool laid_through_rows;  // temperature: the rows fix the numbered marks
     bool middle_bars;        // pressure: short white bars mark the middle
     double low, high;         // the numbered range of each scale
@@ -66,7 +66,7 @@ struct Instrument {
     double green_to, yellow_to;  // the band, from the crossing up: green, yellow, then red
 };
 
-const Instrument kPressure = {
+const instrument PRESSURE = {
     .module = "QK_Mell_Oil_Press12",
     .face_id = 5376,
     .left_needle_id = 5632,
@@ -85,7 +85,7 @@ const Instrument kPressure = {
     .yellow_to = 120,
 };
 
-const Instrument kTemperature = {
+const instrument TEMPERATURE = {
     .module = "QK_Mell_Oil_Temp12",
     .face_id = 5120,
     .left_needle_id = 5376,
@@ -104,73 +104,73 @@ const Instrument kTemperature = {
     .yellow_to = 105,
 };
 
-Point centre_of(Pixel p) { return {p.x + 0.5, p.y + 0.5}; }
+point centre_of(pixel p) { return {p.x + 0.5, p.y + 0.5}; }
 
 // The crossing of the X: on the centre line, midway between the pivots.
-Point crossing(const Instrument& in) {
-    return {(centre_of(in.left.pivot).x + centre_of(in.right.pivot).x) / 2, kCrossingY};
+point crossing(const instrument& in) {
+    return {(centre_of(in.left.pivot).x + centre_of(in.right.pivot).x) / 2, CROSSING_Y};
 }
 
 // Up the stroke of a side, from the crossing: the left needle's stroke rises to the right.
-Point up_stroke(bool left) {
-    const double a = kStrokeLean * kPi / 180;
+point up_stroke(bool left) {
+    const double a = STROKE_LEAN * PI / 180;
     return {left ? std::sin(a) : -std::sin(a), -std::cos(a)};
 }
 
-Point stroke_point(const Instrument& in, bool left, double t) {
-    const Point c = crossing(in), u = up_stroke(left);
+point stroke_point(const instrument& in, bool left, double t) {
+    const point c = crossing(in), u = up_stroke(left);
     return {c.x + t * u.x, c.y + t * u.y};
 }
 
 // How far up its stroke from the crossing a point on it lies.
-double distance_up(const Instrument& in, bool left, Point p) {
-    const Point c = crossing(in), u = up_stroke(left);
+double distance_up(const instrument& in, bool left, point p) {
+    const point c = crossing(in), u = up_stroke(left);
     return (p.x - c.x) * u.x + (p.y - c.y) * u.y;
 }
 
-double along_stroke(const Instrument& in, bool left, const BearingScale& scale, double value) {
+double along_stroke(const instrument& in, bool left, const bearing_scale& scale, double value) {
     return distance_up(in, left, scale.at(value));
 }
 
 // A side's scale in the dial's own numbering, marks in clockwise order.
-BearingScale side_scale(const Instrument& in, bool left) {
-    const Side& side = left ? in.left : in.right;
-    const Point pivot = centre_of(side.pivot);
-    const Track track = line_track(stroke_point(in, left, 0), stroke_point(in, left, 1));
-    const Point pivot_pixel{double(side.pivot.x), double(side.pivot.y)};
-    auto bearing_of = [&](Point p) { return table_mark(pivot, p, 0).bearing; };
-    std::vector<BearingMark> marks;
-    const Point top = stroke_point(in, left, kStrokeReach);
+bearing_scale side_scale(const instrument& in, bool left) {
+    const side& side = left ? in.left : in.right;
+    const point pivot = centre_of(side.pivot);
+    const track track = line_track(stroke_point(in, left, 0), stroke_point(in, left, 1));
+    const point pivot_pixel{double(side.pivot.x), double(side.pivot.y)};
+    auto bearing_of = [&](point p) { return table_mark(pivot, p, 0).bearing; };
+    std::vector<bearing_mark> marks;
+    const point top = stroke_point(in, left, STROKE_REACH);
     if (in.laid_through_rows) {
-        for (const Row& r : side.rows) {
+        for (const row& r : side.rows) {
             marks.push_back(table_mark(pivot_pixel, {double(r.point.x), double(r.point.y)}, r.value));
         }
         // On to the top of the stroke, past the highest row.
-        const BearingMark end{in.high, bearing_of(top)};
+        const bearing_mark end{in.high, bearing_of(top)};
         if (left) marks.insert(marks.begin(), end);
         else marks.push_back(end);
     } else {
         // Only the bottom mark is the table's; the numbering is even up the stroke from it.
-        const Row& zero = left ? side.rows.back() : side.rows.front();
-        const BearingScale any(pivot, {{0, 0}, {1, 1}}, track);
-        const Point bottom = any.at_bearing(
+        const row& zero = left ? side.rows.back() : side.rows.front();
+        const bearing_scale any(pivot, {{0, 0}, {1, 1}}, track);
+        const point bottom = any.at_bearing(
             table_mark(pivot_pixel, {double(zero.point.x), double(zero.point.y)}, 0).bearing);
         const double t0 = distance_up(in, left, bottom);
         for (double v = in.low; v <= in.high; v += in.major) {
-            const double t = t0 + (kStrokeReach - t0) * (v - in.low) / (in.high - in.low);
+            const double t = t0 + (STROKE_REACH - t0) * (v - in.low) / (in.high - in.low);
             marks.push_back({v, bearing_of(stroke_point(in, left, t))});
         }
         if (left) std::reverse(marks.begin(), marks.end());
     }
-    return BearingScale(pivot, marks, track);
+    return bearing_scale(pivot, marks, track);
 }
 
-void needle_boss(cairo_t* cr, Point at) {
-    Saved s(cr);
-    cairo_arc(cr, at.x + 0.5, at.y + 0.7, 4.4, 0, 2 * kPi);
+void needle_boss(cairo_t* cr, point at) {
+    saved s(cr);
+    cairo_arc(cr, at.x + 0.5, at.y + 0.7, 4.4, 0, 2 * PI);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
     cairo_fill(cr);
-    cairo_arc(cr, at.x, at.y, 4.0, 0, 2 * kPi);
+    cairo_arc(cr, at.x, at.y, 4.0, 0, 2 * PI);
     cairo_pattern_t* dome =
         cairo_pattern_create_radial(at.x - 1.4, at.y - 1.6, 0.3, at.x, at.y, 4.0);
     cairo_pattern_add_color_stop_rgb(dome, 0, 0.62, 0.62, 0.60);
@@ -180,17 +180,17 @@ void needle_boss(cairo_t* cr, Point at) {
 }
 
 // The band along a side's upper stroke, on the V's side of it, by that side's values.
-void upper_band(cairo_t* cr, const BearingScale& scale, double from, double to, Rgb colour) {
-    scale.band(cr, from, to, -kBandWidth, 0.0, colour);
+void upper_band(cairo_t* cr, const bearing_scale& scale, double from, double to, rgb colour) {
+    scale.band(cr, from, to, -BAND_WIDTH, 0.0, colour);
 }
 
-void draw_side(cairo_t* cr, const Instrument& in, bool left, const BearingScale& scale) {
-    const Rgb white = colour::kMarking;
+void draw_side(cairo_t* cr, const instrument& in, bool left, const bearing_scale& scale) {
+    const rgb white = colour::MARKING;
     const double t_low = along_stroke(in, left, scale, in.low);
     // The stroke from just below its bottom mark to the top.
     {
-        Saved s(cr);
-        const Point a = stroke_point(in, left, t_low - 2.5), b = stroke_point(in, left, kStrokeReach);
+        saved s(cr);
+        const point a = stroke_point(in, left, t_low - 2.5), b = stroke_point(in, left, STROKE_REACH);
         cairo_move_to(cr, a.x, a.y);
         cairo_line_to(cr, b.x, b.y);
         cairo_set_line_width(cr, 0.9);
@@ -206,7 +206,7 @@ void draw_side(cairo_t* cr, const Instrument& in, bool left, const BearingScale&
         const bool major = std::fmod(v - in.low, in.major) == 0;
         scale.tick(cr, v, 0.0, outward(v) * (major ? 3.6 : 2.2), major ? 1.1 : 0.75, white);
     }
-    const TextStyle numeral{.size = 6.4, .bold = true};
+    const text_style numeral{.size = 6.4, .bold = true};
     for (double v = in.low; v <= in.high; v += in.major) {
         // Clear of the ticks by the numeral's half width, which its digits set.
         const std::string digits = std::to_string(static_cast<int>(v));
@@ -214,23 +214,23 @@ void draw_side(cairo_t* cr, const Instrument& in, bool left, const BearingScale&
     }
 }
 
-void draw_face(Canvas& c, const Instrument& in) {
+void draw_face(cairo_canvas& c, const instrument& in) {
     cairo_t* cr = c.cr();
-    plate(cr, {0, 0, kFaceSize, kFaceSize}, 4, colour::kPlate, in.face_id);
-    for (Point p : {Point{7, 7}, Point{109, 7}, Point{7, 109}, Point{109, 109}}) {
+    plate(cr, {0, 0, FACE_SIZE, FACE_SIZE}, 4, colour::PLATE, in.face_id);
+    for (point p : {point{7, 7}, point{109, 7}, point{7, 109}, point{109, 109}}) {
         screw(cr, p, 3.6, (p.x < 50) == (p.y < 50) ? 35 : -30);
     }
-    bezel(cr, kDialCentre, kBezelOuter, kFaceRadius);
+    bezel(cr, DIAL_CENTRE, BEZEL_OUTER, FACE_RADIUS);
     {
-        Saved s(cr);
-        cairo_arc(cr, kDialCentre.x, kDialCentre.y, kFaceRadius, 0, 2 * kPi);
-        set_colour(cr, kFaceBlue);
+        saved s(cr);
+        cairo_arc(cr, DIAL_CENTRE.x, DIAL_CENTRE.y, FACE_RADIUS, 0, 2 * PI);
+        set_colour(cr, FACE_BLUE);
         cairo_fill_preserve(cr);
         cairo_clip(cr);
-        crinkle(cr, kFaceSize, kFaceSize, in.face_id + 1, 0.08);
+        crinkle(cr, FACE_SIZE, FACE_SIZE, in.face_id + 1, 0.08);
         cairo_pattern_t* shadow =
-            cairo_pattern_create_radial(kDialCentre.x, kDialCentre.y, kFaceRadius * 0.8,
-                                        kDialCentre.x, kDialCentre.y, kFaceRadius);
+            cairo_pattern_create_radial(DIAL_CENTRE.x, DIAL_CENTRE.y, FACE_RADIUS * 0.8,
+                                        DIAL_CENTRE.x, DIAL_CENTRE.y, FACE_RADIUS);
         cairo_pattern_add_color_stop_rgba(shadow, 0, 0, 0, 0, 0);
         cairo_pattern_add_color_stop_rgba(shadow, 1, 0, 0, 0, 0.4);
         cairo_set_source(cr, shadow);
@@ -238,27 +238,27 @@ void draw_face(Canvas& c, const Instrument& in) {
         cairo_pattern_destroy(shadow);
     }
 
-    const BearingScale left = side_scale(in, true), right = side_scale(in, false);
+    const bearing_scale left = side_scale(in, true), right = side_scale(in, false);
     // The band, each stroke by its own side's values, from the crossing up.
     for (bool is_left : {true, false}) {
-        const BearingScale& scale = is_left ? left : right;
+        const bearing_scale& scale = is_left ? left : right;
         // It starts where the two strokes' bands meet, a little above the crossing.
-        const double meet = kBandWidth / (2 * std::tan(kStrokeLean * kPi / 180));
+        const double meet = BAND_WIDTH / (2 * std::tan(STROKE_LEAN * PI / 180));
         double from = in.low;
         while (from < in.high && along_stroke(in, is_left, scale, from) < meet) from += 0.25;
-        upper_band(cr, scale, from, in.green_to, colour::kGreen);
-        upper_band(cr, scale, in.green_to, in.yellow_to, colour::kYellow);
-        upper_band(cr, scale, in.yellow_to, in.high, colour::kRed);
+        upper_band(cr, scale, from, in.green_to, colour::GREEN);
+        upper_band(cr, scale, in.green_to, in.yellow_to, colour::YELLOW);
+        upper_band(cr, scale, in.yellow_to, in.high, colour::RED);
     }
     draw_side(cr, in, true, left);
     draw_side(cr, in, false, right);
 
     // Short white bars mark the middle, beside the crossing.
     if (in.middle_bars) {
-        Saved s(cr);
-        const Point x = crossing(in);
+        saved s(cr);
+        const point x = crossing(in);
         cairo_set_line_width(cr, 1.4);
-        set_colour(cr, colour::kMarking);
+        set_colour(cr, colour::MARKING);
         for (double sign : {-1.0, 1.0}) {
             cairo_move_to(cr, x.x + sign * 3.0, x.y);
             cairo_line_to(cr, x.x + sign * 7.5, x.y);
@@ -266,7 +266,7 @@ void draw_face(Canvas& c, const Instrument& in) {
         cairo_stroke(cr);
     }
 
-    const TextStyle legend{.size = 6.0, .bold = true, .letter_spacing = 0.4};
+    const text_style legend{.size = 6.0, .bold = true, .letter_spacing = 0.4};
     text(cr, "OIL", {crossing(in).x, 12.5}, legend);
     text(cr, in.top_legend, {crossing(in).x, 19.5}, legend);
     text(cr, in.unit, {crossing(in).x, 101.0}, legend);
@@ -275,10 +275,10 @@ void draw_face(Canvas& c, const Instrument& in) {
 }
 
 // Cream, broad in its middle part and thin towards its tip; nothing left of the root.
-void draw_needle(Canvas& c) {
+void draw_needle(cairo_canvas& c) {
     cairo_t* cr = c.cr();
-    const double y = kNeedlePivotPixel.y + 0.5;
-    Saved s(cr);
+    const double y = NEEDLE_PIVOT_PIXEL.y + 0.5;
+    saved s(cr);
     cairo_move_to(cr, 7.0, y - 0.8);
     cairo_line_to(cr, 12.0, y - 1.5);
     cairo_line_to(cr, 24.0, y - 1.5);
@@ -289,17 +289,17 @@ void draw_needle(Canvas& c) {
     cairo_line_to(cr, 12.0, y + 1.5);
     cairo_line_to(cr, 7.0, y + 0.8);
     cairo_close_path(cr);
-    set_colour(cr, colour::kCream);
+    set_colour(cr, colour::CREAM);
     cairo_fill(cr);
 }
 
-GaugeArt oil_art(const Instrument& in) {
-    GaugeArt art{in.module, {}, {}};
-    Picture face = new_picture(in.face_id, kFaceSize, kFaceSize);
+gauge_art oil_art(const instrument& in) {
+    gauge_art art{in.module, {}, {}};
+    picture face = new_picture(in.face_id, FACE_SIZE, FACE_SIZE);
     draw_face(*face.canvas, in);
     art.pictures.push_back(std::move(face));
     for (int id : {in.left_needle_id, in.right_needle_id}) {
-        Picture needle = new_picture(id, kNeedleW, kNeedleH);
+        picture needle = new_picture(id, NEEDLE_W, NEEDLE_H);
         draw_needle(*needle.canvas);
         art.pictures.push_back(std::move(needle));
     }
@@ -307,15 +307,15 @@ GaugeArt oil_art(const Instrument& in) {
     for (std::size_t r = 0; r < rows; ++r) {
         // The left table runs from its highest value down, the right from its lowest up:
         // row r of the left and row rows-1-r of the right show the same value.
-        const Row& l = in.left.rows[r];
-        const Row& rr = in.right.rows[rows - 1 - r];
+        const row& l = in.left.rows[r];
+        const row& rr = in.right.rows[rows - 1 - r];
         art.proofs.push_back(
             {"value_" + std::to_string(static_cast<int>(l.value)),
              in.face_id,
              {{in.left_needle_id, double(in.left.pivot.x), double(in.left.pivot.y),
-               kNeedlePivotPixel.x, kNeedlePivotPixel.y, double(l.point.x), double(l.point.y), true},
+               NEEDLE_PIVOT_PIXEL.x, NEEDLE_PIVOT_PIXEL.y, double(l.point.x), double(l.point.y), true},
               {in.right_needle_id, double(in.right.pivot.x), double(in.right.pivot.y),
-               kNeedlePivotPixel.x, kNeedlePivotPixel.y, double(rr.point.x), double(rr.point.y), true}},
+               NEEDLE_PIVOT_PIXEL.x, NEEDLE_PIVOT_PIXEL.y, double(rr.point.x), double(rr.point.y), true}},
              {},
              {}});
     }
@@ -324,7 +324,7 @@ GaugeArt oil_art(const Instrument& in) {
 
 }  // namespace
 
-GaugeArt oil_pressure_art() { return oil_art(kPressure); }
-GaugeArt oil_temperature_art() { return oil_art(kTemperature); }
+gauge_art oil_pressure_art() { return oil_art(PRESSURE); }
+gauge_art oil_temperature_art() { return oil_art(TEMPERATURE); }
 
 }  // namespace art

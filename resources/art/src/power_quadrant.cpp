@@ -9,62 +9,62 @@
 namespace art {
 namespace {
 
-constexpr int kBodyId = 256;
-constexpr int kBodyW = 137, kBodyH = 225;
-constexpr double kBodyTop = 109;       // rows above are see-through: knobs travel there
-constexpr double kBodyLeft = 10, kBodyRight = 124, kBodyBottom = 220;
-constexpr double kGreenRight = 56;     // green propeller block, left of the silver box
-constexpr double kSilverRight = 103;   // silver quadrant box
-constexpr double kHBoxTop = 170;       // the H box at the lower right
-constexpr double kSlotTop = 113, kSlotBottom = 202;
-constexpr double kHSlotTop = 178, kHSlotBottom = 216;
+constexpr int BODY_ID = 256;
+constexpr int BODY_W = 137, BODY_H = 225;
+constexpr double BODY_TOP = 109;       // rows above are see-through: knobs travel there
+constexpr double BODY_LEFT = 10, BODY_RIGHT = 124, BODY_BOTTOM = 220;
+constexpr double GREEN_RIGHT = 56;     // green propeller block, left of the silver box
+constexpr double SILVER_RIGHT = 103;   // silver quadrant box
+constexpr double H_BOX_TOP = 170;       // the H box at the lower right
+constexpr double SLOT_TOP = 113, SLOT_BOTTOM = 202;
+constexpr double H_SLOT_TOP = 178, H_SLOT_BOTTOM = 216;
 
-const Rgb kEngine1 = colour::kRed;
-const Rgb kEngine2 = colour::kGreen;
+const rgb ENGINE1 = colour::RED;
+const rgb ENGINE2 = colour::GREEN;
 
-enum class Style { knob_on_top, knob_below };
+enum class knob_style { knob_on_top, knob_below };
 
-struct Lever {
+struct lever {
     int id;
     int w, h;
-    Point position;              // slider position on the body at value 0
-    std::optional<Rect> strip;   // click strip; the stem runs down its middle
+    point position;              // slider position on the body at value 0
+    std::optional<rect> strip;   // click strip; the stem runs down its middle
     double stem_x;               // in the bitmap, when there is no strip
     double first_row;            // rows above this are black
-    Style style;
-    Rgb colour;
+    knob_style style;
+    rgb colour;
     const char* letter;
     double knob_w, knob_h;
     double stem_w;
     double travel;               // pixels the lever moves at value 1 (negative: up)
 };
 
-constexpr double kThrottleTravel = -41, kPropTravel = -42, kMixtureTravel = -40, kHTravel = 15;
+constexpr double THROTTLE_TRAVEL = -41, PROP_TRAVEL = -42, MIXTURE_TRAVEL = -40, H_TRAVEL = 15;
 
-const Lever kLevers[] = {
-    {4352, 28, 124, {60, 47}, Rect{66, 49, 11, 118}, 0, 0, Style::knob_on_top, kEngine1, "T", 16, 15, 3.6, kThrottleTravel},
-    {4608, 22, 128, {75, 47}, Rect{84, 54, 7, 111}, 0, 0, Style::knob_on_top, kEngine2, "T", 16, 15, 3.6, kThrottleTravel},
-    {4864, 25, 97, {20, 78}, Rect{27, 41, 12, 100}, 0, 0, Style::knob_on_top, kEngine1, "P", 15, 13, 3.2, kPropTravel},
-    {5120, 27, 100, {40, 76}, Rect{45, 43, 11, 123}, 0, 0, Style::knob_on_top, kEngine2, "P", 15, 13, 3.2, kPropTravel},
-    {5376, 21, 56, {52, 143}, Rect{59, 128, 7, 57}, 0, 24, Style::knob_below, kEngine1, "M", 17, 14, 3.0, kMixtureTravel},
-    {5632, 21, 56, {84, 143}, Rect{91, 129, 9, 57}, 0, 24, Style::knob_below, kEngine2, "M", 17, 14, 3.0, kMixtureTravel},
-    {5888, 15, 40, {103, 176}, std::nullopt, 7.5, 19, Style::knob_below, kEngine1, "H", 9, 11, 2.4, kHTravel},
-    {6144, 15, 40, {112, 177}, std::nullopt, 7.5, 17, Style::knob_below, kEngine2, "H", 9, 11, 2.4, kHTravel},
+const lever LEVERS[] = {
+    {4352, 28, 124, {60, 47}, rect{66, 49, 11, 118}, 0, 0, knob_style::knob_on_top, ENGINE1, "T", 16, 15, 3.6, THROTTLE_TRAVEL},
+    {4608, 22, 128, {75, 47}, rect{84, 54, 7, 111}, 0, 0, knob_style::knob_on_top, ENGINE2, "T", 16, 15, 3.6, THROTTLE_TRAVEL},
+    {4864, 25, 97, {20, 78}, rect{27, 41, 12, 100}, 0, 0, knob_style::knob_on_top, ENGINE1, "P", 15, 13, 3.2, PROP_TRAVEL},
+    {5120, 27, 100, {40, 76}, rect{45, 43, 11, 123}, 0, 0, knob_style::knob_on_top, ENGINE2, "P", 15, 13, 3.2, PROP_TRAVEL},
+    {5376, 21, 56, {52, 143}, rect{59, 128, 7, 57}, 0, 24, knob_style::knob_below, ENGINE1, "M", 17, 14, 3.0, MIXTURE_TRAVEL},
+    {5632, 21, 56, {84, 143}, rect{91, 129, 9, 57}, 0, 24, knob_style::knob_below, ENGINE2, "M", 17, 14, 3.0, MIXTURE_TRAVEL},
+    {5888, 15, 40, {103, 176}, std::nullopt, 7.5, 19, knob_style::knob_below, ENGINE1, "H", 9, 11, 2.4, H_TRAVEL},
+    {6144, 15, 40, {112, 177}, std::nullopt, 7.5, 17, knob_style::knob_below, ENGINE2, "H", 9, 11, 2.4, H_TRAVEL},
 };
 
 // Global x of a lever's stem.
-double stem_x(const Lever& l) {
+double stem_x(const lever& l) {
     return l.strip ? l.strip->x + l.strip->w / 2 : l.position.x + l.stem_x;
 }
 
-void draw_body(Canvas& c) {
+void draw_body(cairo_canvas& c) {
     cairo_t* cr = c.cr();
-    const double h = kBodyBottom - kBodyTop;
-    plate(cr, {kBodyLeft, kBodyTop, kGreenRight - kBodyLeft, h}, 3, rgb8(30, 78, 46), 9256);
+    const double h = BODY_BOTTOM - BODY_TOP;
+    plate(cr, {BODY_LEFT, BODY_TOP, GREEN_RIGHT - BODY_LEFT, h}, 3, rgb8(30, 78, 46), 9256);
     {
         // Brushed silver box.
-        Saved s(cr);
-        const Rect r{kGreenRight, kBodyTop, kSilverRight - kGreenRight, h};
+        saved s(cr);
+        const rect r{GREEN_RIGHT, BODY_TOP, SILVER_RIGHT - GREEN_RIGHT, h};
         rounded_rect(cr, r, 2.5);
         cairo_pattern_t* metal = cairo_pattern_create_linear(r.x, 0, r.x + r.w, 0);
         cairo_pattern_add_color_stop_rgb(metal, 0, 0.56, 0.57, 0.59);
@@ -75,30 +75,30 @@ void draw_body(Canvas& c) {
         cairo_fill_preserve(cr);
         cairo_pattern_destroy(metal);
         cairo_clip(cr);
-        crinkle(cr, kBodyW, kBodyH, 9356, 0.06);
+        crinkle(cr, BODY_W, BODY_H, 9356, 0.06);
         cairo_set_line_width(cr, 1.0);
         rounded_rect(cr, {r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1}, 2.5);
         cairo_set_source_rgba(cr, 0.2, 0.2, 0.22, 0.8);
         cairo_stroke(cr);
     }
-    plate(cr, {kSilverRight, kHBoxTop, kBodyRight - kSilverRight, kBodyBottom - kHBoxTop}, 2.5,
+    plate(cr, {SILVER_RIGHT, H_BOX_TOP, BODY_RIGHT - SILVER_RIGHT, BODY_BOTTOM - H_BOX_TOP}, 2.5,
           rgb8(112, 114, 118), 9456);
 
-    for (const Lever& l : kLevers) {
+    for (const lever& l : LEVERS) {
         const double x = stem_x(l);
         const bool h_lever = l.travel > 0;
-        const double top = h_lever ? kHSlotTop : kSlotTop;
-        const double bottom = h_lever ? kHSlotBottom : kSlotBottom;
+        const double top = h_lever ? H_SLOT_TOP : SLOT_TOP;
+        const double bottom = h_lever ? H_SLOT_BOTTOM : SLOT_BOTTOM;
         slot(cr, {x - 2.6, top, 5.2, bottom - top});
     }
 }
 
-void draw_lever(Canvas& c, const Lever& l) {
+void draw_lever(cairo_canvas& c, const lever& l) {
     cairo_t* cr = c.cr();
     const double x = stem_x(l) - l.position.x;
-    const Rect knob_top{x - l.knob_w / 2, 0.5, l.knob_w, l.knob_h};
-    const Rect knob_low{x - l.knob_w / 2, l.h - 0.5 - l.knob_h, l.knob_w, l.knob_h};
-    if (l.style == Style::knob_on_top) {
+    const rect knob_top{x - l.knob_w / 2, 0.5, l.knob_w, l.knob_h};
+    const rect knob_low{x - l.knob_w / 2, l.h - 0.5 - l.knob_h, l.knob_w, l.knob_h};
+    if (l.style == knob_style::knob_on_top) {
         // A long stem from under the knob down into its slot.
         lever_stem(cr, x, knob_top.y + knob_top.h - 1, l.h, l.stem_w, l.h - 22);
         lever_knob(cr, knob_top, l.colour, l.letter, l.knob_h * 0.62);
@@ -106,7 +106,7 @@ void draw_lever(Canvas& c, const Lever& l) {
         // A short stem rises from the knob into the slot above it.
         lever_stem(cr, x, l.first_row, knob_low.y + 1, l.stem_w, l.first_row);
         {
-            Saved s(cr);
+            saved s(cr);
             cairo_rectangle(cr, x - l.stem_w / 2, l.first_row, l.stem_w, 5);
             cairo_pattern_t* sink = cairo_pattern_create_linear(0, l.first_row, 0, l.first_row + 5);
             cairo_pattern_add_color_stop_rgba(sink, 0, 0.06, 0.06, 0.07, 0.85);
@@ -121,19 +121,19 @@ void draw_lever(Canvas& c, const Lever& l) {
 
 }  // namespace
 
-GaugeArt power_quadrant_art() {
-    GaugeArt art{"QK_Vardo_PwrQuadr", {}, {}};
-    Picture body = new_picture(kBodyId, kBodyW, kBodyH);
+gauge_art power_quadrant_art() {
+    gauge_art art{"QK_Vardo_PwrQuadr", {}, {}};
+    picture body = new_picture(BODY_ID, BODY_W, BODY_H);
     draw_body(*body.canvas);
     art.pictures.push_back(std::move(body));
-    for (const Lever& l : kLevers) {
-        Picture p = new_picture(l.id, l.w, l.h);
+    for (const lever& l : LEVERS) {
+        picture p = new_picture(l.id, l.w, l.h);
         draw_lever(*p.canvas, l);
         art.pictures.push_back(std::move(p));
     }
     for (double value : {0.0, 1.0}) {
-        Proof proof{value == 0 ? "levers_at_0" : "levers_at_1", kBodyId, {}, {}, {}};
-        for (const Lever& l : kLevers) {
+        proof proof{value == 0 ? "levers_at_0" : "levers_at_1", BODY_ID, {}, {}, {}};
+        for (const lever& l : LEVERS) {
             proof.placements.push_back({l.id, l.position.x, l.position.y + l.travel * value});
             if (l.strip) proof.boxes.push_back(*l.strip);
         }

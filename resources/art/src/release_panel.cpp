@@ -18,19 +18,19 @@
 namespace art {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
 // ---- The layout, as panel.cfg gives it ----
 
-struct Placed {
+struct placed_gauge {
     std::string gauge;
-    Rect box;  // in the window's units, which are its background's pixels
+    rect box;  // in the window's units, which are its background's pixels
 };
 
-struct Window {
+struct window {
     std::string file;
     int width = 0, height = 0;
-    std::vector<Placed> gauges;
+    std::vector<placed_gauge> gauges;
 };
 
 std::string lowered(std::string s) {
@@ -40,14 +40,14 @@ std::string lowered(std::string s) {
 
 // Read by the bench's own reader, as the simulator reads it: only each window's file=,
 // size_mm= and gauge lines matter here, and the release's lines give a gauge's width and height.
-std::map<int, Window> read_layout(const std::filesystem::path& file) {
+std::map<int, window> read_layout(const std::filesystem::path& file) {
     const bench::panel_config config = bench::read_panel_config(file);
     if (!config.warnings.empty()) throw std::runtime_error(config.warnings.front().text());
-    std::map<int, Window> windows;
+    std::map<int, window> windows;
     for (const bench::panel_window& pw : config.windows) {
         const std::string where = file.string() + ":" + std::to_string(pw.line);
         if (!pw.width || !pw.height) throw std::runtime_error(where + ": size_mm takes a width and a height");
-        Window& w = windows[pw.number];
+        window& w = windows[pw.number];
         w.file = pw.file;
         w.width = *pw.width;
         w.height = *pw.height;
@@ -61,7 +61,7 @@ std::map<int, Window> read_layout(const std::filesystem::path& file) {
     return windows;
 }
 
-const Window& window_drawing(const std::map<int, Window>& windows, const std::string& file) {
+const window& window_drawing(const std::map<int, window>& windows, const std::string& file) {
     for (const auto& [number, window] : windows) {
         if (lowered(window.file) == file) return window;
     }
@@ -70,61 +70,61 @@ const Window& window_drawing(const std::map<int, Window>& windows, const std::st
 
 // ---- How each gauge sits in the panel ----
 
-enum class Seat { kRound, kFramed, kKnob };
-struct Mount {
+enum class seat_kind { round, framed, knob };
+struct mount {
     const char* gauge;
-    Seat seat;
-    Rect face;  // the gauge's opaque part, in fractions of its box; the recess lies under it
+    seat_kind seat;
+    rect face;  // the gauge's opaque part, in fractions of its box; the recess lies under it
 };
-constexpr Mount kMounts[] = {
-    {"QK_Pell_map1", Seat::kRound, {0, 0, 1, 1}},
-    {"QK_Pell_map2", Seat::kRound, {0, 0, 1, 1}},
-    {"QKV_Vardo_RPM1", Seat::kRound, {0, 0, 1, 1}},
-    {"QKV_Vardo_RPM2", Seat::kRound, {0, 0, 1, 1}},
-    {"QK_Vardo_TriploL", Seat::kFramed, {0.03, 0.03, 0.94, 0.94}},
-    {"QK_Vardo_TriploR", Seat::kFramed, {0.03, 0.03, 0.94, 0.94}},
-    {"QK_Mell_Oil_Press12", Seat::kFramed, {0.03, 0.03, 0.94, 0.94}},
-    {"QK_Mell_Oil_Temp12", Seat::kFramed, {0.03, 0.03, 0.94, 0.94}},
-    {"QK_Tarn_OMI", Seat::kFramed, {0, 0, 1, 1}},
-    {"QK_Osk_StallWng", Seat::kFramed, {0.04, 0.06, 0.92, 0.88}},
-    {"QK_Mell_FlapsInd", Seat::kFramed, {0.02, 0.02, 0.96, 0.96}},
-    {"QK_Vardo_ctrls", Seat::kFramed, {0.275, 0.11, 0.717, 0.879}},  // the lever swings left of the plate
-    {"QK_VardoPrk", Seat::kKnob, {0.12, 0.06, 0.76, 0.62}},
-    {"QK_Tarn_Magnetos2", Seat::kFramed, {0.011, 0.028, 0.978, 0.944}},
-    {"QK_Tarn_AP_Pnl", Seat::kFramed, {0, 0, 1, 1}},
-    {"QK_Tarn_COM_Pnl", Seat::kFramed, {0.01, 0.02, 0.98, 0.96}},
-    {"QK_Tarn_NavFreq_Pnl", Seat::kFramed, {0.01, 0.02, 0.98, 0.96}},
-    {"QK_Tarn_AdfPnl", Seat::kFramed, {0.01, 0.02, 0.98, 0.96}},
-    {"QK_Quill_Transponder", Seat::kFramed, {0.01, 0.03, 0.98, 0.94}},
-    {"QK_Vardo_PwrQuadr", Seat::kFramed, {0.03, 0.48, 0.88, 0.51}},  // its levers stand over the pedestal
+constexpr mount MOUNTS[] = {
+    {"QK_Pell_map1", seat_kind::round, {0, 0, 1, 1}},
+    {"QK_Pell_map2", seat_kind::round, {0, 0, 1, 1}},
+    {"QKV_Vardo_RPM1", seat_kind::round, {0, 0, 1, 1}},
+    {"QKV_Vardo_RPM2", seat_kind::round, {0, 0, 1, 1}},
+    {"QK_Vardo_TriploL", seat_kind::framed, {0.03, 0.03, 0.94, 0.94}},
+    {"QK_Vardo_TriploR", seat_kind::framed, {0.03, 0.03, 0.94, 0.94}},
+    {"QK_Mell_Oil_Press12", seat_kind::framed, {0.03, 0.03, 0.94, 0.94}},
+    {"QK_Mell_Oil_Temp12", seat_kind::framed, {0.03, 0.03, 0.94, 0.94}},
+    {"QK_Tarn_OMI", seat_kind::framed, {0, 0, 1, 1}},
+    {"QK_Osk_StallWng", seat_kind::framed, {0.04, 0.06, 0.92, 0.88}},
+    {"QK_Mell_FlapsInd", seat_kind::framed, {0.02, 0.02, 0.96, 0.96}},
+    {"QK_Vardo_ctrls", seat_kind::framed, {0.275, 0.11, 0.717, 0.879}},  // the lever swings left of the plate
+    {"QK_VardoPrk", seat_kind::knob, {0.12, 0.06, 0.76, 0.62}},
+    {"QK_Tarn_Magnetos2", seat_kind::framed, {0.011, 0.028, 0.978, 0.944}},
+    {"QK_Tarn_AP_Pnl", seat_kind::framed, {0, 0, 1, 1}},
+    {"QK_Tarn_COM_Pnl", seat_kind::framed, {0.01, 0.02, 0.98, 0.96}},
+    {"QK_Tarn_NavFreq_Pnl", seat_kind::framed, {0.01, 0.02, 0.98, 0.96}},
+    {"QK_Tarn_AdfPnl", seat_kind::framed, {0.01, 0.02, 0.98, 0.96}},
+    {"QK_Quill_Transponder", seat_kind::framed, {0.01, 0.03, 0.98, 0.94}},
+    {"QK_Vardo_PwrQuadr", seat_kind::framed, {0.03, 0.48, 0.88, 0.51}},  // its levers stand over the pedestal
 };
 
-const Mount& mount_of(const std::string& gauge) {
-    for (const Mount& m : kMounts) {
+const mount& mount_of(const std::string& gauge) {
+    for (const mount& m : MOUNTS) {
         if (gauge == m.gauge) return m;
     }
     throw std::runtime_error("the release panel has no mount drawn for " + gauge);
 }
 
-Rect face_of(const Placed& p) {
-    const Rect f = mount_of(p.gauge).face;
+rect face_of(const placed_gauge& p) {
+    const rect f = mount_of(p.gauge).face;
     return {p.box.x + f.x * p.box.w, p.box.y + f.y * p.box.h, f.w * p.box.w, f.h * p.box.h};
 }
 
-Point centre(Rect r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+point centre(rect r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
 
-const Placed& placed(const Window& w, const std::string& gauge) {
-    for (const Placed& p : w.gauges) {
+const placed_gauge& placed(const window& w, const std::string& gauge) {
+    for (const placed_gauge& p : w.gauges) {
         if (p.gauge == gauge) return p;
     }
     throw std::runtime_error("the release panel.cfg does not place " + gauge + " on " + w.file);
 }
 
 // The box around several placed gauges.
-Rect around(const Window& w, std::initializer_list<const char*> gauges) {
+rect around(const window& w, std::initializer_list<const char*> gauges) {
     double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
     for (const char* g : gauges) {
-        const Rect b = placed(w, g).box;
+        const rect b = placed(w, g).box;
         x0 = std::min(x0, b.x);
         y0 = std::min(y0, b.y);
         x1 = std::max(x1, b.x + b.w);
@@ -135,59 +135,59 @@ Rect around(const Window& w, std::initializer_list<const char*> gauges) {
 
 // ---- Drawing ----
 
-struct Stop {
+struct stop {
     double at;
-    Rgb colour;
+    rgb colour;
     double alpha = 1.0;
 };
 
 // Fills the current path, and keeps it, with colours running from one point to another.
-void fill_gradient(cairo_t* cr, Point from, Point to, std::initializer_list<Stop> stops) {
+void fill_gradient(cairo_t* cr, point from, point to, std::initializer_list<stop> stops) {
     cairo_pattern_t* g = cairo_pattern_create_linear(from.x, from.y, to.x, to.y);
-    for (const Stop& s : stops) cairo_pattern_add_color_stop_rgba(g, s.at, s.colour.r, s.colour.g, s.colour.b, s.alpha);
+    for (const stop& s : stops) cairo_pattern_add_color_stop_rgba(g, s.at, s.colour.r, s.colour.g, s.colour.b, s.alpha);
     cairo_set_source(cr, g);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(g);
 }
 
-constexpr Rgb kFace = rgb8(60, 62, 66);     // the panel face
-constexpr Rgb kRecess = rgb8(13, 13, 14);   // the holes the instruments sit in
-constexpr Rgb kFrame = rgb8(34, 35, 38);    // windshield posts, rack rails
-constexpr TextStyle kLabel{.size = 9.5, .bold = true, .colour = colour::kMarking, .letter_spacing = 0.8};
+constexpr rgb FACE = rgb8(60, 62, 66);     // the panel face
+constexpr rgb RECESS = rgb8(13, 13, 14);   // the holes the instruments sit in
+constexpr rgb FRAME = rgb8(34, 35, 38);    // windshield posts, rack rails
+constexpr text_style LABEL{.size = 9.5, .bold = true, .colour = colour::MARKING, .letter_spacing = 0.8};
 
 // The instrument's seat: a hole under its face with a soft shadow around it, and for the
 // round dials four screws in the corners the dial leaves free.
-void seat(cairo_t* cr, const Placed& p) {
-    const Mount& m = mount_of(p.gauge);
-    const Rect f = face_of(p);
-    Saved s(cr);
-    if (m.seat == Seat::kRound) {
-        const Point c = centre(p.box);
+void seat(cairo_t* cr, const placed_gauge& p) {
+    const mount& m = mount_of(p.gauge);
+    const rect f = face_of(p);
+    saved s(cr);
+    if (m.seat == seat_kind::round) {
+        const point c = centre(p.box);
         const double r = p.box.w / 2;
-        cairo_arc(cr, c.x + 1.5, c.y + 2, r + 3, 0, 2 * kPi);
+        cairo_arc(cr, c.x + 1.5, c.y + 2, r + 3, 0, 2 * PI);
         cairo_pattern_t* shade = cairo_pattern_create_radial(c.x + 1.5, c.y + 2, r - 2, c.x + 1.5, c.y + 2, r + 3);
         cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, 0.75);
         cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, 0.0);
         cairo_set_source(cr, shade);
         cairo_fill(cr);
         cairo_pattern_destroy(shade);
-        cairo_arc(cr, c.x, c.y, r - 1, 0, 2 * kPi);
-        set_colour(cr, kRecess);
+        cairo_arc(cr, c.x, c.y, r - 1, 0, 2 * PI);
+        set_colour(cr, RECESS);
         cairo_fill(cr);
         const double corner = r * 1.2;  // between the dial's rim and the box's corner
         for (int i = 0; i < 4; ++i) {
-            const double a = kPi / 4 + i * kPi / 2;
+            const double a = PI / 4 + i * PI / 2;
             screw(cr, {c.x + corner * std::cos(a), c.y + corner * std::sin(a)}, r * 0.055, 30 + 47 * i);
         }
         return;
     }
-    if (m.seat == Seat::kKnob) {  // a knob on a round escutcheon
-        const Point c = centre(f);
+    if (m.seat == seat_kind::knob) {  // a knob on a round escutcheon
+        const point c = centre(f);
         const double r = std::max(f.w, f.h) / 2 + 3;
-        cairo_arc(cr, c.x + 1, c.y + 1.5, r + 2, 0, 2 * kPi);
+        cairo_arc(cr, c.x + 1, c.y + 1.5, r + 2, 0, 2 * PI);
         set_colour(cr, rgb8(0, 0, 0), 0.45);
         cairo_fill(cr);
-        cairo_arc(cr, c.x, c.y, r, 0, 2 * kPi);
+        cairo_arc(cr, c.x, c.y, r, 0, 2 * PI);
         set_colour(cr, rgb8(40, 41, 44));
         cairo_fill(cr);
         return;
@@ -198,12 +198,12 @@ void seat(cairo_t* cr, const Placed& p) {
         cairo_fill(cr);
     }
     rounded_rect(cr, {f.x + 1, f.y + 1, f.w - 2, f.h - 2}, 2);
-    set_colour(cr, kRecess);
+    set_colour(cr, RECESS);
     cairo_fill(cr);
 }
 
 // A line of text on a small dark placard.
-void placard(cairo_t* cr, const std::vector<std::string>& lines, Rect r) {
+void placard(cairo_t* cr, const std::vector<std::string>& lines, rect r) {
     plate(cr, r, 2.5, rgb8(30, 31, 33), 911);
     const double step = r.h / (lines.size() + 1);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -212,12 +212,12 @@ void placard(cairo_t* cr, const std::vector<std::string>& lines, Rect r) {
     }
 }
 
-void label_above(cairo_t* cr, const std::string& s, Rect r, double gap = 10) {
-    text(cr, s, {r.x + r.w / 2, r.y - gap}, kLabel);
+void label_above(cairo_t* cr, const std::string& s, rect r, double gap = 10) {
+    text(cr, s, {r.x + r.w / 2, r.y - gap}, LABEL);
 }
 
-void label_below(cairo_t* cr, const std::string& s, Rect r, double gap = 10) {
-    text(cr, s, {r.x + r.w / 2, r.y + r.h + gap}, kLabel);
+void label_below(cairo_t* cr, const std::string& s, rect r, double gap = 10) {
+    text(cr, s, {r.x + r.w / 2, r.y + r.h + gap}, LABEL);
 }
 
 // The glareshield's upper edge: lowest at the sides, as it curves over the panel.
@@ -225,13 +225,13 @@ double glareshield_top(double x, double width) {
     const double u = (x - width / 2) / (width / 2);
     return 296 + 30 * u * u;
 }
-constexpr double kGlareshieldDepth = 34;
+constexpr double GLARESHIELD_DEPTH = 34;
 
 void windshield_frame(cairo_t* cr, double w) {
-    Saved s(cr);
-    const auto post = [&](std::initializer_list<Point> corners) {
+    saved s(cr);
+    const auto post = [&](std::initializer_list<point> corners) {
         bool first = true;
-        for (Point p : corners) {
+        for (point p : corners) {
             if (first) cairo_move_to(cr, p.x, p.y);
             else cairo_line_to(cr, p.x, p.y);
             first = false;
@@ -250,7 +250,7 @@ void windshield_frame(cairo_t* cr, double w) {
 }
 
 void glareshield(cairo_t* cr, double w, double h) {
-    Saved s(cr);
+    saved s(cr);
     const int steps = 64;
     auto edge = [&](double depth, bool reverse) {
         for (int i = 0; i <= steps; ++i) {
@@ -260,23 +260,23 @@ void glareshield(cairo_t* cr, double w, double h) {
     };
     // The shadow it casts on the panel face.
     cairo_new_path(cr);
-    edge(kGlareshieldDepth - 2, false);
-    edge(kGlareshieldDepth + 22, true);
+    edge(GLARESHIELD_DEPTH - 2, false);
+    edge(GLARESHIELD_DEPTH + 22, true);
     cairo_close_path(cr);
-    const double lip = glareshield_top(w / 2, w) + kGlareshieldDepth;
+    const double lip = glareshield_top(w / 2, w) + GLARESHIELD_DEPTH;
     fill_gradient(cr, {0, lip}, {0, lip + 22}, {{0, rgb8(0, 0, 0), 0.55}, {1, rgb8(0, 0, 0), 0.0}});
     // The shield itself: matte, dark, a little lighter where its lip turns down.
     cairo_new_path(cr);
     edge(0, false);
-    edge(kGlareshieldDepth, true);
+    edge(GLARESHIELD_DEPTH, true);
     cairo_close_path(cr);
-    fill_gradient(cr, {0, glareshield_top(w / 2, w)}, {0, glareshield_top(0, w) + kGlareshieldDepth},
+    fill_gradient(cr, {0, glareshield_top(w / 2, w)}, {0, glareshield_top(0, w) + GLARESHIELD_DEPTH},
                   {{0, {0.075, 0.075, 0.08}}, {0.75, {0.11, 0.11, 0.12}}, {1, {0.17, 0.17, 0.18}}});
     cairo_clip(cr);
     crinkle(cr, static_cast<int>(w), static_cast<int>(h), 4711, 0.05);
     cairo_reset_clip(cr);
     cairo_new_path(cr);
-    edge(kGlareshieldDepth - 1, false);
+    edge(GLARESHIELD_DEPTH - 1, false);
     set_colour(cr, rgb8(88, 88, 92), 0.8);
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
@@ -285,8 +285,8 @@ void glareshield(cairo_t* cr, double w, double h) {
 // The face: one crinkle plate, split in three by seams with a row of screws along each.
 void panel_face(cairo_t* cr, double w, double h, std::initializer_list<double> seams) {
     const double top = glareshield_top(w / 2, w) + 10;
-    plate(cr, {0, top, w, h - top}, 0, kFace, 2026);
-    Saved s(cr);
+    plate(cr, {0, top, w, h - top}, 0, FACE, 2026);
+    saved s(cr);
     cairo_rectangle(cr, 0, top, w, h - top);
     fill_gradient(cr, {0, top}, {0, h}, {{0, rgb8(0, 0, 0), 0.0}, {1, rgb8(0, 0, 0), 0.30}});  // darker toward the knees
     cairo_new_path(cr);
@@ -301,20 +301,20 @@ void panel_face(cairo_t* cr, double w, double h, std::initializer_list<double> s
         set_colour(cr, rgb8(110, 112, 116), 0.5);
         cairo_set_line_width(cr, 0.8);
         cairo_stroke(cr);
-        for (double y : {glareshield_top(x, w) + kGlareshieldDepth + 16, h - 14}) screw(cr, {x - 8, y}, 3.6, 20 + x);
+        for (double y : {glareshield_top(x, w) + GLARESHIELD_DEPTH + 16, h - 14}) screw(cr, {x - 8, y}, 3.6, 20 + x);
     }
     for (double x : {14.0, w - 14}) {
-        for (double y : {glareshield_top(x, w) + kGlareshieldDepth + 16, h - 14}) screw(cr, {x, y}, 3.6, 60 + y);
+        for (double y : {glareshield_top(x, w) + GLARESHIELD_DEPTH + 16, h - 14}) screw(cr, {x, y}, 3.6, 60 + y);
     }
 }
 
-void draw_main_panel(Canvas& c, const Window& w) {
+void draw_main_panel(cairo_canvas& c, const window& w) {
     cairo_t* cr = c.cr();
     const double width = c.width(), height = c.height();
     // Everything above the glareshield is left clear: pure black, the outside view.
     panel_face(cr, width, height, {384, 646});
     {
-        Saved s(cr);
+        saved s(cr);
         cairo_move_to(cr, 0, 0);
         for (int i = 0; i <= 64; ++i) cairo_line_to(cr, width * i / 64, glareshield_top(width * i / 64, width) + 1);
         cairo_line_to(cr, width, 0);
@@ -324,7 +324,7 @@ void draw_main_panel(Canvas& c, const Window& w) {
     }
     windshield_frame(cr, width);
     glareshield(cr, width, height);
-    for (const Placed& p : w.gauges) seat(cr, p);
+    for (const placed_gauge& p : w.gauges) seat(cr, p);
     label_above(cr, "MANIFOLD PRESSURE", around(w, {"QK_Pell_map1", "QK_Pell_map2"}), 14);
     label_above(cr, "ENGINE SPEED", around(w, {"QKV_Vardo_RPM1", "QKV_Vardo_RPM2"}), 16);
     label_above(cr, "LEFT", placed(w, "QK_Vardo_TriploL").box, 12);
@@ -334,29 +334,29 @@ void draw_main_panel(Canvas& c, const Window& w) {
     label_above(cr, "STALL", placed(w, "QK_Osk_StallWng").box, 10);
     label_below(cr, "PARKING BRAKE", placed(w, "QK_VardoPrk").box, 6);
     // Placards in the free corner beside the magnetos.
-    const Rect magnetos = placed(w, "QK_Tarn_Magnetos2").box;
+    const rect magnetos = placed(w, "QK_Tarn_Magnetos2").box;
     const double left = magnetos.x + magnetos.w + 12, right = width - 26;
     placard(cr, {"NO SMOKING"}, {left, magnetos.y + 6, right - left, 20});
     placard(cr, {"MANEUVERING", "SPEED 140 KIAS"}, {left, magnetos.y + 36, right - left, 32});
     placard(cr, {"FUEL 100LL"}, {left, magnetos.y + 78, right - left, 20});
 }
 
-void draw_radio_stack(Canvas& c, const Window& w) {
+void draw_radio_stack(cairo_canvas& c, const window& w) {
     cairo_t* cr = c.cr();
     const double width = c.width(), height = c.height();
     plate(cr, {0, 0, width, height}, 4, rgb8(36, 37, 40), 1977);
     for (double x : {3.0, width - 9}) {  // the rack's rails, with their holes
-        Saved s(cr);
+        saved s(cr);
         cairo_rectangle(cr, x, 4, 6, height - 8);
-        set_colour(cr, kFrame);
+        set_colour(cr, FRAME);
         cairo_fill(cr);
         for (double y = 14; y < height - 8; y += 24) {
-            cairo_arc(cr, x + 3, y, 1.4, 0, 2 * kPi);
+            cairo_arc(cr, x + 3, y, 1.4, 0, 2 * PI);
             set_colour(cr, rgb8(8, 8, 9));
             cairo_fill(cr);
         }
     }
-    for (const Placed& p : w.gauges) {
+    for (const placed_gauge& p : w.gauges) {
         seat(cr, p);
         for (double y : {p.box.y + 6, p.box.y + p.box.h - 6}) {  // each radio held at its corners
             screw(cr, {6, y}, 2.6, y);
@@ -365,21 +365,21 @@ void draw_radio_stack(Canvas& c, const Window& w) {
     }
 }
 
-void draw_engine_quadrant(Canvas& c, const Window& w) {
+void draw_engine_quadrant(cairo_canvas& c, const window& w) {
     cairo_t* cr = c.cr();
     const double width = c.width(), height = c.height();
     plate(cr, {0, 0, width, height}, 14, rgb8(44, 45, 48), 1904);
-    const Placed& quadrant = placed(w, "QK_Vardo_PwrQuadr");
+    const placed_gauge& quadrant = placed(w, "QK_Vardo_PwrQuadr");
     {  // the well the levers travel in
-        Saved s(cr);
-        const Rect well{quadrant.box.x - 6, quadrant.box.y - 6, quadrant.box.w + 12, quadrant.box.h + 12};
+        saved s(cr);
+        const rect well{quadrant.box.x - 6, quadrant.box.y - 6, quadrant.box.w + 12, quadrant.box.h + 12};
         rounded_rect(cr, well, 8);
         fill_gradient(cr, {0, well.y}, {0, well.y + well.h}, {{0, {0.07, 0.07, 0.075}}, {1, {0.13, 0.13, 0.14}}});
         cairo_new_path(cr);
     }
     seat(cr, quadrant);
-    const Rect b = quadrant.box;
-    const TextStyle small{.size = 7.5, .bold = true, .colour = colour::kMarking, .letter_spacing = 0.4};
+    const rect b = quadrant.box;
+    const text_style small{.size = 7.5, .bold = true, .colour = colour::MARKING, .letter_spacing = 0.4};
     const double y = b.y + b.h + 11;
     text(cr, "PROP", {b.x + b.w * 0.19, y}, small);
     text(cr, "THROTTLE", {b.x + b.w * 0.57, y}, small);
@@ -392,22 +392,22 @@ void draw_engine_quadrant(Canvas& c, const Window& w) {
 
 }  // namespace
 
-GaugeArt release_panel_art(const std::filesystem::path& resources) {
-    const std::map<int, Window> windows = read_layout(resources / "release" / "panel" / "panel.cfg");
-    struct Drawn {
+gauge_art release_panel_art(const std::filesystem::path& resources) {
+    const std::map<int, window> windows = read_layout(resources / "release" / "panel" / "panel.cfg");
+    struct drawn_window {
         const char* file;
-        void (*draw)(Canvas&, const Window&);
+        void (*draw)(cairo_canvas&, const window&);
         int bits;
     };
-    const Drawn drawn[] = {
+    const drawn_window drawn[] = {
         {"main_panel.bmp", draw_main_panel, 8},
         {"radio_stack.bmp", draw_radio_stack, 8},
         {"engine_quadrant.bmp", draw_engine_quadrant, 8},
     };
-    GaugeArt art{.module = "release/panel", .pictures = {}, .proofs = {}};
-    for (const Drawn& d : drawn) {
-        const Window& w = window_drawing(windows, d.file);
-        Picture picture = named_picture(d.file, w.width, w.height, d.bits);
+    gauge_art art{.module = "release/panel", .pictures = {}, .proofs = {}};
+    for (const drawn_window& d : drawn) {
+        const window& w = window_drawing(windows, d.file);
+        picture picture = named_picture(d.file, w.width, w.height, d.bits);
         d.draw(*picture.canvas, w);
         art.pictures.push_back(std::move(picture));
     }

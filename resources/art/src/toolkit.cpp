@@ -11,9 +11,9 @@
 namespace art {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double PI = std::numbers::pi;
 
-double deg(double d) { return d * kPi / 180.0; }
+double deg(double d) { return d * PI / 180.0; }
 
 // Integer hash for repeatable noise.
 std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
@@ -31,32 +31,32 @@ double noise01(int x, int y, std::uint32_t seed) {
 
 }  // namespace
 
-Rgb mix(Rgb a, Rgb b, double t) {
+rgb mix(rgb a, rgb b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-Rgb scaled(Rgb c, double f) {
+rgb scaled(rgb c, double f) {
     return {std::clamp(c.r * f, 0.0, 1.0), std::clamp(c.g * f, 0.0, 1.0),
             std::clamp(c.b * f, 0.0, 1.0)};
 }
 
-void set_colour(cairo_t* cr, Rgb c, double alpha) {
+void set_colour(cairo_t* cr, rgb c, double alpha) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
 }
 
-void rounded_rect(cairo_t* cr, Rect r, double radius) {
+void rounded_rect(cairo_t* cr, rect r, double radius) {
     const double rad = std::min({radius, r.w / 2, r.h / 2});
     cairo_new_sub_path(cr);
-    cairo_arc(cr, r.x + r.w - rad, r.y + rad, rad, -kPi / 2, 0);
-    cairo_arc(cr, r.x + r.w - rad, r.y + r.h - rad, rad, 0, kPi / 2);
-    cairo_arc(cr, r.x + rad, r.y + r.h - rad, rad, kPi / 2, kPi);
-    cairo_arc(cr, r.x + rad, r.y + rad, rad, kPi, 3 * kPi / 2);
+    cairo_arc(cr, r.x + r.w - rad, r.y + rad, rad, -PI / 2, 0);
+    cairo_arc(cr, r.x + r.w - rad, r.y + r.h - rad, rad, 0, PI / 2);
+    cairo_arc(cr, r.x + rad, r.y + r.h - rad, rad, PI / 2, PI);
+    cairo_arc(cr, r.x + rad, r.y + rad, rad, PI, 3 * PI / 2);
     cairo_close_path(cr);
 }
 
 void crinkle(cairo_t* cr, int width, int height, std::uint32_t seed, double strength) {
     // Two octaves of value noise: a fine grain and a coarser mottle.
-    Canvas grain(width, height);
+    cairo_canvas grain(width, height);
     cairo_surface_flush(grain.surface());
     unsigned char* data = cairo_image_surface_get_data(grain.surface());
     const int stride = cairo_image_surface_get_stride(grain.surface());
@@ -78,13 +78,13 @@ void crinkle(cairo_t* cr, int width, int height, std::uint32_t seed, double stre
         }
     }
     cairo_surface_mark_dirty(grain.surface());
-    Saved s(cr);
+    saved s(cr);
     cairo_set_source_surface(cr, grain.surface(), 0, 0);
     cairo_paint(cr);
 }
 
-void plate(cairo_t* cr, Rect r, double radius, Rgb base, std::uint32_t seed) {
-    Saved s(cr);
+void plate(cairo_t* cr, rect r, double radius, rgb base, std::uint32_t seed) {
+    saved s(cr);
     rounded_rect(cr, r, radius);
     set_colour(cr, base);
     cairo_fill_preserve(cr);
@@ -110,10 +110,10 @@ void plate(cairo_t* cr, Rect r, double radius, Rgb base, std::uint32_t seed) {
     cairo_pattern_destroy(edge);
 }
 
-void screw(cairo_t* cr, Point c, double r, double slot_degrees) {
-    Saved s(cr);
+void screw(cairo_t* cr, point c, double r, double slot_degrees) {
+    saved s(cr);
     // Countersink: a dark ring with a light lower lip.
-    cairo_arc(cr, c.x, c.y, r + 1.0, 0, 2 * kPi);
+    cairo_arc(cr, c.x, c.y, r + 1.0, 0, 2 * PI);
     cairo_pattern_t* sink = cairo_pattern_create_linear(c.x, c.y - r, c.x, c.y + r);
     cairo_pattern_add_color_stop_rgb(sink, 0, 0.04, 0.04, 0.045);
     cairo_pattern_add_color_stop_rgb(sink, 1, 0.32, 0.32, 0.34);
@@ -121,7 +121,7 @@ void screw(cairo_t* cr, Point c, double r, double slot_degrees) {
     cairo_fill(cr);
     cairo_pattern_destroy(sink);
     // Domed head.
-    cairo_arc(cr, c.x, c.y, r, 0, 2 * kPi);
+    cairo_arc(cr, c.x, c.y, r, 0, 2 * PI);
     cairo_pattern_t* head =
         cairo_pattern_create_radial(c.x - r * 0.35, c.y - r * 0.4, r * 0.1, c.x, c.y, r * 1.05);
     cairo_pattern_add_color_stop_rgb(head, 0, 0.80, 0.80, 0.78);
@@ -147,11 +147,11 @@ void screw(cairo_t* cr, Point c, double r, double slot_degrees) {
     cairo_stroke(cr);
 }
 
-void bezel(cairo_t* cr, Point c, double outer, double inner) {
-    Saved s(cr);
+void bezel(cairo_t* cr, point c, double outer, double inner) {
+    saved s(cr);
     cairo_new_path(cr);
-    cairo_arc(cr, c.x, c.y, outer, 0, 2 * kPi);
-    cairo_arc_negative(cr, c.x, c.y, inner, 2 * kPi, 0);
+    cairo_arc(cr, c.x, c.y, outer, 0, 2 * PI);
+    cairo_arc_negative(cr, c.x, c.y, inner, 2 * PI, 0);
     cairo_pattern_t* ring = cairo_pattern_create_linear(c.x - outer, c.y - outer, c.x + outer,
                                                         c.y + outer);
     cairo_pattern_add_color_stop_rgb(ring, 0, 0.30, 0.30, 0.32);
@@ -162,7 +162,7 @@ void bezel(cairo_t* cr, Point c, double outer, double inner) {
     cairo_pattern_destroy(ring);
     // Inner lip catches the light on the lower right.
     cairo_set_line_width(cr, 0.8);
-    cairo_arc(cr, c.x, c.y, inner + 0.4, 0, 2 * kPi);
+    cairo_arc(cr, c.x, c.y, inner + 0.4, 0, 2 * PI);
     cairo_pattern_t* lip = cairo_pattern_create_linear(c.x - inner, c.y - inner, c.x + inner,
                                                        c.y + inner);
     cairo_pattern_add_color_stop_rgba(lip, 0, 0, 0, 0, 0.8);
@@ -171,7 +171,7 @@ void bezel(cairo_t* cr, Point c, double outer, double inner) {
     cairo_stroke(cr);
     cairo_pattern_destroy(lip);
     // Outer edge highlight on the upper left.
-    cairo_arc(cr, c.x, c.y, outer - 0.4, 0, 2 * kPi);
+    cairo_arc(cr, c.x, c.y, outer - 0.4, 0, 2 * PI);
     cairo_pattern_t* rim = cairo_pattern_create_linear(c.x - outer, c.y - outer, c.x + outer,
                                                        c.y + outer);
     cairo_pattern_add_color_stop_rgba(rim, 0, 1, 1, 1, 0.45);
@@ -181,10 +181,10 @@ void bezel(cairo_t* cr, Point c, double outer, double inner) {
     cairo_pattern_destroy(rim);
 }
 
-void dial_face(cairo_t* cr, int width, int height, Point c, double r, std::uint32_t seed) {
-    Saved s(cr);
-    cairo_arc(cr, c.x, c.y, r, 0, 2 * kPi);
-    set_colour(cr, colour::kCrinkle);
+void dial_face(cairo_t* cr, int width, int height, point c, double r, std::uint32_t seed) {
+    saved s(cr);
+    cairo_arc(cr, c.x, c.y, r, 0, 2 * PI);
+    set_colour(cr, colour::CRINKLE);
     cairo_fill_preserve(cr);
     cairo_clip(cr);
     crinkle(cr, width, height, seed, 0.08);
@@ -196,8 +196,8 @@ void dial_face(cairo_t* cr, int width, int height, Point c, double r, std::uint3
     cairo_pattern_destroy(shadow);
 }
 
-void text(cairo_t* cr, std::string_view s, Point centre, const TextStyle& style) {
-    Saved saved(cr);
+void text(cairo_t* cr, std::string_view s, point centre, const text_style& style) {
+    saved saved(cr);
     PangoLayout* layout = pango_cairo_create_layout(cr);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
@@ -234,17 +234,17 @@ void text(cairo_t* cr, std::string_view s, Point centre, const TextStyle& style)
     g_object_unref(layout);
 }
 
-Scale::Scale(Point pivot, std::vector<DialMark> marks) : pivot_(pivot), marks_(std::move(marks)) {
+scale::scale(point pivot, std::vector<dial_mark> marks) : pivot_(pivot), marks_(std::move(marks)) {
     if (marks_.size() < 2) throw std::invalid_argument("a scale needs two marks or more");
-    for (const DialMark& m : marks_) {
+    for (const dial_mark& m : marks_) {
         double a = std::atan2(m.y - pivot_.y, m.x - pivot_.x);
-        if (!angles_.empty()) a = angles_.back() + std::remainder(a - angles_.back(), 2 * kPi);
+        if (!angles_.empty()) a = angles_.back() + std::remainder(a - angles_.back(), 2 * PI);
         angles_.push_back(a);
         radii_.push_back(std::hypot(m.x - pivot_.x, m.y - pivot_.y));
     }
 }
 
-std::size_t Scale::segment(double value) const {
+std::size_t scale::segment(double value) const {
     // Marks run monotonically in value, rising or falling.
     const bool rising = marks_.back().value > marks_.front().value;
     std::size_t i = 0;
@@ -255,35 +255,35 @@ std::size_t Scale::segment(double value) const {
     return i;
 }
 
-double Scale::angle(double value) const {
+double scale::angle(double value) const {
     const std::size_t i = segment(value);
     const double t = (value - marks_[i].value) / (marks_[i + 1].value - marks_[i].value);
     return angles_[i] + t * (angles_[i + 1] - angles_[i]);
 }
 
-double Scale::radius(double value) const {
+double scale::radius(double value) const {
     const std::size_t i = segment(value);
     const double t = (value - marks_[i].value) / (marks_[i + 1].value - marks_[i].value);
     return radii_[i] + t * (radii_[i + 1] - radii_[i]);
 }
 
-Point Scale::at(double value, double offset) const {
+point scale::at(double value, double offset) const {
     const double a = angle(value), r = radius(value) + offset;
     return {pivot_.x + r * std::cos(a), pivot_.y + r * std::sin(a)};
 }
 
-BearingMark table_mark(Point pivot, Point dial, double value) {
-    const double b = std::atan2(dial.x - pivot.x, -(dial.y - pivot.y)) * 180.0 / kPi;
+bearing_mark table_mark(point pivot, point dial, double value) {
+    const double b = std::atan2(dial.x - pivot.x, -(dial.y - pivot.y)) * 180.0 / PI;
     return {value, b < 0 ? b + 360.0 : b};
 }
 
-Track circle_track(Point centre, double radius) {
-    return {.kind = Track::kCircle, .a = centre, .b = centre, .radius = radius};
+track circle_track(point centre, double radius) {
+    return {.kind = track::CIRCLE, .a = centre, .b = centre, .radius = radius};
 }
 
-Track line_track(Point a, Point b) { return {.kind = Track::kLine, .a = a, .b = b, .radius = 0}; }
+track line_track(point a, point b) { return {.kind = track::LINE, .a = a, .b = b, .radius = 0}; }
 
-BearingScale::BearingScale(Point pivot, std::vector<BearingMark> marks, Track track)
+bearing_scale::bearing_scale(point pivot, std::vector<bearing_mark> marks, track track)
     : pivot_(pivot), marks_(std::move(marks)), track_(track) {
     if (marks_.size() < 2) throw std::invalid_argument("a scale needs two marks or more");
     for (std::size_t i = 1; i < marks_.size(); ++i) {
@@ -293,54 +293,54 @@ BearingScale::BearingScale(Point pivot, std::vector<BearingMark> marks, Track tr
     }
 }
 
-double BearingScale::bearing(double value) const {
+double bearing_scale::bearing(double value) const {
     const bool rising = marks_.back().value > marks_.front().value;
     std::size_t i = 0;
     while (i + 2 < marks_.size() &&
            (rising ? value > marks_[i + 1].value : value < marks_[i + 1].value)) {
         ++i;
     }
-    const BearingMark &m0 = marks_[i], &m1 = marks_[i + 1];
+    const bearing_mark &m0 = marks_[i], &m1 = marks_[i + 1];
     return m0.bearing + (value - m0.value) / (m1.value - m0.value) * (m1.bearing - m0.bearing);
 }
 
-Point BearingScale::at_bearing(double bearing_deg, double offset) const {
-    const double a = bearing_deg * kPi / 180.0;
-    const Point d{std::sin(a), -std::cos(a)};
-    if (track_.kind == Track::kCircle) {
+point bearing_scale::at_bearing(double bearing_deg, double offset) const {
+    const double a = bearing_deg * PI / 180.0;
+    const point d{std::sin(a), -std::cos(a)};
+    if (track_.kind == track::CIRCLE) {
         // The far crossing of the ray with the circle: the pivot lies inside it.
-        const Point c = track_.a;
+        const point c = track_.a;
         const double px = pivot_.x - c.x, py = pivot_.y - c.y;
         const double half_b = d.x * px + d.y * py;
         const double disc = half_b * half_b - (px * px + py * py - track_.radius * track_.radius);
         const double s = -half_b + std::sqrt(std::max(disc, 0.0));
-        const Point p{pivot_.x + s * d.x, pivot_.y + s * d.y};
+        const point p{pivot_.x + s * d.x, pivot_.y + s * d.y};
         const double k = (track_.radius + offset) / track_.radius;
         return {c.x + (p.x - c.x) * k, c.y + (p.y - c.y) * k};
     }
-    const Point u{track_.b.x - track_.a.x, track_.b.y - track_.a.y};
+    const point u{track_.b.x - track_.a.x, track_.b.y - track_.a.y};
     const double det = d.y * u.x - d.x * u.y;
     if (std::fabs(det) < 1e-12) throw std::invalid_argument("the ray runs along the track");
     const double rx = track_.a.x - pivot_.x, ry = track_.a.y - pivot_.y;
     const double s = (ry * u.x - rx * u.y) / det;
-    const Point p{pivot_.x + s * d.x, pivot_.y + s * d.y};
+    const point p{pivot_.x + s * d.x, pivot_.y + s * d.y};
     const double len = std::hypot(u.x, u.y);
-    Point n{-u.y / len, u.x / len};
+    point n{-u.y / len, u.x / len};
     if (n.x * (p.x - pivot_.x) + n.y * (p.y - pivot_.y) < 0) n = {-n.x, -n.y};
     return {p.x + n.x * offset, p.y + n.y * offset};
 }
 
-Point BearingScale::at(double value, double offset) const {
+point bearing_scale::at(double value, double offset) const {
     return at_bearing(bearing(value), offset);
 }
 
-Point BearingScale::normal(double value) const {
-    const Point p = at(value, 0), q = at(value, 1);
+point bearing_scale::normal(double value) const {
+    const point p = at(value, 0), q = at(value, 1);
     return {q.x - p.x, q.y - p.y};
 }
 
-void needle(cairo_t* cr, int width, Point pivot, const NeedleStyle& st) {
-    Saved s(cr);
+void needle(cairo_t* cr, int width, point pivot, const needle_style& st) {
+    saved s(cr);
     const double start = st.hub_radius > 0 ? pivot.x - st.tail : std::max(0.0, pivot.x);
     const double from = std::max(start, 0.0);
     const double tip = width;
@@ -355,12 +355,12 @@ void needle(cairo_t* cr, int width, Point pivot, const NeedleStyle& st) {
     set_colour(cr, st.colour);
     cairo_fill(cr);
     if (st.hub_radius > 0) {
-        cairo_arc(cr, pivot.x, pivot.y, st.hub_radius, 0, 2 * kPi);
+        cairo_arc(cr, pivot.x, pivot.y, st.hub_radius, 0, 2 * PI);
         cairo_pattern_t* hub = cairo_pattern_create_radial(
             pivot.x - st.hub_radius * 0.4, pivot.y - st.hub_radius * 0.4, 0.2, pivot.x, pivot.y,
             st.hub_radius);
-        const Rgb light = mix(st.hub_colour, rgb8(255, 255, 255), 0.45);
-        const Rgb dark = scaled(st.hub_colour, 0.55);
+        const rgb light = mix(st.hub_colour, rgb8(255, 255, 255), 0.45);
+        const rgb dark = scaled(st.hub_colour, 0.55);
         cairo_pattern_add_color_stop_rgb(hub, 0, light.r, light.g, light.b);
         cairo_pattern_add_color_stop_rgb(hub, 1, dark.r, dark.g, dark.b);
         cairo_set_source(cr, hub);
@@ -369,14 +369,14 @@ void needle(cairo_t* cr, int width, Point pivot, const NeedleStyle& st) {
     }
 }
 
-void knurled_knob(cairo_t* cr, Point c, double r, int grooves) {
-    Saved s(cr);
+void knurled_knob(cairo_t* cr, point c, double r, int grooves) {
+    saved s(cr);
     // Drop shadow on the panel, down and to the right.
-    cairo_arc(cr, c.x + r * 0.12, c.y + r * 0.16, r + 0.8, 0, 2 * kPi);
+    cairo_arc(cr, c.x + r * 0.12, c.y + r * 0.16, r + 0.8, 0, 2 * PI);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
     cairo_fill(cr);
     // Skirt with knurling, lit from the upper left.
-    cairo_arc(cr, c.x, c.y, r, 0, 2 * kPi);
+    cairo_arc(cr, c.x, c.y, r, 0, 2 * PI);
     cairo_pattern_t* skirt = cairo_pattern_create_linear(c.x - r, c.y - r, c.x + r, c.y + r);
     cairo_pattern_add_color_stop_rgb(skirt, 0, 0.62, 0.62, 0.64);
     cairo_pattern_add_color_stop_rgb(skirt, 0.45, 0.22, 0.22, 0.23);
@@ -386,7 +386,7 @@ void knurled_knob(cairo_t* cr, Point c, double r, int grooves) {
     cairo_pattern_destroy(skirt);
     cairo_set_line_width(cr, 0.8);
     for (int k = 0; k < grooves; ++k) {
-        const double a = 2 * kPi * k / grooves;
+        const double a = 2 * PI * k / grooves;
         cairo_move_to(cr, c.x + std::cos(a) * r * 0.78, c.y + std::sin(a) * r * 0.78);
         cairo_line_to(cr, c.x + std::cos(a) * (r - 0.3), c.y + std::sin(a) * (r - 0.3));
     }
@@ -394,7 +394,7 @@ void knurled_knob(cairo_t* cr, Point c, double r, int grooves) {
     cairo_stroke(cr);
     // Cap: a shallow dome.
     const double cap = r * 0.72;
-    cairo_arc(cr, c.x, c.y, cap, 0, 2 * kPi);
+    cairo_arc(cr, c.x, c.y, cap, 0, 2 * PI);
     cairo_pattern_t* top = cairo_pattern_create_radial(c.x - cap * 0.35, c.y - cap * 0.45,
                                                        cap * 0.05, c.x, c.y, cap * 1.05);
     cairo_pattern_add_color_stop_rgb(top, 0, 0.46, 0.46, 0.48);
@@ -404,14 +404,14 @@ void knurled_knob(cairo_t* cr, Point c, double r, int grooves) {
     cairo_fill(cr);
     cairo_pattern_destroy(top);
     // Bright rim on the lit side.
-    cairo_arc(cr, c.x, c.y, r - 0.4, kPi * 0.95, kPi * 1.65);
+    cairo_arc(cr, c.x, c.y, r - 0.4, PI * 0.95, PI * 1.65);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.45);
     cairo_set_line_width(cr, 0.8);
     cairo_stroke(cr);
 }
 
-void display_window(cairo_t* cr, Rect r, double radius) {
-    Saved s(cr);
+void display_window(cairo_t* cr, rect r, double radius) {
+    saved s(cr);
     // The cut-out in the panel: shaded above and left, a lit lip below and right.
     rounded_rect(cr, {r.x - 2, r.y - 2, r.w + 4, r.h + 4}, radius + 2);
     cairo_pattern_t* cut = cairo_pattern_create_linear(r.x, r.y - 2, r.x + r.w * 0.25, r.y + r.h + 2);
@@ -454,7 +454,7 @@ void display_window(cairo_t* cr, Rect r, double radius) {
 
 void lever_stem(cairo_t* cr, double x, double top, double bottom, double width,
                 double fade_from) {
-    Saved s(cr);
+    saved s(cr);
     cairo_rectangle(cr, x - width / 2, top, width, bottom - top);
     cairo_pattern_t* across = cairo_pattern_create_linear(x - width / 2, 0, x + width / 2, 0);
     cairo_pattern_add_color_stop_rgb(across, 0, 0.35, 0.36, 0.38);
@@ -475,13 +475,13 @@ void lever_stem(cairo_t* cr, double x, double top, double bottom, double width,
     }
 }
 
-void lever_knob(cairo_t* cr, Rect r, Rgb base, std::string_view letter, double letter_size) {
-    Saved s(cr);
+void lever_knob(cairo_t* cr, rect r, rgb base, std::string_view letter, double letter_size) {
+    saved s(cr);
     const double radius = std::min(r.w, r.h) * 0.32;
     rounded_rect(cr, r, radius);
     cairo_pattern_t* body = cairo_pattern_create_linear(r.x, r.y, r.x, r.y + r.h);
-    const Rgb light = mix(base, rgb8(255, 255, 255), 0.30);
-    const Rgb dark = scaled(base, 0.45);
+    const rgb light = mix(base, rgb8(255, 255, 255), 0.30);
+    const rgb dark = scaled(base, 0.45);
     cairo_pattern_add_color_stop_rgb(body, 0, light.r, light.g, light.b);
     cairo_pattern_add_color_stop_rgb(body, 0.45, base.r, base.g, base.b);
     cairo_pattern_add_color_stop_rgb(body, 1, dark.r, dark.g, dark.b);
@@ -504,8 +504,8 @@ void lever_knob(cairo_t* cr, Rect r, Rgb base, std::string_view letter, double l
          {.size = letter_size, .bold = true, .colour = rgb8(250, 250, 245)});
 }
 
-void slot(cairo_t* cr, Rect r) {
-    Saved s(cr);
+void slot(cairo_t* cr, rect r) {
+    saved s(cr);
     rounded_rect(cr, r, r.w / 2);
     cairo_set_source_rgb(cr, 0.05, 0.05, 0.055);
     cairo_fill(cr);

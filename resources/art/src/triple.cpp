@@ -10,116 +10,116 @@
 namespace art {
 namespace {
 
-constexpr int kFaceId = 256;
-constexpr int kChtNeedleId = 4352;
-constexpr int kFuelNeedleId = 4608;
-constexpr int kCarbNeedleId = 4864;
+constexpr int FACE_ID = 256;
+constexpr int CHT_NEEDLE_ID = 4352;
+constexpr int FUEL_NEEDLE_ID = 4608;
+constexpr int CARB_NEEDLE_ID = 4864;
 
-constexpr int kFaceSize = 112;
-constexpr int kChtNeedleW = 25, kChtNeedleH = 3;
-constexpr int kHubNeedleW = 29, kHubNeedleH = 10;
+constexpr int FACE_SIZE = 112;
+constexpr int CHT_NEEDLE_W = 25, CHT_NEEDLE_H = 3;
+constexpr int HUB_NEEDLE_W = 29, HUB_NEEDLE_H = 10;
 
 // Needle positions on the face (centres of rotation) and pivot offsets in the
 // needle bitmaps.
-struct Pixel {
+struct pixel {
     int x, y;
 };
-constexpr Pixel kChtPivot{59, 52};
-constexpr Pixel kFuelPivot{66, 74};
-constexpr Pixel kCarbPivotRight{50, 74};
-constexpr Pixel kCarbPivotLeft{48, 74};
-constexpr Pixel kChtNeedleOffset{-20, 2};
-constexpr Pixel kFuelNeedleOffset{5, 6};
-constexpr Pixel kCarbNeedleOffset{6, 7};
+constexpr pixel CHT_PIVOT{59, 52};
+constexpr pixel FUEL_PIVOT{66, 74};
+constexpr pixel CARB_PIVOT_RIGHT{50, 74};
+constexpr pixel CARB_PIVOT_LEFT{48, 74};
+constexpr pixel CHT_NEEDLE_OFFSET{-20, 2};
+constexpr pixel FUEL_NEEDLE_OFFSET{5, 6};
+constexpr pixel CARB_NEEDLE_OFFSET{6, 7};
 
 // Dial points of the needle tables: the marks the needles point at.
-constexpr DialMark kChtMarks[] = {{26, 29, 0}, {59, 12, 200}, {93, 29, 400}};
-constexpr DialMark kFuelMarks[] = {{79, 55, 2000}, {87, 86, 1000}, {67, 103, 0}};
-constexpr DialMark kCarbMarks[] = {{48, 104, -60}, {25, 76, 15}, {49, 52, 80}};
+constexpr dial_mark CHT_MARKS[] = {{26, 29, 0}, {59, 12, 200}, {93, 29, 400}};
+constexpr dial_mark FUEL_MARKS[] = {{79, 55, 2000}, {87, 86, 1000}, {67, 103, 0}};
+constexpr dial_mark CARB_MARKS[] = {{48, 104, -60}, {25, 76, 15}, {49, 52, 80}};
 
-constexpr double kChtRedline = 260;   // degrees Celsius
-constexpr double kCarbIcing = 0;      // the yellow mark
+constexpr double CHT_REDLINE = 260;   // degrees Celsius
+constexpr double CARB_ICING = 0;      // the yellow mark
 
 // The face serves both modules, whose carburettor-air pivots lie two pixels
 // apart; its scale is laid around the point between them.
-constexpr Pixel kCarbScaleCentre{49, 74};
+constexpr pixel CARB_SCALE_CENTRE{49, 74};
 
 // Pixel (x, y) covers [x, x+1) × [y, y+1): marks and pivots sit on centres.
-Point centre_of(Pixel p) { return {p.x + 0.5, p.y + 0.5}; }
+point centre_of(pixel p) { return {p.x + 0.5, p.y + 0.5}; }
 
 template <std::size_t N>
-std::vector<DialMark> on_centres(const DialMark (&marks)[N]) {
-    std::vector<DialMark> out;
-    for (const DialMark& m : marks) out.push_back({m.x + 0.5, m.y + 0.5, m.value});
+std::vector<dial_mark> on_centres(const dial_mark (&marks)[N]) {
+    std::vector<dial_mark> out;
+    for (const dial_mark& m : marks) out.push_back({m.x + 0.5, m.y + 0.5, m.value});
     return out;
 }
 
-constexpr Point kDialCentre{56, 56};
-constexpr double kBezelOuter = 55.5;
-constexpr double kDialRadius = 51.5;
+constexpr point DIAL_CENTRE{56, 56};
+constexpr double BEZEL_OUTER = 55.5;
+constexpr double DIAL_RADIUS = 51.5;
 
-const TextStyle kNumeral{.size = 7.5, .bold = true};
-const TextStyle kSmallNumeral{.size = 6.5, .bold = true};
-const TextStyle kLegend{.size = 6.0, .bold = true, .letter_spacing = 0.3};
+const text_style NUMERAL{.size = 7.5, .bold = true};
+const text_style SMALL_NUMERAL{.size = 6.5, .bold = true};
+const text_style LEGEND{.size = 6.0, .bold = true, .letter_spacing = 0.3};
 
-void draw_face(Canvas& c) {
+void draw_face(cairo_canvas& c) {
     cairo_t* cr = c.cr();
-    plate(cr, {0, 0, kFaceSize, kFaceSize}, 4, colour::kPlate, 256);
-    for (Point p : {Point{7, 7}, Point{105, 7}, Point{7, 105}, Point{105, 105}}) {
+    plate(cr, {0, 0, FACE_SIZE, FACE_SIZE}, 4, colour::PLATE, 256);
+    for (point p : {point{7, 7}, point{105, 7}, point{7, 105}, point{105, 105}}) {
         screw(cr, p, 3.6, (p.x < 50) == (p.y < 50) ? 40 : -25);
     }
-    bezel(cr, kDialCentre, kBezelOuter, kDialRadius);
-    dial_face(cr, kFaceSize, kFaceSize, kDialCentre, kDialRadius, 1256);
+    bezel(cr, DIAL_CENTRE, BEZEL_OUTER, DIAL_RADIUS);
+    dial_face(cr, FACE_SIZE, FACE_SIZE, DIAL_CENTRE, DIAL_RADIUS, 1256);
 
-    const Rgb white = colour::kMarking;
+    const rgb white = colour::MARKING;
 
     // Cylinder head temperature, along the top; ticks stand outward from the
     // line so that the needle tip, 45 px out, runs over them.
-    const Scale cht(centre_of(kChtPivot), on_centres(kChtMarks));
+    const scale cht(centre_of(CHT_PIVOT), on_centres(CHT_MARKS));
     cht.line(cr, 0, 400, 0, 0.9, white);
     for (int v = 0; v <= 400; v += 50) {
         const bool major = v % 100 == 0;
         cht.tick(cr, v, -0.45, major ? 5.0 : 3.2, major ? 1.4 : 0.9, white);
     }
-    cht.tick(cr, kChtRedline, -0.45, 5.0, 1.8, colour::kRed);
-    cht.numeral(cr, 0, "0", -6.5, kNumeral);
-    cht.numeral(cr, 200, "200", -6.5, kNumeral);
-    cht.numeral(cr, 400, "400", -6.5, kNumeral);
-    text(cr, "CHT", {kChtPivot.x + 0.5, 38.5}, kLegend);
+    cht.tick(cr, CHT_REDLINE, -0.45, 5.0, 1.8, colour::RED);
+    cht.numeral(cr, 0, "0", -6.5, NUMERAL);
+    cht.numeral(cr, 200, "200", -6.5, NUMERAL);
+    cht.numeral(cr, 400, "400", -6.5, NUMERAL);
+    text(cr, "CHT", {CHT_PIVOT.x + 0.5, 38.5}, LEGEND);
 
     // Side scales run close to the rim: their ticks stand inward.
-    const Scale fuel(centre_of(kFuelPivot), on_centres(kFuelMarks));
+    const scale fuel(centre_of(FUEL_PIVOT), on_centres(FUEL_MARKS));
     fuel.line(cr, 0, 2000, 0, 0.9, white);
     for (int v = 0; v <= 2000; v += 250) {
         const bool major = v % 1000 == 0;
         const bool half = v % 500 == 0;
         fuel.tick(cr, v, major ? -4.5 : half ? -3.2 : -2.0, 0.45, major ? 1.3 : 0.8, white);
     }
-    fuel.numeral(cr, 0, "0", -8.0, kSmallNumeral);
-    fuel.numeral(cr, 1000, "10", -8.5, kSmallNumeral);
-    fuel.numeral(cr, 2000, "20", -7.5, kSmallNumeral);
-    text(cr, "FUEL", {95.5, 51.5}, kLegend);
-    text(cr, "PSI", {95.5, 59.5}, kLegend);
+    fuel.numeral(cr, 0, "0", -8.0, SMALL_NUMERAL);
+    fuel.numeral(cr, 1000, "10", -8.5, SMALL_NUMERAL);
+    fuel.numeral(cr, 2000, "20", -7.5, SMALL_NUMERAL);
+    text(cr, "FUEL", {95.5, 51.5}, LEGEND);
+    text(cr, "PSI", {95.5, 59.5}, LEGEND);
 
-    const Scale carb(centre_of(kCarbScaleCentre), on_centres(kCarbMarks));
+    const scale carb(centre_of(CARB_SCALE_CENTRE), on_centres(CARB_MARKS));
     carb.line(cr, -60, 80, 0, 0.9, white);
     for (int v : {-60, -45, -30, -15, 30, 50, 65, 80}) {
         const bool major = v == -60 || v == 80 || v == 50;
         carb.tick(cr, v, major ? -4.0 : -2.5, 0.45, major ? 1.3 : 0.8, white);
     }
     carb.tick(cr, 15, -6.0, 0.45, 1.3, white);  // the long tick, level with the pivot
-    carb.tick(cr, kCarbIcing, -4.0, 0.45, 1.8, colour::kYellow);
-    carb.numeral(cr, -60, "-60", -8.5, kSmallNumeral);
-    carb.numeral(cr, 0, "0", -8.0, kSmallNumeral);
-    carb.numeral(cr, 50, "50", -9.0, kSmallNumeral);
-    text(cr, "100", {40.0, 46.5}, kSmallNumeral);
-    text(cr, "C.AIR", {19.5, 50.5}, kLegend);
-    text(cr, "C\u00B0", {19.5, 58.5}, kLegend);
+    carb.tick(cr, CARB_ICING, -4.0, 0.45, 1.8, colour::YELLOW);
+    carb.numeral(cr, -60, "-60", -8.5, SMALL_NUMERAL);
+    carb.numeral(cr, 0, "0", -8.0, SMALL_NUMERAL);
+    carb.numeral(cr, 50, "50", -9.0, SMALL_NUMERAL);
+    text(cr, "100", {40.0, 46.5}, SMALL_NUMERAL);
+    text(cr, "C.AIR", {19.5, 50.5}, LEGEND);
+    text(cr, "C\u00B0", {19.5, 58.5}, LEGEND);
 
     // Needle bosses.
-    for (Pixel p : {kFuelPivot, kCarbScaleCentre}) {
-        Saved s(cr);
-        const Point q = centre_of(p);
+    for (pixel p : {FUEL_PIVOT, CARB_SCALE_CENTRE}) {
+        saved s(cr);
+        const point q = centre_of(p);
         cairo_arc(cr, q.x, q.y, 5.0, 0, 2 * std::numbers::pi);
         set_colour(cr, rgb8(40, 40, 43));
         cairo_fill_preserve(cr);
@@ -128,38 +128,38 @@ void draw_face(Canvas& c) {
         cairo_stroke(cr);
     }
     {
-        Saved s(cr);
-        const Point q = centre_of(kChtPivot);
+        saved s(cr);
+        const point q = centre_of(CHT_PIVOT);
         cairo_arc(cr, q.x, q.y, 2.2, 0, 2 * std::numbers::pi);
         set_colour(cr, rgb8(70, 70, 74));
         cairo_fill(cr);
     }
 }
 
-Point bitmap_pivot(Pixel offset) { return {offset.x + 0.5, offset.y + 0.5}; }
+point bitmap_pivot(pixel offset) { return {offset.x + 0.5, offset.y + 0.5}; }
 
-GaugeArt triple_art(const char* module, Pixel carb_pivot) {
-    GaugeArt art{module, {}, {}};
+gauge_art triple_art(const char* module, pixel carb_pivot) {
+    gauge_art art{module, {}, {}};
 
-    Picture face = new_picture(kFaceId, kFaceSize, kFaceSize);
+    picture face = new_picture(FACE_ID, FACE_SIZE, FACE_SIZE);
     draw_face(*face.canvas);
     art.pictures.push_back(std::move(face));
 
     // A thin bar that starts 20 px out from its pivot: no hub.
-    Picture cht = new_picture(kChtNeedleId, kChtNeedleW, kChtNeedleH);
-    needle(cht.canvas->cr(), kChtNeedleW, bitmap_pivot(kChtNeedleOffset),
+    picture cht = new_picture(CHT_NEEDLE_ID, CHT_NEEDLE_W, CHT_NEEDLE_H);
+    needle(cht.canvas->cr(), CHT_NEEDLE_W, bitmap_pivot(CHT_NEEDLE_OFFSET),
            {.root_width = 1.9, .tip_width = 1.2});
     art.pictures.push_back(std::move(cht));
 
     // Hub needles: the hub is centred on the pivot pixel; the bitmap's lower
     // edge limits its radius.
-    Picture fuel = new_picture(kFuelNeedleId, kHubNeedleW, kHubNeedleH);
-    needle(fuel.canvas->cr(), kHubNeedleW, bitmap_pivot(kFuelNeedleOffset),
+    picture fuel = new_picture(FUEL_NEEDLE_ID, HUB_NEEDLE_W, HUB_NEEDLE_H);
+    needle(fuel.canvas->cr(), HUB_NEEDLE_W, bitmap_pivot(FUEL_NEEDLE_OFFSET),
            {.root_width = 2.2, .tip_width = 1.2, .hub_radius = 3.4});
     art.pictures.push_back(std::move(fuel));
 
-    Picture carb = new_picture(kCarbNeedleId, kHubNeedleW, kHubNeedleH);
-    needle(carb.canvas->cr(), kHubNeedleW, bitmap_pivot(kCarbNeedleOffset),
+    picture carb = new_picture(CARB_NEEDLE_ID, HUB_NEEDLE_W, HUB_NEEDLE_H);
+    needle(carb.canvas->cr(), HUB_NEEDLE_W, bitmap_pivot(CARB_NEEDLE_OFFSET),
            {.root_width = 2.2, .tip_width = 1.2, .hub_radius = 2.8});
     art.pictures.push_back(std::move(carb));
 
@@ -167,15 +167,15 @@ GaugeArt triple_art(const char* module, Pixel carb_pivot) {
     for (int row = 0; row < 3; ++row) {
         art.proofs.push_back(
             {names[row],
-             kFaceId,
-             {{kChtNeedleId, double(kChtPivot.x), double(kChtPivot.y), double(kChtNeedleOffset.x),
-               double(kChtNeedleOffset.y), kChtMarks[row].x, kChtMarks[row].y, true},
-              {kFuelNeedleId, double(kFuelPivot.x), double(kFuelPivot.y),
-               double(kFuelNeedleOffset.x), double(kFuelNeedleOffset.y), kFuelMarks[row].x,
-               kFuelMarks[row].y, true},
-              {kCarbNeedleId, double(carb_pivot.x), double(carb_pivot.y),
-               double(kCarbNeedleOffset.x), double(kCarbNeedleOffset.y), kCarbMarks[row].x,
-               kCarbMarks[row].y, true}},
+             FACE_ID,
+             {{CHT_NEEDLE_ID, double(CHT_PIVOT.x), double(CHT_PIVOT.y), double(CHT_NEEDLE_OFFSET.x),
+               double(CHT_NEEDLE_OFFSET.y), CHT_MARKS[row].x, CHT_MARKS[row].y, true},
+              {FUEL_NEEDLE_ID, double(FUEL_PIVOT.x), double(FUEL_PIVOT.y),
+               double(FUEL_NEEDLE_OFFSET.x), double(FUEL_NEEDLE_OFFSET.y), FUEL_MARKS[row].x,
+               FUEL_MARKS[row].y, true},
+              {CARB_NEEDLE_ID, double(carb_pivot.x), double(carb_pivot.y),
+               double(CARB_NEEDLE_OFFSET.x), double(CARB_NEEDLE_OFFSET.y), CARB_MARKS[row].x,
+               CARB_MARKS[row].y, true}},
              {},
              {}});
     }
@@ -184,7 +184,7 @@ GaugeArt triple_art(const char* module, Pixel carb_pivot) {
 
 }  // namespace
 
-GaugeArt triple_right_art() { return triple_art("QK_Vardo_TriploR", kCarbPivotRight); }
-GaugeArt triple_left_art() { return triple_art("QK_Vardo_TriploL", kCarbPivotLeft); }
+gauge_art triple_right_art() { return triple_art("QK_Vardo_TriploR", CARB_PIVOT_RIGHT); }
+gauge_art triple_left_art() { return triple_art("QK_Vardo_TriploL", CARB_PIVOT_LEFT); }
 
 }  // namespace art

@@ -1,27 +1,22 @@
-#include "bench/draw/pe_resources.h"
+#include "bench/pe/pe_resources.h"
+
+#include "bench/core/little_endian.h"
 #include "bench/core/text.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <set>
 
 namespace bench {
 namespace {
 
-constexpr uint16_t OPTIONAL_MAGIC_PE32 = 0x10B;
-constexpr uint16_t OPTIONAL_MAGIC_PE32_PLUS = 0x20B;
 constexpr uint32_t RESOURCE_DIRECTORY_INDEX = 2;
 constexpr uint32_t HIGH_BIT = 0x80000000u;
-constexpr std::size_t MAX_SECTIONS = 96;     // the format's own limit
-constexpr std::size_t MAX_RESOURCES = 65536;  // far more than any module holds
 
-// Little-endian reads that refuse to leave the span.
+// Little-endian reads that refuse to leave the file's bytes.
 class reader {
 public:
     reader(std::span<const uint8_t> bytes, const std::string& where) : bytes_(bytes), where_(where) {}
 
-    std::size_t size() const { return bytes_.size(); }
     bool holds(uint64_t offset, uint64_t length) const {
         return offset <= bytes_.size() && length <= bytes_.size() - offset;
     }
@@ -34,12 +29,11 @@ public:
     }
     uint16_t u16(uint64_t offset, const char* what) const {
         need(offset, 2, what);
-        return static_cast<uint16_t>(bytes_[offset] | bytes_[offset + 1] << 8);
+        return little_endian::u16(bytes_.data() + offset);
     }
     uint32_t u32(uint64_t offset, const char* what) const {
         need(offset, 4, what);
-        return static_cast<uint32_t>(bytes_[offset]) | static_cast<uint32_t>(bytes_[offset + 1]) << 8 |
-               static_cast<uint32_t>(bytes_[offset + 2]) << 16 | static_cast<uint32_t>(bytes_[offset + 3]) << 24;
+        return little_endian::u32(bytes_.data() + offset);
     }
     std::span<const uint8_t> slice(uint64_t offset, uint64_t length, const char* what) const {
         need(offset, length, what);
@@ -52,22 +46,15 @@ private:
     const std::string& where_;
 };
 
-struct section {
-    uint32_t virtual_address = 0;
-    uint32_t virtual_size = 0;
-    uint32_t raw_offset = 0;
-    uint32_t raw_size = 0;
-};
-
 // Where an address of the loaded image lies in the file, for `length` bytes that must
 // all come from one section's raw data.
-uint64_t file_offset(const reader& in, const std::vector<section>& sections, uint32_t rva,
+uint64_t file_offset(const reader& in, const std::vector<pe_section>& sections, uint32_t rva,
                      uint64_t length, const char* what) {
-    for (const section& s : sections) {
+    for (const pe_section& s : sections) {
         uint64_t start = s.virtual_address;
         if (rva < start) continue;
         uint64_t into = rva - start;
-        if (into >= std::max(s.virtual_size, s.raw_size)) continue;
+        if (into >= std::max(s.memory_size, s.raw_size)) continue;
         if (into + length > s.raw_size) {
             in.fail(std::string(what) + " at address " + hex(rva) + " runs past its section's data");
         }
@@ -80,7 +67,7 @@ uint64_t file_offset(const reader& in, const std::vector<section>& sections, uin
 
 class tree_walker {
 public:
-    tree_walker(const reader& in, const std::vector<section>& sections, uint64_t root, uint32_t root_rva,
+    tree_walker(const reader& in, const std::vector<pe_section>& sections, uint64_t root, uint32_t root_rva,
                 uint32_t size, std::vector<resource_entry>& out)
         : in_(in), sections_(sections), root_(root), root_rva_(root_rva), size_(size), out_(out) {}
 
@@ -125,7 +112,9 @@ private:
     }
 
     void leaf(uint32_t offset, resource_entry entry) {
-        if (out_.size() == MAX_RESOURCES) in_.fail("holds more than 65536 resources");
+        if (out_.size() == pe_resources::MAX_RESOURCES) {
+            in_.fail("holds more than " + std::to_string(pe_resources::MAX_RESOURCES) + " resources");
+        }
         uint64_t at = inside(offset, 16, "resource data entry");
         uint32_t rva = in_.u32(at, "resource data entry");
         uint32_t length = in_.u32(at + 4, "resource data entry");
@@ -158,7 +147,7 @@ private:
     }
 
     const reader& in_;
-    const std::vector<section>& sections_;
+    const std::vector<pe_section>& sections_;
     uint64_t root_;
     uint32_t root_rva_;
     uint32_t size_;
@@ -169,69 +158,19 @@ private:
 }  // namespace
 
 pe_resources pe_resources::read_file(const std::filesystem::path& file) {
-    std::string where = file.string();
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        throw pe_error("no module file " + where + ": build the modules (make), or name their directory");
-    }
-    auto size = std::filesystem::file_size(file, error);
-    if (error) throw pe_error("cannot read " + where + ": " + error.message());
-    if (size > MAX_FILE_SIZE) throw pe_error(where + " is larger than 64 MiB: not a gauge module");
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        throw pe_error("cannot read " + where + ": it changed or vanished while being read");
-    }
-    return parse(std::move(bytes), where);
+    return pe_image::read_file(file).resources();
 }
 
 pe_resources pe_resources::parse(std::vector<uint8_t> bytes, const std::string& where) {
-    pe_resources result;
-    result.bytes_ = std::move(bytes);
-    result.where_ = where;
-    reader in(result.bytes_, result.where_);
+    return pe_image::parse(std::move(bytes), where).resources();
+}
 
-    if (in.size() < 0x40 || in.u16(0, "DOS header") != 0x5A4D) in.fail("not a PE file (no MZ header)");
-    uint32_t pe = in.u32(0x3C, "DOS header");
-    if (in.u32(pe, "PE signature") != 0x00004550) in.fail("not a PE file (no PE signature)");
-    uint64_t coff = uint64_t{pe} + 4;
-    uint16_t section_count = in.u16(coff + 2, "file header");
-    uint16_t optional_size = in.u16(coff + 16, "file header");
-    uint64_t optional = coff + 20;
-    uint16_t magic = in.u16(optional, "optional header");
-    uint64_t directories = 0;
-    if (magic == OPTIONAL_MAGIC_PE32) {
-        directories = 96;
-    } else if (magic == OPTIONAL_MAGIC_PE32_PLUS) {
-        directories = 112;
-    } else {
-        in.fail("optional header magic " + hex(magic) + " is neither PE32 nor PE32+");
-    }
-    uint32_t directory_count = in.u32(optional + directories - 4, "optional header");
-    if (directories + uint64_t{directory_count} * 8 > optional_size) {
-        in.fail("its optional header is shorter than the data directories it declares");
-    }
-    if (section_count > MAX_SECTIONS) in.fail("declares " + std::to_string(section_count) + " sections");
-
-    std::vector<section> sections;
-    uint64_t table = optional + optional_size;
-    in.need(table, uint64_t{section_count} * 40, "section table");
-    for (uint16_t i = 0; i < section_count; ++i) {
-        uint64_t at = table + uint64_t{i} * 40;
-        sections.push_back({.virtual_address = in.u32(at + 12, "section table"),
-                            .virtual_size = in.u32(at + 8, "section table"),
-                            .raw_offset = in.u32(at + 20, "section table"),
-                            .raw_size = in.u32(at + 16, "section table")});
-    }
-
-    if (directory_count <= RESOURCE_DIRECTORY_INDEX) return result;  // no resource directory at all
-    uint64_t resource = optional + directories + RESOURCE_DIRECTORY_INDEX * 8;
-    uint32_t rva = in.u32(resource, "data directory");
-    uint32_t size = in.u32(resource + 4, "data directory");
-    if (rva == 0 && size == 0) return result;
-    uint64_t root = file_offset(in, sections, rva, size, "resource directory");
-    tree_walker(in, sections, root, rva, size, result.entries_).walk();
-    return result;
+pe_resources::pe_resources(const pe_image& image) : bytes_(image.file_bytes()), where_(image.where()) {
+    reader in(*bytes_, where_);
+    pe_image::directory d = image.data_directory(RESOURCE_DIRECTORY_INDEX);
+    if (d.address == 0 && d.size == 0) return;  // no resource directory at all
+    uint64_t root = file_offset(in, image.sections(), d.address, d.size, "resource directory");
+    tree_walker(in, image.sections(), root, d.address, d.size, entries_).walk();
 }
 
 std::vector<const resource_entry*> pe_resources::of_type(uint32_t type) const {
@@ -249,6 +188,14 @@ const resource_entry* pe_resources::find(uint32_t type, uint32_t id, uint16_t la
         }
     }
     return nullptr;
+}
+
+std::optional<version_resource> pe_resources::version() const {
+    std::vector<const resource_entry*> found = of_type(RESOURCE_TYPE_VERSION);
+    if (found.empty()) return std::nullopt;
+    auto version = read_version_resource(found.front()->data);
+    if (!version) throw pe_error(where_ + ": its version resource is damaged: rebuild the module");
+    return version;
 }
 
 }  // namespace bench

@@ -1,21 +1,28 @@
 // A PE32 file (a built .gau) seen as the system loader lays it out in memory, read from its
-// bytes without loading it or running any of its code: its headers and sections, the words
-// at any address of the image, its exports, the DLLs it imports, and the addresses its base
-// relocations fix up. Every offset and count is checked against the bytes before it is
-// followed, so a damaged or hostile file gives a pe_error, never a read out of bounds.
+// bytes without loading it or running any of its code: its headers and sections, read once,
+// the words at any address of the image, its exports, the DLLs it imports, the addresses its
+// base relocations fix up, and its resources (pe_resources.h). Every offset and count is
+// checked against the bytes before it is followed, so a damaged or hostile file gives a
+// pe_error, never a read out of bounds.
 #pragma once
-
-#include "bench/draw/pe_resources.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace bench {
+
+struct pe_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class pe_resources;
 
 inline constexpr uint16_t MACHINE_I386 = 0x14C;
 inline constexpr uint16_t FILE_IS_DLL = 0x2000;
@@ -44,16 +51,21 @@ struct pe_export {
 
 class pe_image {
 public:
+    // Files larger than this are refused: no gauge module comes near it.
+    static constexpr std::size_t MAX_FILE_SIZE = 64u << 20;
     static constexpr uint32_t MAX_EXPORTS = 4096;
     static constexpr uint32_t MAX_IMPORTED_DLLS = 256;
     static constexpr std::size_t MAX_NAME = 256;
 
     // Throws pe_error naming the file and what is wrong with its headers or sections.
     static pe_image read_file(const std::filesystem::path& file);
+    // `where` names the bytes in error messages.
     static pe_image parse(std::vector<uint8_t> bytes, const std::string& where);
 
     const std::string& where() const { return where_; }
-    std::size_t file_size() const { return bytes_.size(); }
+    // The file's bytes, shared with what is read from them (the resources' data).
+    const std::shared_ptr<const std::vector<uint8_t>>& file_bytes() const { return bytes_; }
+    std::size_t file_size() const { return bytes_->size(); }
     uint16_t machine() const { return machine_; }
     uint16_t characteristics() const { return characteristics_; }
     bool is_pe32() const { return pe32_; }  // not PE32+ (64-bit)
@@ -78,6 +90,7 @@ public:
     // file has no relocation directory (has_relocations() tells).
     std::set<uint32_t> relocated_words() const;
     bool has_relocations() const;
+    // The resource tree, walked when asked for; a damaged one throws pe_error.
     pe_resources resources() const;
 
     struct directory {
@@ -94,7 +107,7 @@ private:
     uint32_t checked_word(uint32_t address, const char* what) const;
     [[noreturn]] void fail(const std::string& message) const;
 
-    std::vector<uint8_t> bytes_;
+    std::shared_ptr<const std::vector<uint8_t>> bytes_;
     std::string where_;
     uint16_t machine_ = 0;
     uint16_t characteristics_ = 0;

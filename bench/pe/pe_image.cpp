@@ -1,5 +1,8 @@
-#include "bench/draw/pe_image.h"
+#include "bench/pe/pe_image.h"
+
+#include "bench/core/little_endian.h"
 #include "bench/core/text.h"
+#include "bench/pe/pe_resources.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,13 +19,8 @@ constexpr uint16_t RELOCATION_HIGHLOW = 3;  // the whole 32-bit word
 constexpr std::size_t MAX_SECTIONS = 96;     // the format's own limit
 constexpr uint32_t MAX_DIRECTORIES = 16;
 
-// A little-endian number of `Size` bytes at `offset`, which the caller has checked.
-template <std::size_t Size>
-uint32_t little_endian(const uint8_t* at) {
-    uint32_t value = 0;
-    for (std::size_t i = Size; i-- > 0;) value = value << 8 | at[i];
-    return value;
-}
+using little_endian::u16;
+using little_endian::u32;
 
 }  // namespace
 
@@ -44,13 +42,15 @@ pe_image pe_image::read_file(const std::filesystem::path& file) {
     const std::string where = file.string();
     std::error_code error;
     std::ifstream in(file, std::ios::binary);
-    if (!std::filesystem::is_regular_file(file, error) || !in) throw pe_error("no module file " + where);
+    if (!std::filesystem::is_regular_file(file, error) || !in) {
+        throw pe_error("no module file " + where + ": build the modules (make), or name their directory");
+    }
     // Read in blocks up to the limit, whatever size the file claims while it is read.
     std::vector<uint8_t> bytes;
     std::vector<char> block(1 << 16);
     while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
         bytes.insert(bytes.end(), block.begin(), block.begin() + in.gcount());
-        if (bytes.size() > pe_resources::MAX_FILE_SIZE) throw pe_error(where + " is larger than 64 MiB: not a gauge module");
+        if (bytes.size() > MAX_FILE_SIZE) throw pe_error(where + " is larger than 64 MiB: not a gauge module");
     }
     if (in.bad()) throw pe_error("cannot read " + where);
     return parse(std::move(bytes), where);
@@ -58,9 +58,9 @@ pe_image pe_image::read_file(const std::filesystem::path& file) {
 
 pe_image pe_image::parse(std::vector<uint8_t> bytes, const std::string& where) {
     pe_image image;
-    image.bytes_ = std::move(bytes);
+    image.bytes_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     image.where_ = where;
-    const std::vector<uint8_t>& b = image.bytes_;
+    const std::vector<uint8_t>& b = *image.bytes_;
     auto need = [&](uint64_t offset, uint64_t length, const char* what) {
         if (offset > b.size() || length > b.size() - offset) {
             image.fail(std::string(what) + " at " + hex(offset) + " lies beyond the file's " + std::to_string(b.size()) +
@@ -68,32 +68,32 @@ pe_image pe_image::parse(std::vector<uint8_t> bytes, const std::string& where) {
         }
         return b.data() + offset;
     };
-    if (b.size() < 0x40 || little_endian<2>(b.data()) != 0x5A4D) image.fail("is not a Windows DLL (no MZ header)");
-    uint32_t pe = little_endian<4>(need(0x3C, 4, "the DOS header"));
-    if (little_endian<4>(need(pe, 4, "the PE signature")) != 0x00004550) {
+    if (b.size() < 0x40 || u16(b.data()) != 0x5A4D) image.fail("is not a Windows DLL (no MZ header)");
+    uint32_t pe = u32(need(0x3C, 4, "the DOS header"));
+    if (u32(need(pe, 4, "the PE signature")) != 0x00004550) {
         image.fail("is not a Windows DLL (no PE signature)");
     }
     const uint8_t* coff = need(uint64_t{pe} + 4, 20, "the file header");
-    image.machine_ = static_cast<uint16_t>(little_endian<2>(coff));
-    uint32_t section_count = little_endian<2>(coff + 2);
-    uint32_t optional_size = little_endian<2>(coff + 16);
-    image.characteristics_ = static_cast<uint16_t>(little_endian<2>(coff + 18));
+    image.machine_ = u16(coff);
+    uint32_t section_count = u16(coff + 2);
+    uint32_t optional_size = u16(coff + 16);
+    image.characteristics_ = u16(coff + 18);
     uint64_t optional_offset = uint64_t{pe} + 24;
     const uint8_t* optional = need(optional_offset, optional_size, "the optional header");
     if (optional_size < 2) image.fail("has no optional header");
-    uint32_t magic = little_endian<2>(optional);
+    uint32_t magic = u16(optional);
     if (magic != 0x10B && magic != 0x20B) image.fail("has an optional header of unknown kind " + hex(magic));
     image.pe32_ = magic == 0x10B;
     uint32_t directories_at = image.pe32_ ? 96 : 112;
     if (optional_size < directories_at) image.fail("has an optional header too short for its kind");
-    if (image.pe32_) image.image_base_ = little_endian<4>(optional + 28);
-    uint32_t directory_count = little_endian<4>(optional + directories_at - 4);
+    if (image.pe32_) image.image_base_ = u32(optional + 28);
+    uint32_t directory_count = u32(optional + directories_at - 4);
     if (uint64_t{directories_at} + uint64_t{directory_count} * 8 > optional_size) {
         image.fail("has an optional header shorter than the data directories it declares");
     }
     for (uint32_t i = 0; i < std::min(directory_count, MAX_DIRECTORIES); ++i) {
         const uint8_t* entry = optional + directories_at + i * 8;
-        image.directories_.push_back({little_endian<4>(entry), little_endian<4>(entry + 4)});
+        image.directories_.push_back({u32(entry), u32(entry + 4)});
     }
 
     if (section_count > MAX_SECTIONS) image.fail("declares " + std::to_string(section_count) + " sections");
@@ -102,11 +102,11 @@ pe_image pe_image::parse(std::vector<uint8_t> bytes, const std::string& where) {
         const uint8_t* at = table + i * 40;
         pe_section s;
         s.name = printable(std::string(at, std::find(at, at + 8, uint8_t{0})));
-        uint32_t virtual_size = little_endian<4>(at + 8);
-        s.virtual_address = little_endian<4>(at + 12);
-        s.raw_size = little_endian<4>(at + 16);
-        s.raw_offset = little_endian<4>(at + 20);
-        s.characteristics = little_endian<4>(at + 36);
+        uint32_t virtual_size = u32(at + 8);
+        s.virtual_address = u32(at + 12);
+        s.raw_size = u32(at + 16);
+        s.raw_offset = u32(at + 20);
+        s.characteristics = u32(at + 36);
         s.memory_size = virtual_size != 0 ? virtual_size : s.raw_size;
         if (uint64_t{s.virtual_address} + s.memory_size > 0x100000000ull) {
             image.fail("section " + s.name + " reaches past the 4 GiB of a 32-bit image");
@@ -144,7 +144,7 @@ std::optional<std::vector<uint8_t>> pe_image::bytes(uint32_t address, uint32_t l
     uint32_t mapped = std::min(s.raw_size, s.memory_size);  // past it, the loader fills with zeros
     if (into < mapped) {
         uint32_t from_file = std::min(length, mapped - into);
-        std::copy_n(bytes_.begin() + s.raw_offset + into, from_file, out.begin());
+        std::copy_n(bytes_->begin() + s.raw_offset + into, from_file, out.begin());
     }
     return out;
 }
@@ -152,7 +152,7 @@ std::optional<std::vector<uint8_t>> pe_image::bytes(uint32_t address, uint32_t l
 std::optional<uint32_t> pe_image::word(uint32_t address) const {
     auto four = bytes(address, 4);
     if (!four) return std::nullopt;
-    return little_endian<4>(four->data());
+    return u32(four->data());
 }
 
 std::optional<std::string> pe_image::string_at(uint32_t address, std::size_t max_length) const {
@@ -211,7 +211,7 @@ std::vector<pe_export> pe_image::exports() const {
         found.push_back({.ordinal = ordinal_base + i, .address = address, .forwarded = forwarded});
     }
     for (uint32_t j = 0; j < name_count; ++j) {
-        uint32_t index = little_endian<2>(bytes(name_ordinals + j * 2, 2)->data());
+        uint32_t index = u16(bytes(name_ordinals + j * 2, 2)->data());
         auto name = string_at(*word(names + j * 4), MAX_NAME);
         if (!name) fail("the name of its export " + std::to_string(j) + " does not end within its section");
         *name = printable(*name);
@@ -263,14 +263,14 @@ std::set<uint32_t> pe_image::relocated_words() const {
     // Blocks of (page, block size, 16-bit entries: type in the top four bits, offset below).
     for (uint32_t at = 0; at < d.size;) {
         if (d.size - at < 8) fail("its relocation directory ends inside a block header");
-        uint32_t page = little_endian<4>(table->data() + at);
-        uint32_t size = little_endian<4>(table->data() + at + 4);
+        uint32_t page = u32(table->data() + at);
+        uint32_t size = u32(table->data() + at + 4);
         if (size < 8 || size % 2 != 0 || size > d.size - at) {
             fail("its relocation block at " + hex(d.address + at) + " has a size of " + std::to_string(size) +
                  " bytes, which does not fit the directory");
         }
         for (uint32_t e = at + 8; e < at + size; e += 2) {
-            auto entry = static_cast<uint16_t>(little_endian<2>(table->data() + e));
+            uint16_t entry = u16(table->data() + e);
             uint16_t type = entry >> 12;
             if (type == RELOCATION_PADDING) continue;
             if (type != RELOCATION_HIGHLOW) {
@@ -284,6 +284,6 @@ std::set<uint32_t> pe_image::relocated_words() const {
     return words;
 }
 
-pe_resources pe_image::resources() const { return pe_resources::parse(bytes_, where_); }
+pe_resources pe_image::resources() const { return pe_resources(*this); }
 
 }  // namespace bench
