@@ -59,7 +59,8 @@ json state_change(const json& before, const json& after) {
 json scene_json() {
     json grey = json::array();
     for (double share : PANEL_GREY) grey.push_back(static_cast<int>(std::lround(share * 255)));
-    return {{"panel_grey", grey}, {"background_light", NIGHT_LIGHT_BACKGROUND}};
+    return {{"panel_grey", grey}, {"background_light", NIGHT_LIGHT_BACKGROUND}, {"digit_share", TEXT_FACE_DIGIT_SHARE},
+            {"full_cell_digits", FULL_CELL_DIGITS}};
 }
 
 }  // namespace
