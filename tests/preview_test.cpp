@@ -6,7 +6,6 @@
 #if !defined(_WIN32)
 
 #include "bench/web/server.h"
-#include "bench/web/wire_picture.h"
 #include "json_panel.h"
 #include "resource_files.h"
 #include "test_environment.h"
@@ -77,7 +76,7 @@ const char* TWO_GAUGES =
     "gauge03=../up/QK_Tarn_Magnetos2!QK_Tarn_Magnetos2, 500, 100\n"
     "gauge04=QK_Tarn_Magnetos2!Another, 500, 200\n";
 
-TEST(WirePicture, StoredAndDeflatedPngHoldTheSamePixels) {
+TEST(PicturePng, StoredAndDeflatedHoldTheSamePixels) {
     bench::picture p(37, 5);
     cairo_t* cr = cairo_create(p.surface());
     cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, 37, 0);
@@ -92,72 +91,6 @@ TEST(WirePicture, StoredAndDeflatedPngHoldTheSamePixels) {
     ASSERT_EQ(wire.width, 37);
     ASSERT_EQ(wire.height, 5);
     EXPECT_EQ(wire.rgba, file.rgba);
-}
-
-// A picture of `width` x `height` with the given pixels set (premultiplied 0xAARRGGBB).
-bench::picture picture_with(int32_t width, int32_t height, std::initializer_list<std::tuple<int, int, uint32_t>> pixels) {
-    bench::picture p(width, height);
-    cairo_surface_flush(p.surface());
-    unsigned char* data = cairo_image_surface_get_data(p.surface());
-    int stride = cairo_image_surface_get_stride(p.surface());
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) reinterpret_cast<uint32_t*>(data + y * stride)[x] = 0xFF203040;
-    }
-    for (auto [x, y, argb] : pixels) reinterpret_cast<uint32_t*>(data + y * stride)[x] = argb;
-    cairo_surface_mark_dirty(p.surface());
-    return p;
-}
-
-TEST(WirePicture, TheChangedRectangleHoldsEveryChangedPixelAndNoMore) {
-    using bench::web::picture_rect;
-    struct row {
-        const char* what;
-        std::initializer_list<std::tuple<int, int, uint32_t>> changed;
-        picture_rect rect;
-    };
-    const row rows[] = {
-        {"nothing", {}, {0, 0, 0, 0}},
-        {"one pixel", {{7, 3, 0xFFFFFFFF}}, {7, 3, 1, 1}},
-        {"a corner", {{0, 0, 0}}, {0, 0, 1, 1}},
-        {"the far corner", {{39, 19, 0}}, {39, 19, 1, 1}},
-        {"two apart", {{30, 2, 0}, {4, 15, 0}}, {4, 2, 27, 14}},
-        {"a row's right end, then another's left end", {{39, 5, 0}, {0, 6, 0}}, {0, 5, 40, 2}},
-        {"right of what is known, further down", {{10, 1, 0}, {12, 2, 0}, {20, 9, 0}}, {10, 1, 11, 9}},
-    };
-    bench::picture before = picture_with(40, 20, {});
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        EXPECT_EQ(bench::web::changed_rect(before, picture_with(40, 20, r.changed)), r.rect);
-    }
-    EXPECT_EQ(bench::web::changed_rect(before, picture_with(41, 20, {})), (picture_rect{0, 0, 41, 20})) << "another size";
-}
-
-TEST(WirePicture, AMessageHoldsThePixelsOfThePngItsHeaderSays) {
-    // Opaque, transparent and half-covered pixels, with their alpha undone as the PNG's.
-    bench::picture p = picture_with(9, 4, {{1, 1, 0x80402010}, {2, 1, 0x00000000}, {3, 2, 0x01010101}, {8, 3, 0xFE7F0000}});
-    bench::web::picture_header header{.gauge = 3, .version = (uint64_t{1} << 40) + 5, .base = 17, .width = 9, .height = 4,
-                                      .rect = {1, 1, 8, 3}};
-    std::vector<uint8_t> message = bench::web::picture_message(p, header);
-    ASSERT_EQ(message.size(), bench::web::PICTURE_HEADER_BYTES + 8 * 3 * 4);
-    auto read = bench::web::read_picture_header(message.data(), message.size());
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->gauge, 3u);
-    EXPECT_EQ(read->version, header.version);
-    EXPECT_EQ(read->base, 17u);
-    EXPECT_EQ(read->width, 9);
-    EXPECT_EQ(read->height, 4);
-    EXPECT_EQ(read->rect, header.rect);
-    decoded png = decode(p.png());
-    for (int y = 0; y < 3; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            SCOPED_TRACE(testing::Message() << x << "," << y);
-            const uint8_t* wire = message.data() + bench::web::PICTURE_HEADER_BYTES + (y * 8 + x) * 4;
-            const uint8_t* file = png.rgba.data() + ((y + 1) * 9 + x + 1) * 4;
-            EXPECT_EQ(std::vector<uint8_t>(wire, wire + 4), std::vector<uint8_t>(file, file + 4));
-        }
-    }
-    EXPECT_FALSE(bench::web::read_picture_header(message.data(), message.size() - 1)) << "cut short";
-    EXPECT_FALSE(bench::web::read_picture_header(message.data(), 20));
 }
 
 TEST_F(LivePanel, APressedAreaBelongsToTheClientThatPressedIt) {
