@@ -92,12 +92,14 @@ async function pngPixels(page, url) {
 }
 
 // How far two pictures of one size lie apart: the mean difference per colour channel, and
-// the share of pixels off by more than 32 in any channel. Transparent pixels count as the
-// colour behind them, which the page leaves clear: black.
-function difference(a, b) {
-  let sum = 0, off = 0;
-  const pixels = a.length / 4;
+// the share of pixels off by more than 32 in any channel, over the pixels `counted` marks
+// (all without it). Transparent pixels count as the colour behind them, which the page
+// leaves clear: black.
+function difference(a, b, counted = null) {
+  let sum = 0, off = 0, pixels = 0;
   for (let i = 0; i < a.length; i += 4) {
+    if (counted && !counted[i / 4]) continue;
+    pixels += 1;
     let worst = 0;
     for (let c = 0; c < 3; c += 1) {
       const d = Math.abs(a[i + c] * a[i + 3] / 255 - b[i + c] * b[i + 3] / 255);
@@ -106,7 +108,7 @@ function difference(a, b) {
     }
     if (worst > 32) off += 1;
   }
-  return { mean: sum / (pixels * 3), off: off / pixels };
+  return pixels ? { mean: sum / (pixels * 3), off: off / pixels } : { mean: 0, off: 0 };
 }
 
 function variable(page, token) {
