@@ -216,12 +216,14 @@ test('each gauge at 1:1 by cruise, by night and at its extremes agrees with the 
     expect(m.off, `${m.name} ${m.state}, ${m.part}: share of pixels off by more than 32`).toBeLessThan(bound.off);
   }
   // A needle elsewhere fails the bound: the page at its extremes against the cruise
-  // picture, outside the strings' boxes, wherever a bitmap moved.
-  const moved = panel.gauges.filter((g) => cruise[g.name].png.some((v, i) => v !== extreme[g.name].png[i] && masks[g.name].bitmaps[Math.floor(i / 4)]));
+  // picture, outside the strings' boxes, wherever the renderer's own two pictures lie
+  // further apart than the bound.
+  const beyond = (d) => d.mean >= BOUNDS.bitmaps.mean || d.off >= BOUNDS.bitmaps.off;
+  const moved = panel.gauges.filter((g) => beyond(difference(extreme[g.name].png, cruise[g.name].png, masks[g.name].bitmaps)));
   expect(moved.length).toBeGreaterThan(10);
   for (const g of moved) {
     const d = difference(extreme[g.name].shown, cruise[g.name].png, masks[g.name].bitmaps);
-    expect(d.mean >= BOUNDS.bitmaps.mean || d.off >= BOUNDS.bitmaps.off, `${g.name} moved and the comparison sees it`).toBe(true);
+    expect(beyond(d), `${g.name} moved and the comparison sees it`).toBe(true);
   }
   expect(problems).toEqual([]);
 });
