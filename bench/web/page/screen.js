@@ -392,7 +392,7 @@ export class Screen {
   }
 
   // The live socket's hello (fresh) or state: the gauges whose look changed are painted
-  // again at the next frame.
+  // again at once (a click's answer shows in the frame it came in), the rest at the next frame.
   takeLooks(message, fresh) {
     const changed = this.looks.take(message, fresh);
     if (fresh) {
@@ -405,6 +405,10 @@ export class Screen {
       const g = this.panel.gauges[id];
       const look = this.looks.gauges[id];
       if (g && look && this.boxes[id]?.dataset.picture !== String(look.v)) this.markDirty(g.window, id);
+    }
+    if (!fresh && changed.length && this.frame) {
+      cancelAnimationFrame(this.frame);
+      this.paintDirty();
     }
   }
 
