@@ -5,6 +5,8 @@
 // Native only: the preview is.
 #if !defined(_WIN32)
 
+#include "bench/draw/geometry.h"
+#include "bench/web/gauge_pictures.h"
 #include "bench/web/server.h"
 #include "json_panel.h"
 #include "resource_files.h"
@@ -19,12 +21,18 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <set>
 #include <sstream>
 
 namespace {
 
 using nlohmann::json;
+using bench::view;
+constexpr double NaN_VALUE = std::numeric_limits<double>::quiet_NaN();
+constexpr double INFINITY_VALUE = std::numeric_limits<double>::infinity();
 using bench::web::request_error;
 using json_panel_fixture::json_panel;
 
@@ -91,6 +99,64 @@ TEST(PicturePng, StoredAndDeflatedHoldTheSamePixels) {
     ASSERT_EQ(wire.width, 37);
     ASSERT_EQ(wire.height, 5);
     EXPECT_EQ(wire.rgba, file.rgba);
+}
+
+// What the socket says of each element: what places it, by the geometry's rules, and its
+// light; null where it draws nothing. The fixture: a face, an icon of 8 frames, a luminous
+// needle, a string in white on black, a slider of x scale 1 and y scale -2.
+TEST(ElementWire, EachKindsStateIsWhatPlacesIt) {
+    enum { FACE, ICON, NEEDLE, STRING, SLIDER };
+    test_env::running_gauge g{test_env::fixture_dir(), "QK_Test_Frame"};
+    g.gauge.initialize();
+    g.gauge.update_cycle();
+    std::ostringstream warnings;
+    bench::gauge_geometry geometry(warnings);
+    struct row {
+        const char* what;
+        std::size_t element;
+        std::function<void(bench::element_state&)> set;
+        view v;
+        json expected;  // null: draws nothing
+    };
+    const double bearing = *bench::needle_bearing(*reinterpret_cast<const needle_element*>(g.gauge.elements()[NEEDLE].element), 0.37);
+    const row rows[] = {
+        {"the face by day", FACE, [](auto&) {}, view::day, {{"l", 1.0}, {"m", 0}}},
+        {"the face by night", FACE, [](auto&) {}, view::night, {{"l", bench::NIGHT_LIGHT_PLAIN}, {"m", 0}}},
+        {"an icon's frame, truncated", ICON, [](auto& s) { s.value = 2.7; }, view::day, {{"l", 1.0}, {"m", 0}, {"f", 2}}},
+        {"an icon's last frame", ICON, [](auto& s) { s.value = 7.99; }, view::day, {{"l", 1.0}, {"m", 0}, {"f", 7}}},
+        {"an icon past its frames", ICON, [](auto& s) { s.value = 8; }, view::day, nullptr},
+        {"an icon below them", ICON, [](auto& s) { s.value = -0.5; }, view::day, {{"l", 1.0}, {"m", 0}, {"f", 0}}},
+        {"a needle's bearing, to a ten-thousandth", NEEDLE, [](auto& s) { s.value = 0.37; }, view::day,
+         {{"l", 1.0}, {"m", 0}, {"a", std::round(bearing * 1e4) / 1e4}}},
+        {"a luminous needle by night", NEEDLE, [](auto& s) { s.value = 0.37; }, view::night,
+         {{"l", 1.0}, {"m", 0}, {"a", std::round(bearing * 1e4) / 1e4}}},
+        {"a needle of no number", NEEDLE, [](auto& s) { s.value = NaN_VALUE; }, view::day, nullptr},
+        {"a slider displaced in whole pixels", SLIDER, [](auto& s) { s.x_value = 3.6; s.y_value = 1.2; }, view::day,
+         {{"l", 1.0}, {"m", 0}, {"dx", 4}, {"dy", -2}}},
+        {"a slider of no finite displacement", SLIDER, [](auto& s) { s.x_value = INFINITY_VALUE; }, view::day, nullptr},
+        {"a string's Latin-1 text in UTF-8, its colours", STRING, [](auto& s) { s.text = "A\xE9 1"; }, view::day,
+         {{"t", "A\u00e9 1"}, {"w", 400}, {"fg", 0xFFFFFF}, {"bg", nullptr}, {"l", 1.0}}},  // black on a see-through string: no fill
+        {"a string by night, as bright as its callback marks it", STRING, [](auto& s) { s.text = "8"; }, view::night,
+         {{"t", "8"}, {"w", 400}, {"fg", 0xFFFFFF}, {"bg", nullptr}, {"l", -1}}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<bench::element_state> states = g.gauge.elements();
+        r.set(states[r.element]);
+        std::vector<bench::layer> layers = geometry.layers(states, r.v);
+        const bench::layer* drawn = nullptr;
+        for (const bench::layer& l : layers) {
+            if (std::visit([](const auto& x) { return x.element; }, l) == r.element) drawn = &l;
+        }
+        json expected = r.expected;
+        // "m": the element's flags 1 and 0x80 as its record holds them (the frame sets both by default).
+        const uint32_t flags = states[r.element].element->image_flags;
+        if (expected.is_object() && expected.contains("m")) expected["m"] = flags & (IMAGE_TRANSPARENT | IMAGE_BILINEAR_COLOR);
+        if (expected.is_object() && expected["l"] == -1) {
+            expected["l"] = flags & IMAGE_BRIGHT ? bench::NIGHT_LIGHT_BRIGHT : bench::NIGHT_LIGHT_PLAIN;
+        }
+        EXPECT_EQ(json::parse(bench::web::element_json(*states[r.element].element, drawn)), expected);
+    }
 }
 
 TEST_F(LivePanel, APressedAreaBelongsToTheClientThatPressedIt) {

@@ -4,7 +4,7 @@
 //   picture, and the time from the page's start to then;
 // - night switched on: from the click to every gauge's new picture on the page;
 // - a click on a transponder digit to its new pixels, median and p90 of 30;
-// - cruising for 10 s: the page's frame times (from one animation frame to the next, and
+// - cruising for 10 s, once the model has settled: the page's frame times (from one animation frame to the next, and
 //   how many frames came), the socket's bytes a second, and the bench's CPU (a share of one
 //   core, from /proc).
 // Works on the page of any version whose gauges carry data-gauge and data-picture. Run
@@ -18,6 +18,7 @@ const { root } = require('../bench-process');
 
 const COPY = { width: 1600, height: 860 };  // the default panel's window, in its units
 const CRUISE_MS = 10000;
+const SETTLE_MS = 15000;
 
 function panelOf(count) {
   const lines = fs.readFileSync(path.join(root, 'resources', 'panel', 'default.cfg'), 'utf8').split('\n')
@@ -67,7 +68,7 @@ function cpuTicks(pid) {
 async function untilAllAt(page, base) {
   const state = await (await fetch(`${base}/api/state?after=0`)).json();
   await page.waitForFunction((versions) => [...document.querySelectorAll('#stage [data-gauge]')]
-    .every((b) => b.dataset.picture === String(versions[Number(b.dataset.gauge)])), state.pictures, { timeout: 60000 });
+    .every((b) => Number(b.dataset.picture) >= versions[Number(b.dataset.gauge)]), state.pictures, { timeout: 60000 });
 }
 
 async function measure(browser, count) {
@@ -125,7 +126,7 @@ async function measure(browser, count) {
     // Cruising: day again, then frame times, socket bytes and the bench's CPU.
     await page.locator('#night').uncheck();
     await untilAllAt(page, bench.url);
-    await page.waitForTimeout(1000);
+    await page.waitForTimeout(SETTLE_MS);  // the model's engines settle after the bench starts
     const ticks = cpuTicks(bench.pid), hz = 100;
     const cruise = await page.evaluate((ms) => new Promise((resolve) => {
       const frames = [];
