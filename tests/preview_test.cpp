@@ -21,6 +21,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -157,6 +159,27 @@ TEST(ElementWire, EachKindsStateIsWhatPlacesIt) {
         }
         EXPECT_EQ(json::parse(bench::web::element_json(*states[r.element].element, drawn)), expected);
     }
+}
+
+// The web room builds where no drawing library is: none of its files includes one, or the
+// renderer's headers.
+TEST(WebRoom, IncludesNoDrawingLibrary) {
+    const std::string forbidden[] = {"<cairo", "<pango", "\"bench/draw/render.h\"", "\"bench/draw/panel.h\""};
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(SOURCE_DIR "/bench/web")) {
+        std::string extension = entry.path().extension().string();
+        if (extension != ".h" && extension != ".cpp") continue;
+        ++files;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            if (line.rfind("#include", 0) != 0) continue;
+            for (const std::string& f : forbidden) {
+                EXPECT_EQ(line.find(f), std::string::npos) << entry.path().filename().string() << ":" << number << ": " << line;
+            }
+        }
+    }
+    EXPECT_GT(files, 10);
 }
 
 TEST_F(LivePanel, APressedAreaBelongsToTheClientThatPressedIt) {
