@@ -4,9 +4,9 @@
 //   picture, and the time from the page's start to then;
 // - night switched on: from the click to every gauge's new picture on the page;
 // - a click on a transponder digit to its new pixels, median and p90 of 30;
-// - cruising for 10 s, once the model has settled: the page's frame times (from one animation frame to the next, and
-//   how many frames came), the socket's bytes a second, and the bench's CPU (a share of one
-//   core, from /proc).
+// - cruising for 10 s, once the model has settled: the page's main-thread task time and its
+//   renderer process's CPU (Chromium's own metrics), the socket's bytes a second, and the
+//   bench's CPU (a share of one core, from /proc).
 // Works on the page of any version whose gauges carry data-gauge and data-picture. Run
 // after make (BUILD_ROOT names another build, to measure it with the same script):
 //   node tests/browser/measure/scaled-panel.js [COUNT...]
@@ -123,27 +123,23 @@ async function measure(browser, count) {
     }
     clicks.sort((a, b) => a - b);
 
-    // Cruising: day again, then frame times, socket bytes and the bench's CPU.
+    // Cruising: day again, then the page's work, the socket's bytes and the bench's CPU.
     await page.locator('#night').uncheck();
     await untilAllAt(page, bench.url);
     await page.waitForTimeout(SETTLE_MS);  // the model's engines settle after the bench starts
     const ticks = cpuTicks(bench.pid), hz = 100;
-    const cruise = await page.evaluate((ms) => new Promise((resolve) => {
-      const frames = [];
-      const bytes = window.socketBytes;
-      let last = performance.now();
-      const start = last;
-      const step = (now) => {
-        frames.push(now - last);
-        last = now;
-        if (now - start < ms) requestAnimationFrame(step);
-        else resolve({ frames, bytes: window.socketBytes - bytes, ms: now - start });
-      };
-      requestAnimationFrame(step);
-    }), CRUISE_MS);
-    const cpu = (cpuTicks(bench.pid) - ticks) / hz / (cruise.ms / 1000);
-    const frames = cruise.frames.slice(1).sort((a, b) => a - b);
-    return { count: panel.gauges.length, opened, night, clicks, cruise, frames, cpu };
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+    const before = await metric();
+    const bytes = await page.evaluate(() => window.socketBytes);
+    await page.waitForTimeout(CRUISE_MS);
+    const after = await metric();
+    const cruise = { bytes: (await page.evaluate(() => window.socketBytes)) - bytes, ms: (after.Timestamp - before.Timestamp) * 1000 };
+    const seconds = cruise.ms / 1000;
+    const cpu = (cpuTicks(bench.pid) - ticks) / hz / seconds;
+    const pageCpu = { task: (after.TaskDuration - before.TaskDuration) / seconds, process: (after.ProcessTime - before.ProcessTime) / seconds };
+    return { count: panel.gauges.length, opened, night, clicks, cruise, pageCpu, cpu };
   } finally {
     await page.close();
     await bench.stop();
@@ -165,9 +161,9 @@ if (require.main === module) {
         console.log(`  opening: ${(r.opened.bytes / 1048576).toFixed(2)} MiB over the socket, all pictures after ${ms(r.opened.at)}`);
         console.log(`  night on to all new pixels: ${ms(r.night)}`);
         console.log(`  click to pixels: median ${ms(percentile(r.clicks, 0.5))}, p90 ${ms(percentile(r.clicks, 0.9))} (${r.clicks.length} clicks)`);
-        console.log(`  cruising: frame to frame median ${ms(percentile(r.frames, 0.5))}, p90 ${ms(percentile(r.frames, 0.9))}, ` +
-          `worst ${ms(r.frames[r.frames.length - 1])}, ${r.frames.length} frames in ${(r.cruise.ms / 1000).toFixed(1)} s; ` +
-          `socket ${(r.cruise.bytes / (r.cruise.ms / 1000)).toFixed(0)} B/s; bench CPU ${(r.cpu * 100).toFixed(1)} % of a core`);
+        console.log(`  cruising ${(r.cruise.ms / 1000).toFixed(1)} s: page main thread ${(r.pageCpu.task * 1000).toFixed(1)} ms a second, ` +
+          `page process ${(r.pageCpu.process * 100).toFixed(1)} % of a core; socket ${(r.cruise.bytes / (r.cruise.ms / 1000)).toFixed(0)} B/s; ` +
+          `bench CPU ${(r.cpu * 100).toFixed(1)} % of a core`);
       }
     } finally {
       await browser.close();
