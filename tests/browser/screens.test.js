@@ -7,7 +7,7 @@ const { test, expect } = require('@playwright/test');
 const fs = require('fs');
 const path = require('path');
 const { startBench, panelCopy, configCopy, root } = require('./bench-process');
-const { watchConsole, openPanel, describe, boxOf, onScreen, shownGauges } = require('./page-helpers');
+const { watchConsole, openPanel, describe, boxOf, onScreen, region, shownGauges } = require('./page-helpers');
 
 // Each size with the least scale a gauge may be shown at, and where the side panel starts.
 const SIZES = [
@@ -328,3 +328,35 @@ test('the screen chosen lays the windows out again, and the page draws them wher
     copy.remove();
   }
 });
+
+// Each window's canvas holds the device's pixels for what it shows, whatever the zoom, so a
+// zoomed gauge is painted afresh at its new size, not scaled up blurred.
+for (const device of [{ width: 1400, height: 850, ratio: 1 }, { width: 1366, height: 768, ratio: 2 }]) {
+  test(`a window's canvas is the device's pixels times the zoom (${device.width} x ${device.height}, ratio ${device.ratio})`, async ({ browser }) => {
+    const context = await browser.newContext({ viewport: { width: device.width, height: device.height }, deviceScaleFactor: device.ratio });
+    const page = await context.newPage();
+    const problems = watchConsole(page);
+    await openPanel(page);
+    const canvas = page.locator('.window canvas.gauges').first();
+    const pixelsPerCssPixel = () => canvas.evaluate((c) => {
+      const r = c.getBoundingClientRect();
+      return [c.width / r.width, c.height / r.height];
+    });
+    const expectDevicePixels = async () => {
+      await expect.poll(async () => (await pixelsPerCssPixel()).map((v) => Math.abs(v - device.ratio) < 0.01)).toEqual([true, true]);
+      await expect(page.locator('#stage [data-gauge]:not([data-picture])')).toHaveCount(0);
+    };
+    await expectDevicePixels();
+    await page.locator('#one-to-one').click();
+    await expectDevicePixels();
+    const transponder = (await describe(page)).gauges.find((g) => g.name === 'QK_Quill_Transponder');
+    const version = await boxOf(page, transponder).getAttribute('data-picture');
+    await page.locator('#zoom-in').click();
+    await page.locator('#zoom-in').click();
+    await expectDevicePixels();
+    await expect(boxOf(page, transponder)).toHaveAttribute('data-picture', version);  // the same look,
+    await expect.poll(async () => (await region(page, transponder)).light).toBeGreaterThan(0);  // painted at the new size
+    expect(problems).toEqual([]);
+    await context.close();
+  });
+}
