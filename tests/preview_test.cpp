@@ -292,6 +292,37 @@ TEST_F(LivePanel, SendsThePicturesOfBenchRenderAndRedrawsOnlyWhatChanged) {
     EXPECT_EQ(variable_in(clicked, 38)["text"], "0x1210");
 }
 
+// A bench built without the renderer (the Windows bench) serves the same panel: picture.png
+// answers that the Linux bench draws pictures, and the palette shows each module's
+// background bitmap, made without a drawing library.
+TEST_F(LivePanel, WithoutTheRendererPicturesAreRefusedAndThePaletteIsTheBackground) {
+    bench::web::live_panel panel(
+        bench::web::live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
+                                 .values_file = SOURCE_DIR "/resources/panel/cruise.txt", .layout = layout(TWO_GAUGES),
+                                 .cycles_per_second = 18},
+        bench::web::element_painter(), warnings);
+    bench::web::panel_protocol protocol(panel);
+    try {
+        protocol.gauge_png(0);
+        ADD_FAILURE() << "painted without a painter";
+    } catch (const request_error& e) {
+        EXPECT_EQ(e.status, 501);
+        EXPECT_NE(std::string(e.what()).find("Linux bench"), std::string::npos) << e.what();
+    }
+    decoded palette = decode(*protocol.module_png("QK_Tarn_Magnetos2"));
+    auto look = panel.snapshot()->pictures.at(1)->module();
+    ASSERT_EQ(look->gauge, "QK_Tarn_Magnetos2");
+    int32_t first = json::parse(look->elements)[0]["bitmap"];
+    bench::bitmap_set held = bench::bitmap_set::from_module_file(resource_files::shipped_file("QK_Tarn_Magnetos2"));
+    const bench::rgb_image* background = held.find(first);
+    ASSERT_TRUE(background);
+    ASSERT_EQ(palette.width, background->width);
+    ASSERT_EQ(palette.height, background->height);
+    std::vector<uint8_t> expected;
+    for (const bench::rgb& c : background->pixels) expected.insert(expected.end(), {c.r, c.g, c.b, 255});
+    EXPECT_EQ(palette.rgba, expected) << "the background bitmap as the module holds it";
+}
+
 TEST_F(LivePanel, MouseSwitchesAndValuesReachTheGaugesAndTheModel) {
     auto panel = open(TWO_GAUGES);
     auto value = [&](uint32_t token) {

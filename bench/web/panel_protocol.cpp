@@ -475,7 +475,7 @@ std::shared_ptr<const std::vector<uint8_t>> panel_protocol::gauge_png(int gauge)
     }
     if (!pictures[gauge]) throw request_error(404, "that gauge has no picture yet");
     if (!pictures_.paints()) {
-        throw request_error(501, "this bench draws no pictures: the page draws every gauge; bench serve on Linux answers picture.png");
+        throw request_error(501, "the Linux bench draws pictures: this one has no renderer, and its page draws every gauge itself");
     }
     return pictures_.gauge(*pictures[gauge]);
 }
