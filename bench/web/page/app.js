@@ -4,7 +4,7 @@
 // and hears and drives the panel over the live socket (live.js). The page follows the
 // panel's identity and layout version: whenever either changes (a reset, an edit from any
 // page, the bench restarted with another panel), it reads the layout again and builds
-// its canvases from it. Each gauge is painted from the states of its elements, which
+// its windows and gauge boxes from it. Each gauge is painted from the states of its elements, which
 // the socket sends as they change; a gauge is painted only in a box of its own module.
 
 import { LiveSocket } from './live.js';
@@ -88,7 +88,7 @@ function mouse(makeBody) {
 
 // ---- Following the panel ----
 
-// The socket says which panel and layout its pictures are for from now on.
+// The socket says which panel and layout it speaks of from now on.
 function socketAt(identity, layoutVersion) {
   page.identity = identity;
   page.socketLayout = layoutVersion;
@@ -116,7 +116,7 @@ async function load() {
 }
 
 // A description, read or answered to an edit: built once the socket is at it (so that
-// every picture after it is for its ids), or at once while there is no socket.
+// every look after it is for its ids), or at once while there is no socket.
 function offer(description) {
   const key = layoutKey(description.identity, description.layout_version);
   if (key === page.built) return;
