@@ -323,6 +323,25 @@ TEST_F(LivePanel, WithoutTheRendererPicturesAreRefusedAndThePaletteIsTheBackgrou
     EXPECT_EQ(palette.rgba, expected) << "the background bitmap as the module holds it";
 }
 
+// A page open across many resets holds no module a reset replaced: its bitmaps go with it.
+TEST_F(LivePanel, APageLetsGoOfTheModulesAResetReplaced) {
+    auto panel = open(TWO_GAUGES);
+    bench::web::look_sender page;
+    std::weak_ptr<const bench::web::module_look> old;
+    {
+        auto first = panel->runtime().snapshot();
+        page.next(first->pictures, true);
+        old = first->pictures.at(0)->module();
+    }
+    for (int i = 0; i < 3; ++i) {
+        panel->control({{"action", "reset"}});
+        bench::web::look_sender::update update = page.next(panel->runtime().snapshot()->pictures, false);
+        EXPECT_EQ(json::parse(update.modules).size(), 2u) << "the modules loaded afresh";
+        EXPECT_FALSE(update.bitmaps.empty());
+    }
+    EXPECT_TRUE(old.expired()) << "what a page was sent before the resets is let go";
+}
+
 TEST_F(LivePanel, MouseSwitchesAndValuesReachTheGaugesAndTheModel) {
     auto panel = open(TWO_GAUGES);
     auto value = [&](uint32_t token) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace bench::web {
 namespace {
@@ -138,8 +139,10 @@ look_sender::update look_sender::next(std::span<const std::shared_ptr<const publ
         modules_.clear();
         kept_.clear();
         bitmaps_ = 0;
+        next_module_ = 0;
         sent_.clear();
     }
+    bool reshaped = now.size() < sent_.size();  // gauges gone, or shown whole: modules may be left unshown
     sent_.resize(now.size());
     json modules = json::array();
     std::string gauges;
@@ -150,7 +153,7 @@ look_sender::update look_sender::next(std::span<const std::shared_ptr<const publ
         const module_look* look = shown->module().get();
         auto known = modules_.find(look);
         if (known == modules_.end()) {
-            known = modules_.emplace(look, kept_.size()).first;
+            known = modules_.emplace(look, next_module_++).first;
             kept_.push_back(shown->module());
             json bitmaps = json::object();
             for (const module_look::bitmap& b : look->used) {
@@ -181,6 +184,7 @@ look_sender::update look_sender::next(std::span<const std::shared_ptr<const publ
             }
             gauges += "}}";
         } else {
+            reshaped = true;
             gauges += ",\"m\":" + std::to_string(known->second) + ",\"e\":[";
             for (std::size_t i = 0; i < elements.size(); ++i) gauges += (i == 0 ? "" : ",") + elements[i];
             gauges += "]}";
@@ -189,6 +193,16 @@ look_sender::update look_sender::next(std::span<const std::shared_ptr<const publ
     }
     if (!gauges.empty()) out.gauges = gauges + "}";
     if (!modules.empty()) out.modules = dumped(modules);
+    // A module no gauge shows any more (a reset loads every module afresh) is let go: were
+    // it shown again, it would go again under an index of its own.
+    if (reshaped) {
+        std::set<const module_look*> shown;
+        for (const auto& p : sent_) {
+            if (p) shown.insert(p->module().get());
+        }
+        std::erase_if(modules_, [&](const auto& m) { return !shown.contains(m.first); });
+        std::erase_if(kept_, [&](const std::shared_ptr<const module_look>& m) { return !shown.contains(m.get()); });
+    }
     return out;
 }
 

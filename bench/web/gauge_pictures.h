@@ -90,7 +90,8 @@ public:
 private:
     std::map<const module_look*, std::size_t> modules_;  // by the index the page knows it under
     std::vector<std::shared_ptr<const module_look>> kept_;  // those indexed, so no other takes their address
-    std::size_t bitmaps_ = 0;
+                                                            // while a gauge the page has shows them
+    std::size_t next_module_ = 0, bitmaps_ = 0;  // the next indexes given
     std::vector<std::shared_ptr<const published_picture>> sent_;  // what the page has, by gauge id
 };
 

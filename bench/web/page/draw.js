@@ -64,18 +64,34 @@ export class Looks {
       for (const b of Object.values(m.bitmaps)) this.bitmaps[b.index] = { width: b.width, height: b.height, pixels: null };
     }
     const changed = [];
+    let whole = false;
     for (const [key, g] of Object.entries(message.gauges || {})) {
       const id = Number(key);
       const had = this.gauges[id];
       if ('m' in g || !had) {
         this.gauges[id] = { v: g.v, m: g.m, e: Array.isArray(g.e) ? g.e : [] };
+        whole = true;
       } else {
         had.v = g.v;
         for (const [i, s] of Object.entries(g.e || {})) had.e[Number(i)] = s;
       }
       changed.push(id);
     }
+    if (whole && !fresh) this.forgetUnshown();
     return changed;
+  }
+
+  // A module no gauge shows any more (a reset loads every module afresh): its bitmaps go.
+  forgetUnshown() {
+    const shown = new Set(this.gauges.filter(Boolean).map((g) => g.m));
+    for (const [index, m] of this.modules.entries()) {
+      if (!m || shown.has(index)) continue;
+      for (const b of Object.values(m.bitmaps)) {
+        delete this.bitmaps[b.index];
+        for (const key of this.sources.keys()) if (key.startsWith(`${b.index}/`)) this.sources.delete(key);
+      }
+      delete this.modules[index];
+    }
   }
 
   // A binary message: a bitmap's PNG, decoded off the main thread, then kept as its pixels.
