@@ -17,7 +17,7 @@ for view in day night; do
     --values resources/panel/cruise.txt $([[ $view == night ]] && echo --night) \
     --each "$catalogue/pictures/$view" -o "$build/release/panel-$view.png" > /dev/null
 done
-"$build"/native/bench/gauge_catalogue --dir "$build/native/gauges" --gau "$dist/gauges" -o "$catalogue" > /dev/null
+"$build"/native/bench/bench catalogue --dir "$build/native/gauges" --gau "$dist/gauges" -o "$catalogue" > /dev/null
 mkdir -p "$dist/release"
 python3 tools/release.py --name "$name" --gauges "$dist/gauges" --panel resources/release/panel \
   --texts resources/release --catalogue "$catalogue" --out "$dist/release"
