@@ -63,20 +63,29 @@ protected:
 
     // Runs the bench with `args`; the directory of the native modules is named first, so
     // a case's own --dir comes later and wins.
-    outcome bench(std::vector<std::string> args, bool with_dir = true) {
-        if (with_dir && args.size() >= 2 && args[0] != "panel") {
+    // `program`: another copy of the bench, run without the variables that name its folders.
+    outcome bench(std::vector<std::string> args, bool with_dir = true, std::string program = {}) {
+        if (with_dir && args.size() >= 2 && args[0] != "panel" && args[0] != "catalogue") {
             args.insert(args.begin() + 2, {"--dir", test_env::gauge_dir().string()});
         }
-        std::vector<char*> argv{const_cast<char*>(BENCH_PROGRAM)};
+        bool copy = !program.empty();
+        if (!copy) program = BENCH_PROGRAM;
+        std::vector<char*> argv{program.data()};
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
+        std::vector<char*> environment;
+        for (char** e = environ; *e; ++e) {
+            std::string_view entry = *e;
+            if (!copy || !(entry.starts_with("GAUGE_DIR=") || entry.starts_with("GAUGE_RESOURCE_DIR="))) environment.push_back(*e);
+        }
+        environment.push_back(nullptr);
         fs::path out = scratch / "stdout", errors = scratch / "stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
-        int spawned = posix_spawn(&pid, BENCH_PROGRAM, &actions, nullptr, argv.data(), environ);
+        int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
         posix_spawn_file_actions_destroy(&actions);
         outcome result;
         if (spawned != 0) return result;
@@ -115,7 +124,10 @@ TEST_F(CommandLine, EachMalformedInvocationGetsOneLineAndStatusTwo) {
     };
     const bad_case cases[] = {
         // Commands, gauges, arguments.
-        {{"frob"}, "unknown command 'frob': use info, run, render, panel, layout or serve"},
+        {{"frob"}, "unknown command 'frob': use info, run, render, panel, layout, serve or catalogue"},
+        {{"catalogue"}, "catalogue needs the folder to write: -o OUT"},
+        {{"catalogue", "--night"}, "--night is an option of render and panel, not of catalogue"},
+        {{"catalogue", "-o", path("each")}, "no picture " + path("each") + "/pictures/day/"},
         {{"info"}, "info needs a gauge name"},
         {{"info", MAGNETOS, "extra"}, "unexpected argument 'extra'"},
         {{"info", MAGNETOS, "--bogus"}, "unknown option '--bogus'"},
@@ -526,6 +538,59 @@ TEST_F(CommandLine, ADamagedGauIsRefused) {
         }
     }
     EXPECT_FALSE(fs::exists(picture));
+}
+
+// The defaults come from the program's own place, as the build tree lays it out: a copy of
+// the bench in another tree shows that tree's panel with its gauges; a copy alone says, in
+// one line, where it looked and which option names the folder or file instead.
+TEST_F(CommandLine, TheDefaultsAreFoundFromTheProgramsOwnPlace) {
+    if (!fs::exists(resource_files::shipped_file(MAGNETOS))) GTEST_SKIP() << "run make first";
+    const fs::path tree = scratch / "another checkout";
+    fs::create_directories(tree / "build/native/bench");
+    fs::create_directories(tree / "resources/panel");
+    fs::create_directories(tree / "dist");
+    const fs::path copy = tree / "build/native/bench/bench";
+    fs::copy_file(BENCH_PROGRAM, copy);
+    fs::create_directory_symlink(fs::absolute(test_env::gauge_dir()), tree / "build/native/gauges");
+    fs::create_directory_symlink(fs::absolute(resource_files::shipped_dir()), tree / "dist/gauges");
+    write_file(tree / "resources/panel/default.cfg", "[Window00]\r\nsize_mm=400,200\r\ngauge00=QK_Tarn_Magnetos2, 10, 10\r\n"
+                                                     "gauge01=QK_Osk_StallWng, 200, 10\r\n");
+    write_file(tree / "resources/panel/cruise.txt", "# nothing set\n");
+    outcome drawn = bench({"panel", "-o", path("tree.png")}, false, copy.string());
+    EXPECT_EQ(drawn.status, 0) << drawn.errors;
+    EXPECT_NE(drawn.out.find("(2 gauges, 0 missing, 1024 x 768)"), std::string::npos) << "that tree's panel: " << drawn.out;
+    outcome run = bench({"run", MAGNETOS, "--click", "5,60"}, false, copy.string());
+    EXPECT_EQ(run.status, 0) << run.errors;
+
+    const fs::path lone = scratch / "a/b/c/lone/bench";
+    fs::create_directories(lone.parent_path());
+    fs::copy_file(BENCH_PROGRAM, lone);
+    const std::string below = (scratch / "a/b/c").string();
+    struct lost_case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const lost_case cases[] = {
+        {{"info", MAGNETOS},
+         "no gauge folder " + below + "/gauges (the build's gauges folder beside the bench's own): name one with --dir DIR"},
+        {{"panel", "--dir", test_env::gauge_dir().string(), "-o", path("lone.png")},
+         "no values file " + (scratch / "a").string() + "/resources/panel/cruise.txt (resources/panel beside the build tree the "
+         "bench lies in): name one with --values FILE"},
+        {{"panel", "--dir", test_env::gauge_dir().string(), "--values", path("values-ok.txt"), "-o", path("lone.png")},
+         "no panel configuration " + (scratch / "a").string() + "/resources/panel/default.cfg (resources/panel beside the build "
+         "tree the bench lies in): name one with --panel FILE"},
+        {{"run", MAGNETOS, "--dir", test_env::gauge_dir().string(), "--click", "5,60"},
+         "no QK_Tarn_Magnetos2.gau in " + (scratch / "a").string() + "/dist/gauges"},
+    };
+    write_file(scratch / "values-ok.txt", "# nothing set\n");
+    for (const lost_case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        outcome lost = bench(c.args, false, lone.string());
+        EXPECT_EQ(lost.status, 2) << lost.out;
+        EXPECT_EQ(std::count(lost.errors.begin(), lost.errors.end(), '\n'), 1) << lost.errors;
+        EXPECT_NE(lost.errors.find("bench: " + c.message), std::string::npos) << lost.errors;
+    }
+    EXPECT_FALSE(fs::exists(path("lone.png")));
 }
 
 // What is refused above is taken when it is well formed, the edges of each range included.

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Lays out the release and zips it the same way wherever and whenever it is built.
 
-  release.py --name NAME-VERSION --gauges DIR --panel DIR --texts DIR --catalogue DIR --out DIR
+  release.py --name NAME-VERSION --gauges DIR --preview DIR --panel DIR --texts DIR --catalogue DIR --out DIR
 
-Writes OUT/NAME-VERSION/ (Gauges/*.gau, panel/, Catalogue/, INSTALL.txt, LICENSE.txt and
-SHA256SUMS, the sum of every other file), OUT/NAME-VERSION.zip holding that folder, and
+Writes OUT/NAME-VERSION/ (Gauges/*.gau, Preview/ with bench.exe and the sound stand-in beside
+it, panel/, Catalogue/, INSTALL.txt, LICENSE.txt and SHA256SUMS, the sum of every other file), OUT/NAME-VERSION.zip holding that folder, and
 OUT/SHA256SUMS with the zip's sum. Text files a simmer opens in Notepad (.txt, .cfg) get CRLF
 line ends. The zip's entries are in the order of their paths, each with one fixed time and
 fixed attributes, so the same files give the same bytes.
@@ -18,6 +18,9 @@ from pathlib import Path
 
 ENTRY_TIME = (2026, 1, 1, 0, 0, 0)
 CRLF_SUFFIXES = {".txt", ".cfg"}
+# bench.exe, and beside it, where the modules' search for the sound module finds it first,
+# the project's stand-in for it (no sound).
+PREVIEW_FILES = ("bench.exe", "GaugeSound.dll")
 
 
 def crlf(data):
@@ -36,6 +39,11 @@ def lay_out(args):
     contents = {}
     for gau in files_of(args.gauges, "*.gau"):
         contents[f"Gauges/{gau.name}"] = gau.read_bytes()
+    for name in PREVIEW_FILES:
+        file = Path(args.preview) / name
+        if not file.is_file():
+            raise SystemExit(f"release.py: no {name} in {args.preview}: run make first")
+        contents[f"Preview/{name}"] = file.read_bytes()
     for item in files_of(args.panel):
         contents[f"panel/{item.name}"] = item.read_bytes()
     for item in sorted(p for p in Path(args.catalogue).rglob("*") if p.is_file()):
@@ -62,7 +70,7 @@ def write_zip(zip_path, folder_name, contents):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for option in ("name", "gauges", "panel", "texts", "catalogue", "out"):
+    for option in ("name", "gauges", "preview", "panel", "texts", "catalogue", "out"):
         parser.add_argument(f"--{option}", required=True)
     args = parser.parse_args()
     out = Path(args.out)

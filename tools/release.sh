@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The release, after the build: dist/release/<name>-<version>.zip (and the folder it holds)
-# with the twenty .gau files, the panel folder of a light piston twin (resources/release/
+# with the twenty .gau files, bench.exe and the sound stand-in (Preview), the panel folder of a light piston twin (resources/release/
 # panel), the gauge catalogue made from the built modules (their pictures by day and at
 # night in the cruise state, resources/panel/cruise.txt), INSTALL.txt, the licence and the
 # sum of every file; beside it dist/release/SHA256SUMS with the zip's sum.
@@ -17,7 +17,8 @@ for view in day night; do
     --values resources/panel/cruise.txt $([[ $view == night ]] && echo --night) \
     --each "$catalogue/pictures/$view" -o "$build/release/panel-$view.png" > /dev/null
 done
-"$build"/native/bench/gauge_catalogue --dir "$build/native/gauges" --gau "$dist/gauges" -o "$catalogue" > /dev/null
-mkdir -p "$dist/release"
-python3 tools/release.py --name "$name" --gauges "$dist/gauges" --panel resources/release/panel \
+"$build"/native/bench/bench catalogue --dir "$build/native/gauges" --gau "$dist/gauges" -o "$catalogue" > /dev/null
+mkdir -p "$dist/release" "$build/release/preview"
+cp "$build/win32/bench/bench.exe" "$build/win32/sound/present/GaugeSound.dll" "$build/release/preview/"
+python3 tools/release.py --name "$name" --gauges "$dist/gauges" --preview "$build/release/preview" --panel resources/release/panel \
   --texts resources/release --catalogue "$catalogue" --out "$dist/release"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The tests of the build and the release that the suite cannot make from inside a program,
 # each a test case of build/test-results/release.xml:
-#   - one module built twice, from copies of the source in two folders (and beside them the
-#     build of the tree itself), gives the same bytes;
+#   - one module, bench.exe and the sound stand-in built twice, from copies of the source in
+#     two folders (and beside them the build of the tree itself), give the same bytes;
 #   - the release made twice, from copies of the shipped files in two folders with other
 #     times and permissions, gives the same zip, whose contents are whole and as the README's
 #     "The release" lists them (release_contents below);
@@ -46,17 +46,22 @@ reproducible_module() {
   for tree in "$one" "$two"; do
     copy_source "$tree" &&
       (cd "$tree" && cmake --preset win32 -B "$tree/../build" > /dev/null &&
-         cmake --build "$tree/../build" --target "$gauge" > /dev/null) ||
+         cmake --build "$tree/../build" --target "$gauge" bench gauge_sound > /dev/null) ||
       { record ReproducibleModule 1 "the scratch build in $tree failed"; return; }
   done
-  local first=$one/../build/gauges/$gauge.gau second=$two/../build/gauges/$gauge.gau
-  if ! cmp -s "$first" "$second"; then
-    record ReproducibleModule 1 "$gauge.gau differs between builds in two folders: $(cmp "$first" "$second" | head -n1)"
-  elif ! cmp -s "$first" "$dist/gauges/$gauge.gau"; then
-    record ReproducibleModule 1 "$gauge.gau of a scratch build differs from $dist/gauges/$gauge.gau"
-  else
-    record ReproducibleModule 0
-  fi
+  # Each file as a scratch build makes it, and as the tree's own build shipped it.
+  local file problem=""
+  for file in "gauges/$gauge.gau=$dist/gauges/$gauge.gau" "bench/bench.exe=$build/win32/bench/bench.exe" \
+              "sound/present/GaugeSound.dll=$build/win32/sound/present/GaugeSound.dll"; do
+    local made=${file%%=*} shipped=${file#*=}
+    local first=$one/../build/$made second=$two/../build/$made
+    if ! cmp -s "$first" "$second"; then
+      problem="$made differs between builds in two folders: $(cmp "$first" "$second" | head -n1)"; break
+    elif ! cmp -s "$first" "$shipped"; then
+      problem="$made of a scratch build differs from $shipped"; break
+    fi
+  done
+  [[ -z $problem ]] && record ReproducibleModule 0 || record ReproducibleModule 1 "$problem"
 }
 
 reproducible_release() {
@@ -81,15 +86,15 @@ reproducible_release() {
 }
 
 # The zip as a simmer unpacks it: one folder with the twenty .gau files (those of dist),
-# the panel folder, the catalogue naming every gauge, INSTALL.txt and the licence with CRLF
+# bench.exe and the sound stand-in in Preview (those of the win32 build), the panel folder, the catalogue naming every gauge, INSTALL.txt and the licence with CRLF
 # line ends, sums that hold, entries in order with one fixed time.
 release_contents() {
   local name; name=$(cat "$build/native/release_name.txt")
   local problems
-  problems=$(python3 - "$scratch/dist/release/$name.zip" "$name" "$dist/gauges" gauges/gauge_list.inc <<'EOF'
+  problems=$(python3 - "$scratch/dist/release/$name.zip" "$name" "$dist/gauges" gauges/gauge_list.inc "$build/win32" <<'EOF'
 import hashlib, re, sys, zipfile
 from pathlib import Path
-zip_path, name, shipped, listing = sys.argv[1:]
+zip_path, name, shipped, listing, win32 = sys.argv[1:]
 gauges = re.findall(r"^GAUGE\(\w+, (\w+), ", Path(listing).read_text(), re.M)
 problems = []
 with zipfile.ZipFile(zip_path) as z:
@@ -108,6 +113,12 @@ if gau != sorted(gauges):
 for g in gauges:
     if files.get(f"Gauges/{g}.gau") != (Path(shipped) / f"{g}.gau").read_bytes():
         problems.append(f"Gauges/{g}.gau is not the built {shipped}/{g}.gau")
+preview = {"bench.exe": "bench/bench.exe", "GaugeSound.dll": "sound/present/GaugeSound.dll"}
+if sorted(p for p in files if p.startswith("Preview/")) != sorted(f"Preview/{n}" for n in preview):
+    problems.append(f"Preview/ holds {sorted(p for p in files if p.startswith('Preview/'))}, not bench.exe and GaugeSound.dll")
+for entry, built in preview.items():
+    if files.get(f"Preview/{entry}") != (Path(win32) / built).read_bytes():
+        problems.append(f"Preview/{entry} is not the built {win32}/{built}")
 for text in ("INSTALL.txt", "LICENSE.txt", "panel/panel.cfg"):
     data = files.get(text, b"")
     if not data or data.count(b"\r\n") != data.count(b"\n"):

@@ -4,7 +4,8 @@
 // the token variables it reads with their meanings, each control with its cursor, what the
 // mouse does there and the key event the gauge sends for it (found by clicking it), and its
 // tooltip. Writes OUT/index.html and OUT/catalogue.md.
-//   gauge_catalogue --dir NATIVE_MODULES --gau GAU_FILES -o OUT
+//   bench catalogue [--dir NATIVE_MODULES] [--gau GAU_FILES] -o OUT
+#include "bench/cli/command_line.h"
 #include "bench/core/instance.h"
 #include "bench/draw/render.h"
 #include "bench/sim/tokens.h"
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+namespace bench::cli {
 namespace {
 
 namespace fs = std::filesystem;
@@ -390,34 +392,19 @@ void write_html(const fs::path& file, const std::vector<gauge_entry>& gauges, co
     std::ofstream(file, std::ios::binary) << out.str();
 }
 
-int run(int argc, char** argv) {
-    constexpr const char* USAGE = "usage: gauge_catalogue --dir NATIVE_MODULES --gau GAU_FILES -o OUT\n";
-    fs::path dir, gau_dir, output;
-    for (int i = 1; i < argc; ++i) {
-        std::string flag = argv[i];
-        if (i + 1 >= argc) {
-            std::cerr << "gauge_catalogue: " << flag << " needs a value\n" << USAGE;
-            return 2;
-        }
-        if (flag == "--dir") dir = argv[++i];
-        else if (flag == "--gau") gau_dir = argv[++i];
-        else if (flag == "-o") output = argv[++i];
-        else {
-            std::cerr << "gauge_catalogue: unknown option '" << flag << "'\n" << USAGE;
-            return 2;
-        }
-    }
-    if (dir.empty() || gau_dir.empty() || output.empty()) {
-        std::cerr << USAGE;
-        return 2;
-    }
+}  // namespace
+
+int catalogue(const options& o) {
+    if (o.output.empty()) fail("catalogue needs the folder to write: -o OUT");
+    const fs::path& dir = o.dir;
+    const fs::path gau_dir = o.gau_folder();
+    const fs::path& output = o.output;
     for (const char* view : {"day", "night"}) {
         for (const listed_gauge& g : GAUGES) {
             fs::path picture = output / "pictures" / view / (std::string(g.name) + ".png");
             if (!fs::is_regular_file(picture)) {
-                std::cerr << "gauge_catalogue: no picture " << picture.string()
-                          << ": draw them first (bench panel --each " << (output / "pictures" / view).string() << ")\n";
-                return 2;
+                fail("no picture " + picture.string() + ": draw them first (bench panel --each " +
+                     (output / "pictures" / view).string() + ")");
             }
         }
     }
@@ -430,13 +417,4 @@ int run(int argc, char** argv) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const std::exception& e) {
-        std::cerr << "gauge_catalogue: " << e.what() << "\n";
-        return 2;
-    }
-}
+}  // namespace bench::cli

@@ -1,6 +1,7 @@
 #include "bench/cli/check.h"
 
 #include "bench/cli/describe.h"
+#include "bench/core/platform.h"
 #include "bench/core/text.h"
 #include "bench/core/text_file.h"
 #include "bench/draw/render_bitmap.h"
@@ -578,7 +579,11 @@ std::vector<std::string> check_module(const std::filesystem::path& file, const m
     return problems;
 }
 
-int check_command(std::span<char* const> args) {
+std::vector<std::string> check_before_loading(const std::filesystem::path& file) {
+    return check_module(file, project_version());
+}
+
+int check_command(const std::vector<std::string>& args) {
     constexpr const char* USAGE =
         "usage: bench check FILE.gau...\n"
         "checks each built module as the simulator reads it, without running it: a 32-bit\n"
@@ -591,7 +596,7 @@ int check_command(std::span<char* const> args) {
         return 2;
     }
     std::vector<std::filesystem::path> files;
-    for (std::string arg : args) {
+    for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             std::cout << USAGE;
             return 0;
@@ -600,12 +605,13 @@ int check_command(std::span<char* const> args) {
             std::cerr << "bench: unknown option '" << arg << "' of check (bench check FILE.gau...)\n";
             return 2;
         }
+        std::filesystem::path file = path_from_text(arg);
         std::error_code error;
-        if (!std::filesystem::is_regular_file(arg, error)) {
+        if (!std::filesystem::is_regular_file(file, error)) {
             std::cerr << "bench: no module file " << arg << ": name a built .gau (make fills dist/gauges)\n";
             return 2;
         }
-        files.emplace_back(arg);
+        files.push_back(file);
     }
     std::size_t failed = 0;
     for (const auto& file : files) {

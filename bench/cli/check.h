@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -50,8 +49,12 @@ std::vector<std::string> check_module(const std::filesystem::path& file, const m
 std::vector<std::string> check_module_bytes(std::vector<uint8_t> bytes, const std::string& where,
                                             const std::string& gauge, const module_version& version);
 
+// bench check as the vetting of a module before it is loaded: bench.exe loads no .gau that
+// it refuses (module.h's module_vetting).
+std::vector<std::string> check_before_loading(const std::filesystem::path& file);
+
 // The command line: bench check FILE.gau... Returns the exit status: 0 when every module
 // passes, 1 when any has a problem (one line each on stderr), 2 for bad arguments.
-int check_command(std::span<char* const> args);
+int check_command(const std::vector<std::string>& args);
 
 }  // namespace bench

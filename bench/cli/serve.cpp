@@ -14,9 +14,6 @@
 
 namespace bench {
 
-std::filesystem::path default_panel_file() { return std::filesystem::path(BENCH_PANEL_DIR) / "default.cfg"; }
-std::filesystem::path default_values_file() { return std::filesystem::path(BENCH_PANEL_DIR) / "cruise.txt"; }
-
 int serve(serve_settings settings) {
     if (settings.window && !settings.layout.window(*settings.window)) {
         throw std::runtime_error(settings.panel_file.string() + " has no [" + numbered_key("Window", *settings.window) +

@@ -10,11 +10,6 @@
 
 namespace bench {
 
-// The default panel layout (all twenty gauges, like a piston twin's instrument panel)
-// and the state of a piston twin in cruise, from the bench's resources.
-std::filesystem::path default_panel_file();
-std::filesystem::path default_values_file();
-
 // What the command line gives bench serve, every value already checked.
 struct serve_settings {
     std::filesystem::path panel_file = {};  // the configuration served, and the one a save writes

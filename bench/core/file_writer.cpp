@@ -108,9 +108,22 @@ target check_target(const fs::path& named, bool backup) {
                " (nothing written)");
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) refuse(cannot(named, "it is a directory, not a regular file; name a file"));
-    // What it is, from the opened file: NUL, CON and pipes are not disk files.
-    handle_guard h{CreateFileW(named.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+    // What it is, from the opened file: NUL, CON and pipes are not disk files. Opened as the
+    // rename over it will need it (for deletion), sharing everything: another program that
+    // holds it without sharing (locked) or without letting it be deleted is found now,
+    // before anything is written.
+    constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    handle_guard h{CreateFileW(named.c_str(), FILE_READ_ATTRIBUTES | DELETE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+    if (h.h == INVALID_HANDLE_VALUE) {
+        DWORD e = GetLastError();
+        if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION) {
+            refuse(named.string() + " is open in another program that keeps it from being replaced: nothing written; close it " +
+                   "there and save again");
+        }
+        // Deletion the file's own rights refuse may still be granted by its folder's: the rename tells.
+        h.h = CreateFileW(named.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    }
     if (h.h == INVALID_HANDLE_VALUE) refuse(cannot(named, windows_reason(GetLastError())));
     if (GetFileType(h.h) != FILE_TYPE_DISK) refuse(cannot(named, "it is a device or a pipe, not a regular file; name a file"));
     BY_HANDLE_FILE_INFORMATION info;

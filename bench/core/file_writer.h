@@ -1,13 +1,14 @@
 // Writing a file a user named, whatever the folder holds. Only a regular file is replaced:
 // a device, a named pipe, a directory or a socket is refused and never opened for writing,
 // and a symbolic link is written through to the regular file it names, never replaced by
-// a file (on Windows a link is refused). A read-only file is refused. The bytes go to a
-// temporary file beside the file (.NAME.tmp-XXXXXXXX), flushed to disk, then renamed over
-// it, and the folder is flushed after; the file keeps its mode and owner. A backup copy
-// (FILE.bak) is made the same way, never through a link, created exclusively where there
-// is none; one that is there must be a regular file we may write. Temporary files of that
-// pattern beside the file that a killed write left behind are removed first; one that a
-// write running now holds is left alone.
+// a file (on Windows a link is refused). A read-only file is refused, and on Windows one
+// that another program holds open without sharing it (locked) or without letting it be
+// replaced. The bytes go to a temporary file beside the file (.NAME.tmp-XXXXXXXX), flushed
+// to disk, then renamed over it, and the folder is flushed after; the file keeps its mode
+// and owner. A backup copy (FILE.bak) is made the same way, never through a link, created
+// exclusively where there is none; one that is there must be a regular file we may write.
+// Temporary files of that pattern beside the file that a killed write left behind are
+// removed first; one that a write running now holds is left alone.
 #pragma once
 
 #include <filesystem>

@@ -28,7 +28,7 @@ bool is_gauge_name(const std::string& name) {
 
 #if defined(_WIN32)
 void* open_library(const std::filesystem::path& file, std::string& error) {
-    HMODULE module = LoadLibraryA(file.string().c_str());
+    HMODULE module = LoadLibraryW(file.c_str());  // wide: a folder named in any code page
     if (!module) error = "LoadLibraryA failed with error " + std::to_string(GetLastError());
     return module;
 }
@@ -116,6 +116,28 @@ std::string module_file_name(const std::string& gauge) {
 #endif
 }
 
+namespace {
+
+// "<file>: <what>" as "<what>", for a line that names the file once.
+std::string without_file(const std::string& line, const std::string& file) {
+    return line.starts_with(file + ": ") ? line.substr(file.size() + 2) : line;
+}
+
+std::string refusal_text(const std::filesystem::path& file, const std::vector<std::string>& problems) {
+    std::string where = file.string();
+    std::string text = where + " is not loaded: bench check refuses it: " +
+                       (problems.empty() ? std::string("no reason given") : without_file(problems.front(), where));
+    if (problems.size() > 1) {
+        text += " (and " + std::to_string(problems.size() - 1) + " more; bench check " + where + " lists them)";
+    }
+    return text;
+}
+
+}  // namespace
+
+module_refused::module_refused(std::filesystem::path refused_file, std::vector<std::string> found)
+    : load_error(refusal_text(refused_file, found)), file(std::move(refused_file)), problems(std::move(found)) {}
+
 gauge_header& check_declaration(const std::string& where, const std::string& gauge,
                                const module_linkage& linkage, const import_record& imports) {
     if (linkage.module_id != MODULE_ID) {
@@ -149,7 +171,8 @@ gauge_header& check_declaration(const std::string& where, const std::string& gau
 }
 
 std::unique_ptr<loaded_module> loaded_module::load(const std::filesystem::path& directory,
-                                                   const std::string& gauge, panel_system& panel_host) {
+                                                   const std::string& gauge, panel_system& panel_host,
+                                                   const module_vetting& vetting) {
     if (!is_gauge_name(gauge)) {
         throw load_error("'" + gauge +
                          "' is not a gauge name: use letters, digits and underscores, as in "
@@ -162,6 +185,11 @@ std::unique_ptr<loaded_module> loaded_module::load(const std::filesystem::path& 
     if (!std::filesystem::is_regular_file(module->file_, ignored)) {
         throw load_error("unknown gauge " + gauge + ": no module " + module->file_.string() +
                          " (build it, or name the directory that holds it)");
+    }
+    if (vetting) {
+        if (std::vector<std::string> problems = vetting(module->file_); !problems.empty()) {
+            throw module_refused(module->file_, std::move(problems));
+        }
     }
 #if !defined(_WIN32)
     if (std::string wrong = check_library_file(module->file_); !wrong.empty()) {

@@ -32,6 +32,10 @@ file_bytes read_open_file(const std::filesystem::path& file, std::size_t max_byt
         DWORD e = GetLastError();
         if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME) return {.result = file_bytes::missing};
         if (e == ERROR_PIPE_BUSY) return {.result = file_bytes::not_regular};
+        if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION) {
+            return {.result = file_bytes::unreadable, .why = "another program holds it open without sharing it; close it there"};
+        }
+        if (e == ERROR_ACCESS_DENIED) return {.result = file_bytes::unreadable, .why = "access is denied"};
         return {.result = file_bytes::unreadable, .why = "Windows error " + std::to_string(e)};
     }
     handle_guard guard{h};

@@ -13,6 +13,7 @@
 #include "bench/draw/gauge_loader.h"
 #include "bench/draw/panel.h"
 #include "bench/web/panel_protocol.h"
+#include "tests/resource_files.h"
 #include "tests/test_environment.h"
 
 #include <benchmark/benchmark.h>
@@ -24,11 +25,6 @@
 #include <vector>
 
 namespace {
-
-std::filesystem::path resource_dir() {
-    const char* dir = std::getenv("GAUGE_RESOURCE_DIR");
-    return dir && *dir ? dir : DEFAULT_RESOURCE_DIR;
-}
 
 const std::filesystem::path TWIN = SOURCE_DIR "/resources/panel/twin/panel.cfg";
 
@@ -121,14 +117,14 @@ void arrange_twin(benchmark::State& state) {
     bench::panel_config config = bench::read_panel_config(TWIN);
     bench::panel_system host;
     std::ostringstream quiet;
-    bench::gauge_loader loader(test_env::gauge_dir(), resource_dir(), host, quiet);
+    bench::gauge_loader loader(test_env::gauge_dir(), resource_files::shipped_dir(), host, quiet);
     bench::background_cache backgrounds(TWIN.parent_path());
     for (auto _ : state) benchmark::DoNotOptimize(bench::arrange_panel(config, loader, backgrounds, {1024, 768}).gauges.size());
 }
 
 void live_edit(benchmark::State& state) {
     std::ostringstream quiet;
-    bench::web::live_panel panel({.module_dir = test_env::gauge_dir(), .gau_dir = resource_dir(), .values_file = {},
+    bench::web::live_panel panel({.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(), .values_file = {},
                                   .layout = bench::read_panel_config(TWIN), .cycles_per_second = 18},
                                  bench::web::element_painter(), quiet);
     bench::web::panel_protocol protocol(panel);
@@ -152,7 +148,7 @@ void compose_most_windows(benchmark::State& state) {
     bench::panel_config config = bench::parse_panel_config(text, "windows.cfg");
     bench::panel_system host;
     std::ostringstream quiet;
-    bench::gauge_loader loader(test_env::gauge_dir(), resource_dir(), host, quiet);
+    bench::gauge_loader loader(test_env::gauge_dir(), resource_files::shipped_dir(), host, quiet);
     bench::background_cache backgrounds(TWIN.parent_path());
     bench::panel_scene scene = bench::arrange_panel(config, loader, backgrounds, screen);
     std::map<const bench::gauge_module*, bench::picture> pictures;

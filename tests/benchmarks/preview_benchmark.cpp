@@ -22,6 +22,7 @@
 #include "bench/web/gauge_pictures.h"
 #include "bench/web/server.h"
 #include "tests/bench_process.h"
+#include "tests/resource_files.h"
 #include "tests/test_environment.h"
 
 #include <benchmark/benchmark.h>
@@ -52,13 +53,8 @@ using tcp = asio::ip::tcp;
 using nlohmann::json;
 using clock_type = std::chrono::steady_clock;
 
-std::filesystem::path resource_dir() {
-    const char* dir = std::getenv("GAUGE_RESOURCE_DIR");
-    return dir && *dir ? dir : DEFAULT_RESOURCE_DIR;
-}
-
 bench::web::live_options options(bench::panel_config layout) {
-    return {.module_dir = test_env::gauge_dir(), .gau_dir = resource_dir(),
+    return {.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
             .values_file = SOURCE_DIR "/resources/panel/cruise.txt", .layout = std::move(layout), .cycles_per_second = 18};
 }
 
@@ -134,7 +130,7 @@ bench::panel_config repeated_gauges(std::size_t count) {
     bench::panel_config layout = bench::read_panel_config(SOURCE_DIR "/resources/panel/default.cfg");
     std::vector<bench::gauge_placement> present;
     for (const auto& g : layout.windows[0].gauges) {
-        if (std::filesystem::exists(resource_dir() / (g.file + ".gau"))) present.push_back(g);
+        if (std::filesystem::exists(resource_files::shipped_dir() / (g.file + ".gau"))) present.push_back(g);
     }
     std::vector<bench::gauge_placement> twenty;
     for (int i = 0; !present.empty() && twenty.size() < count; ++i) {

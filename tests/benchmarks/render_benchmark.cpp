@@ -11,6 +11,7 @@
 #include "bench/draw/render.h"
 #include "frame/platform.h"
 #include "tests/all_gauges.h"
+#include "tests/resource_files.h"
 #include "tests/test_environment.h"
 
 #include <benchmark/benchmark.h>
@@ -24,11 +25,6 @@
 #include <vector>
 
 namespace {
-
-std::filesystem::path resource_dir() {
-    const char* dir = std::getenv("GAUGE_RESOURCE_DIR");
-    return dir && *dir ? std::filesystem::path(dir) : std::filesystem::path(DEFAULT_RESOURCE_DIR);
-}
 
 // The cruise state, through the one reader of values files.
 void set_cruise(bench::variable_store& store) {
@@ -48,7 +44,7 @@ struct drawn_gauge {
 // Every built gauge with its .gau beside, loaded by the bench's one loader, run twice in
 // cruise, each with its own renderer kept from picture to picture.
 struct panel {
-    panel() : loader(test_env::gauge_dir(), resource_dir(), host, warnings) {
+    panel() : loader(test_env::gauge_dir(), resource_files::shipped_dir(), host, warnings) {
         // With the sound module found: without it every cycle's load attempt would be timed too.
         setenv(NATIVE_LIBRARY_PATH_VARIABLE, test_env::sound_dir().c_str(), 1);
         set_cruise(host.variables());
