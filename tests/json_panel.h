@@ -1,9 +1,10 @@
-// A live panel as the preview server has it, for tests: the panel runtime with the renderer
-// as its painter, its protocol, and the requests the server takes, each sent as its JSON
+// A live panel as the preview server has it, for tests: the panel runtime with the element
+// painter, its protocol with the renderer painting its pictures, and the requests the server takes, each sent as its JSON
 // through the protocol and answered as a POST answers it. A refusal is thrown as a
 // request_error with the status the server answers it with.
 #pragma once
 
+#include "bench/draw/render.h"
 #include "bench/web/gauge_pictures.h"
 #include "bench/web/live_panel.h"
 #include "bench/web/panel_protocol.h"
@@ -21,8 +22,8 @@ using nlohmann::json;
 class json_panel {
 public:
     json_panel(bench::web::live_options options, std::ostream& warnings)
-        : runtime_(std::make_unique<bench::web::live_panel>(std::move(options), bench::web::renderer_painter(), warnings)),
-          protocol_(std::make_unique<bench::web::panel_protocol>(*runtime_)) {}
+        : runtime_(std::make_unique<bench::web::live_panel>(std::move(options), bench::web::element_painter(), warnings)),
+          protocol_(std::make_unique<bench::web::panel_protocol>(*runtime_, bench::layers_png)) {}
 
     bench::web::live_panel& runtime() { return *runtime_; }
     bench::web::panel_protocol& protocol() { return *protocol_; }

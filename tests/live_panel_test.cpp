@@ -43,7 +43,7 @@ bool eventually(Predicate done) {
     return true;
 }
 
-// The renderer's painter, with each request it had written down; it may answer that
+// The element painter, with each request it had written down; it may answer that
 // nothing changed instead.
 struct recording_painter {
     struct asked {
@@ -54,7 +54,7 @@ struct recording_painter {
     };
     std::vector<asked> requests;
     bool same = false;  // answer that every picture is as before
-    gauge_painter draw = renderer_painter();
+    gauge_painter draw = element_painter();
 
     gauge_painter painter() {
         return [this](const paint_request& r) -> std::shared_ptr<const published_picture> {
@@ -71,7 +71,7 @@ struct PanelRuntime : testing::Test {
             GTEST_SKIP() << "no built .gau files in " << resource_files::shipped_dir() << ": run make first";
         }
     }
-    std::unique_ptr<live_panel> open(const std::string& config = TWO_GAUGES, gauge_painter painter = renderer_painter(),
+    std::unique_ptr<live_panel> open(const std::string& config = TWO_GAUGES, gauge_painter painter = element_painter(),
                                      std::filesystem::path file = {}) {
         return std::make_unique<live_panel>(
             live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),

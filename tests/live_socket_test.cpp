@@ -1,10 +1,12 @@
 // The live socket as a page uses it: the first message is the panel's identity, version
-// and state, followed by every gauge's whole picture; a click is answered with the state
-// after it and its new picture at once, as a rectangle onto the picture the page has; a
-// pressed area belongs to the socket that pressed it and goes with it; refused requests are
-// answered and the socket stays open. Native only: the preview is.
+// and state with every gauge's look (its module, once, with its bitmaps; each element's
+// state), then each bitmap as it is in the module; a click is answered with the state
+// after it and only the elements it changed, at once; a pressed area belongs to the socket
+// that pressed it and goes with it; refused requests are answered and the socket stays
+// open. Native only: the preview is.
 #if !defined(_WIN32)
 
+#include "bench/draw/geometry.h"
 #include "png_decoding.h"
 #include "preview_fixture.h"
 
@@ -23,30 +25,56 @@ struct LiveSocket : testing::Test {
     }
 };
 
-// A gauge's picture as a page holds it: RGBA rows, patched by each rectangle that comes.
-struct shown_picture {
-    int32_t width = 0, height = 0;
-    uint64_t version = 0;
-    std::vector<uint8_t> rgba;
+// The gauges as a page holds them: each module with the bitmaps it lists, each bitmap's PNG
+// as it came, each gauge's element states, taken whole or patched by what changed.
+struct page_scene {
+    std::map<int, json> modules;                       // by index
+    std::map<uint32_t, std::vector<uint8_t>> bitmaps;  // PNG files, by index
+    std::map<int, json> gauges;                        // by id: {"v", "m", "e": [...]}
+    int bitmap_messages = 0;
 
-    void take(const live_client::message& m) {
-        ASSERT_TRUE(m.picture);
-        const bench::web::picture_header& h = *m.picture;
-        if (h.base == 0) {
-            width = h.width;
-            height = h.height;
-            rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
-        } else {
-            ASSERT_EQ(h.base, version) << "a rectangle onto a picture the page does not have";
+    // A text message, then the bitmap messages that follow it for the modules it lists.
+    void take(const json& m, live_client& page) {
+        std::set<uint32_t> listed;
+        const json none = json::array();
+        const json& listed_modules = m.contains("modules") ? m["modules"] : none;
+        for (const json& module : listed_modules) {
+            int index = module["index"].get<int>();
+            ASSERT_FALSE(modules.contains(index)) << "module " << index << " listed twice";
+            modules[index] = module;
+            for (const auto& [id, b] : module["bitmaps"].items()) listed.insert(b["index"].get<uint32_t>());
         }
-        ASSERT_LE(h.rect.x + h.rect.width, width);
-        ASSERT_LE(h.rect.y + h.rect.height, height);
-        const uint8_t* pixels = m.bytes.data() + bench::web::PICTURE_HEADER_BYTES;
-        for (int32_t y = 0; y < h.rect.height; ++y) {
-            std::copy_n(pixels + static_cast<std::size_t>(y) * h.rect.width * 4, h.rect.width * 4,
-                        rgba.begin() + (static_cast<std::size_t>(h.rect.y + y) * width + h.rect.x) * 4);
+        const json no_gauges = json::object();
+        const json& listed_gauges = m.contains("gauges") ? m["gauges"] : no_gauges;
+        for (const auto& [key, g] : listed_gauges.items()) {
+            int id = std::stoi(key);
+            if (g.contains("m")) {
+                ASSERT_TRUE(modules.contains(g["m"].get<int>())) << "gauge " << id << " of a module the page lacks";
+                gauges[id] = g;
+                continue;
+            }
+            ASSERT_TRUE(gauges.contains(id)) << "a change to gauge " << id << ", which the page lacks";
+            json& had = gauges[id];
+            had["v"] = g["v"];
+            for (const auto& [index, state] : g["e"].items()) had["e"][std::stoi(index)] = state;
         }
-        version = h.version;
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            live_client::message b = page.next();
+            ASSERT_TRUE(b.binary && b.bitmap) << "the bitmaps listed follow their text";
+            ASSERT_TRUE(listed.contains(*b.bitmap));
+            ASSERT_FALSE(bitmaps.contains(*b.bitmap)) << "bitmap " << *b.bitmap << " sent twice";
+            bitmaps[*b.bitmap].assign(b.bytes.begin() + bench::web::BITMAP_HEADER_BYTES, b.bytes.end());
+            ++bitmap_messages;
+        }
+    }
+    const json& module_of(int id) { return modules.at(gauges.at(id)["m"].get<int>()); }
+    // The texts a gauge's strings show, in chain order.
+    std::string texts(int id) {
+        std::string out;
+        for (const json& e : gauges.at(id)["e"]) {
+            if (e.is_object() && e.contains("t")) out += e["t"].get<std::string>();
+        }
+        return out;
     }
 };
 
@@ -57,7 +85,7 @@ std::optional<json> variable_in(const json& message, uint32_t token) {
     return std::nullopt;
 }
 
-TEST_F(LiveSocket, FirstTheIdentityVersionAndStateThenEveryWholePicture) {
+TEST_F(LiveSocket, FirstTheIdentityVersionAndStateThenEveryGaugesLookAndEachBitmapAsTheModuleHoldsIt) {
     served_panel served;
     live_client page(served.port());
     json hello = page.next().text;
@@ -70,68 +98,110 @@ TEST_F(LiveSocket, FirstTheIdentityVersionAndStateThenEveryWholePicture) {
         EXPECT_EQ(hello[key], value) << key << ": every field of the state answer";
     }
     EXPECT_EQ(variable_in(hello, 38).value()["text"], "0x1200");
-    for (std::size_t i = 0; i < described["gauges"].size(); ++i) {
-        live_client::message m = page.next();
-        ASSERT_TRUE(m.binary && m.picture);
-        EXPECT_EQ(m.picture->gauge, i);
-        EXPECT_EQ(m.picture->base, 0u);
-        EXPECT_EQ(m.picture->version, hello["pictures"][i]);
-        EXPECT_EQ(m.picture->width, described["gauges"][i]["width"]);
-        EXPECT_EQ(m.picture->height, described["gauges"][i]["height"]);
-        EXPECT_EQ(m.picture->rect, (bench::web::picture_rect{0, 0, m.picture->width, m.picture->height}));
-        shown_picture shown;
-        shown.take(m);
-        EXPECT_EQ(shown.rgba, png_decoding::decode(*served.panel->picture_png(static_cast<int>(i))).rgba)
-            << "the pixels of the PNG";
+    page_scene scene;
+    scene.take(hello, page);
+    ASSERT_EQ(scene.gauges.size(), described["gauges"].size());
+    for (const json& g : described["gauges"]) {
+        int id = g["id"];
+        SCOPED_TRACE(g["name"].get<std::string>());
+        EXPECT_EQ(scene.gauges[id]["v"], hello["pictures"][id]);
+        const json& module = scene.module_of(id);
+        EXPECT_EQ(module["gauge"], g["name"]);
+        EXPECT_EQ(module["width"], g["width"]);
+        EXPECT_EQ(module["height"], g["height"]);
+        EXPECT_EQ(module["elements"].size(), scene.gauges[id]["e"].size()) << "a state for each element";
+        // Each bitmap as the module file holds it, pure black kept black.
+        bench::bitmap_set held = bench::bitmap_set::from_module_file(resource_files::shipped_file(module["file"]));
+        ASSERT_FALSE(module["bitmaps"].empty());
+        for (const auto& [key, listed] : module["bitmaps"].items()) {
+            const bench::rgb_image* image = held.find(std::stoi(key));
+            ASSERT_TRUE(image) << "bitmap " << key;
+            png_decoding::decoded_png png = png_decoding::decode(scene.bitmaps.at(listed["index"].get<uint32_t>()));
+            ASSERT_EQ(png.width, image->width);
+            ASSERT_EQ(png.height, image->height);
+            EXPECT_EQ(listed["width"], image->width);
+            EXPECT_EQ(listed["height"], image->height);
+            bool same = true;
+            for (int y = 0; y < image->height && same; ++y) {
+                for (int x = 0; x < image->width && same; ++x) {
+                    const uint8_t* p = png.pixel(x, y);
+                    same = p[0] == image->at(x, y).r && p[1] == image->at(x, y).g && p[2] == image->at(x, y).b && p[3] == 255;
+                }
+            }
+            EXPECT_TRUE(same) << "bitmap " << key << " as the module holds it";
+        }
     }
+    EXPECT_EQ(scene.texts(0), "1200") << "the transponder's digits, code 0x1200";
 }
 
-TEST_F(LiveSocket, AClickIsAnsweredWithTheStateAfterItThenItsPictureBeforeAnyCycle) {
+TEST_F(LiveSocket, GaugesOfOneModuleShareItsBitmapsWhicheverPanelAndCount) {
+    served_panel served("[Window00]\nsize_mm=900,600\n"
+                        "gauge00=QK_Tarn_Magnetos2!QK_Tarn_Magnetos2, 0, 0\n"
+                        "gauge01=QK_Quill_Transponder!QK_Quill_Transponder, 0, 200\n"
+                        "gauge02=QK_Tarn_Magnetos2!QK_Tarn_Magnetos2, 300, 0, 150\n"
+                        "gauge03=qk_tarn_magnetos2!QK_Tarn_Magnetos2, 0, 400\n");
+    live_client page(served.port());
+    page_scene scene;
+    scene.take(page.next().text, page);
+    ASSERT_EQ(scene.gauges.size(), 4u);
+    EXPECT_EQ(scene.modules.size(), 2u) << "each module once";
+    int magnetos = scene.gauges[0]["m"];
+    for (int id : {2, 3}) EXPECT_EQ(scene.gauges[id]["m"], magnetos) << id;
+    std::size_t listed = 0;
+    for (const auto& [index, module] : scene.modules) listed += module["bitmaps"].size();
+    EXPECT_EQ(scene.bitmap_messages, static_cast<int>(listed)) << "each bitmap once";
+}
+
+TEST_F(LiveSocket, AClickIsAnsweredWithTheStateAfterItAndOnlyTheElementsItChanged) {
     served_panel served;
     served.panel->run_cycle();  // the magneto panel shows BOTH from its second cycle on
     live_client page(served.port());
-    page.next();
-    std::map<uint32_t, shown_picture> shown;
-    for (int i = 0; i < 2; ++i) shown[i].take(page.next());
+    page_scene scene;
+    scene.take(page.next().text, page);
     page.send({{"type", "control"}, {"id", 1}, {"action", "pause"}});
     EXPECT_EQ(page.until([](const json& m) { return m.contains("answer"); }).back().text["paused"], true);
+    json before = scene.gauges[0];
 
     page.send({{"type", "mouse"}, {"id", "tens up"}, {"gauge", 0}, {"action", "down"}, {"area", 1}});
-    json answer = page.next().text;
+    live_client::message first = page.next();
+    ASSERT_FALSE(first.binary) << "the answer comes first, with the new look in it";
+    json answer = first.text;
     EXPECT_EQ(answer["type"], "state");
     EXPECT_EQ(answer["answer"], (json{{"id", "tens up"}, {"area", 1}, {"calls", 1}, {"events_sent", 1}}));
     EXPECT_EQ(variable_in(answer, 38).value()["text"], "0x1210");
     ASSERT_EQ(answer["events"].size(), 1u);
     EXPECT_EQ(answer["events"][0]["name"], "transponder tens digit up");
-    ASSERT_EQ(answer["pictures"].size(), 1u) << "only the transponder's picture is new: " << answer["pictures"];
-    EXPECT_GT(answer["pictures"].value("0", uint64_t{0}), shown[0].version);
+    ASSERT_EQ(answer["pictures"].size(), 1u) << "only the transponder is new: " << answer["pictures"];
     EXPECT_FALSE(answer.contains("night")) << "only what changed";
-    // The new picture follows at once: a rectangle onto the one the page has.
-    live_client::message picture = page.next();
-    ASSERT_TRUE(picture.binary && picture.picture);
-    EXPECT_EQ(picture.picture->gauge, 0u);
-    EXPECT_EQ(picture.picture->base, shown[0].version);
-    EXPECT_LT(picture.picture->rect.width * picture.picture->rect.height, picture.picture->width * picture.picture->height)
-        << "a digit changed, not the whole panel";
-    shown[0].take(picture);
-    EXPECT_EQ(shown[0].version, answer["pictures"]["0"]);
-    EXPECT_EQ(shown[0].rgba, png_decoding::decode(*served.panel->picture_png(0)).rgba);
+    ASSERT_EQ(answer["gauges"].size(), 1u) << answer["gauges"];
+    const json& changed = answer["gauges"]["0"];
+    EXPECT_EQ(changed["v"], answer["pictures"]["0"]);
+    EXPECT_GT(changed["v"].get<uint64_t>(), before["v"].get<uint64_t>());
+    EXPECT_FALSE(changed.contains("m")) << "the page has its module";
+    ASSERT_EQ(changed["e"].size(), 1u) << "one digit changed: " << changed["e"];
+    EXPECT_EQ(changed["e"].begin().value()["t"], "1");
+    scene.take(answer, page);
+    EXPECT_EQ(scene.texts(0), "1210");
 
     page.send({{"type", "mouse"}, {"id", 3}, {"gauge", 0}, {"action", "up"}});
-    json up = page.next().text;
-    EXPECT_EQ(up["answer"]["id"], 3);
-    EXPECT_FALSE(up.contains("events")) << "no new key event";
+    live_client::message up = page.next();
+    ASSERT_FALSE(up.binary) << "no bitmap: the page has them all";
+    EXPECT_EQ(up.text["answer"]["id"], 3);
+    EXPECT_FALSE(up.text.contains("events")) << "no new key event";
+    EXPECT_FALSE(up.text.contains("gauges")) << "nothing shown changed";
 }
 
 // Layout edits and saves go over the socket too (a refusal is then an answer, not a failed
 // request): the answer holds the new description; a removal renumbers the gauges after it,
-// and each one's whole picture follows under its new id, after the state that says so.
-TEST_F(LiveSocket, ALayoutEditIsAnsweredWithTheNewDescriptionAndPicturesByTheNewIds) {
+// and each one's whole look follows under its new id, in the state that says so.
+TEST_F(LiveSocket, ALayoutEditIsAnsweredWithTheNewDescriptionAndLooksByTheNewIds) {
     served_panel served;
     live_client page(served.port());
     json hello = page.next().text;
-    for (int i = 0; i < 2; ++i) page.next();
+    page_scene scene;
+    scene.take(hello, page);
     uint64_t layout = hello["layout_version"];
+    int magnetos = scene.gauges[1]["m"];
 
     page.send({{"type", "layout"}, {"id", 1}, {"action", "move"}, {"window", 0}, {"key", "gauge01"}, {"x", 10}, {"y", 210}});
     json moved = page.until([](const json& m) { return m.contains("answer"); }).back().text;
@@ -146,11 +216,13 @@ TEST_F(LiveSocket, ALayoutEditIsAnsweredWithTheNewDescriptionAndPicturesByTheNew
     EXPECT_EQ(removed["layout_version"], layout + 2);
     ASSERT_EQ(removed["answer"]["description"]["gauges"].size(), 1u);
     EXPECT_EQ(removed["answer"]["description"]["gauges"][0]["name"], "QK_Tarn_Magnetos2");
-    live_client::message picture = page.next();
-    ASSERT_TRUE(picture.binary && picture.picture);
-    EXPECT_EQ(picture.picture->gauge, 0u);
-    EXPECT_EQ(picture.picture->base, 0u) << "whole: the page never had this gauge's picture under id 0";
-    EXPECT_EQ(picture.picture->width, removed["answer"]["description"]["gauges"][0]["width"]);
+    ASSERT_TRUE(removed.contains("gauges")) << "the magneto panel's look under id 0";
+    const json& now = removed["gauges"]["0"];
+    EXPECT_EQ(now["m"], magnetos) << "whole, of the module the page has";
+    EXPECT_FALSE(removed.contains("modules"));
+    scene.take(removed, page);
+    EXPECT_EQ(scene.gauges[0]["v"], removed["pictures"][0]);
+    EXPECT_EQ(scene.gauges[0]["e"].size(), scene.modules[magnetos]["elements"].size()) << "the magneto panel's elements";
 
     page.send({{"type", "save"}, {"id", 3}});
     json refused = page.until([](const json& m) { return m["type"] == "error"; }).back().text;
@@ -362,18 +434,17 @@ TEST_F(LiveSocket, TheIdentityFollowsThePanelLoaded) {
     // A reset loads the same panel again: the same identity, every picture whole again.
     served_panel served;
     live_client page(served.port());
-    page.next();
-    page.next();
-    page.next();
+    page_scene scene;
+    scene.take(page.next().text, page);
+    int bitmaps = scene.bitmap_messages;
     page.send({{"type", "control"}, {"id", 1}, {"action", "reset"}});
-    auto seen = page.until([](const json& m) { return m.contains("answer"); });
-    EXPECT_EQ(seen.back().text["type"], "state");
+    json answer = page.until([](const json& m) { return m.contains("answer"); }).back().text;
+    EXPECT_EQ(answer["type"], "state");
     EXPECT_EQ(served.panel->identity(), first);
-    for (int i = 0; i < 2; ++i) {
-        live_client::message m = page.next();
-        ASSERT_TRUE(m.picture);
-        EXPECT_EQ(m.picture->base, 0u) << "the modules loaded afresh draw their pictures afresh";
-    }
+    ASSERT_EQ(answer["modules"].size(), 2u) << "the modules loaded afresh come afresh";
+    scene.take(answer, page);
+    EXPECT_EQ(scene.bitmap_messages, 2 * bitmaps);
+    for (const auto& [id, g] : answer["gauges"].items()) EXPECT_TRUE(g.contains("m")) << id << ": whole";
 }
 
 }  // namespace

@@ -243,8 +243,8 @@ TEST_F(PanelApi, EditsApplyToTheLivePanelAtOnce) {
     EXPECT_EQ(narrow["layout_version"], version + 6);
 }
 
-// A removal renumbers the gauges after it: each one's picture then goes out under its new
-// id, whole, so a page never draws one gauge's pixels over another's.
+// A removal renumbers the gauges after it: each one's look then goes out under its new id,
+// of its own module, so a page never draws one gauge over another's box.
 TEST_F(PanelApi, PicturesFollowTheirGaugesToTheirNewIds) {
     auto panel = open();
     json before = panel->describe();
@@ -257,12 +257,10 @@ TEST_F(PanelApi, PicturesFollowTheirGaugesToTheirNewIds) {
         int id = g["id"];
         const auto& published = snapshot->pictures[id];
         ASSERT_TRUE(published) << g["name"];
-        auto message = published->whole();
-        auto header = bench::web::read_picture_header(message->data(), message->size());
-        ASSERT_TRUE(header) << g["name"];
-        EXPECT_EQ(header->gauge, static_cast<uint32_t>(id)) << g["name"];
-        EXPECT_EQ(header->width, g["width"].get<int>()) << g["name"];
-        EXPECT_EQ(header->height, g["height"].get<int>()) << g["name"];
+        EXPECT_EQ(published->gauge(), static_cast<uint32_t>(id)) << g["name"];
+        EXPECT_EQ(published->module()->gauge, g["name"].get<std::string>());
+        EXPECT_EQ(published->module()->size.width, g["width"].get<int>()) << g["name"];
+        EXPECT_EQ(published->module()->size.height, g["height"].get<int>()) << g["name"];
     }
 }
 

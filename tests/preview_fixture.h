@@ -5,7 +5,7 @@
 #pragma once
 
 #include "bench/web/server.h"
-#include "bench/web/wire_picture.h"
+#include "bench/web/gauge_pictures.h"
 #include "json_panel.h"
 #include "resource_files.h"
 #include "test_environment.h"
@@ -183,7 +183,7 @@ public:
         bool binary = false;
         json text = {};
         std::vector<uint8_t> bytes = {};
-        std::optional<bench::web::picture_header> picture = {};
+        std::optional<uint32_t> bitmap = {};  // a bitmap message's index
     };
     message next() {
         beast::flat_buffer b;
@@ -193,7 +193,10 @@ public:
         auto data = b.cdata();
         if (m.binary) {
             m.bytes.assign(static_cast<const uint8_t*>(data.data()), static_cast<const uint8_t*>(data.data()) + data.size());
-            m.picture = bench::web::read_picture_header(m.bytes.data(), m.bytes.size());
+            auto u32 = [&](std::size_t at) {
+                return uint32_t{m.bytes[at]} | uint32_t{m.bytes[at + 1]} << 8 | uint32_t{m.bytes[at + 2]} << 16 | uint32_t{m.bytes[at + 3]} << 24;
+            };
+            if (m.bytes.size() >= bench::web::BITMAP_HEADER_BYTES && u32(0) == bench::web::BITMAP_MESSAGE) m.bitmap = u32(4);
         } else {
             m.text = json::parse(std::string_view(static_cast<const char*>(data.data()), data.size()));
         }

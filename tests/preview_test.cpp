@@ -5,8 +5,9 @@
 // Native only: the preview is.
 #if !defined(_WIN32)
 
+#include "bench/draw/geometry.h"
+#include "bench/web/gauge_pictures.h"
 #include "bench/web/server.h"
-#include "bench/web/wire_picture.h"
 #include "json_panel.h"
 #include "resource_files.h"
 #include "test_environment.h"
@@ -20,12 +21,20 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <set>
 #include <sstream>
 
 namespace {
 
 using nlohmann::json;
+using bench::view;
+constexpr double NaN_VALUE = std::numeric_limits<double>::quiet_NaN();
+constexpr double INFINITY_VALUE = std::numeric_limits<double>::infinity();
 using bench::web::request_error;
 using json_panel_fixture::json_panel;
 
@@ -77,7 +86,7 @@ const char* TWO_GAUGES =
     "gauge03=../up/QK_Tarn_Magnetos2!QK_Tarn_Magnetos2, 500, 100\n"
     "gauge04=QK_Tarn_Magnetos2!Another, 500, 200\n";
 
-TEST(WirePicture, StoredAndDeflatedPngHoldTheSamePixels) {
+TEST(PicturePng, StoredAndDeflatedHoldTheSamePixels) {
     bench::picture p(37, 5);
     cairo_t* cr = cairo_create(p.surface());
     cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, 37, 0);
@@ -94,70 +103,83 @@ TEST(WirePicture, StoredAndDeflatedPngHoldTheSamePixels) {
     EXPECT_EQ(wire.rgba, file.rgba);
 }
 
-// A picture of `width` x `height` with the given pixels set (premultiplied 0xAARRGGBB).
-bench::picture picture_with(int32_t width, int32_t height, std::initializer_list<std::tuple<int, int, uint32_t>> pixels) {
-    bench::picture p(width, height);
-    cairo_surface_flush(p.surface());
-    unsigned char* data = cairo_image_surface_get_data(p.surface());
-    int stride = cairo_image_surface_get_stride(p.surface());
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) reinterpret_cast<uint32_t*>(data + y * stride)[x] = 0xFF203040;
-    }
-    for (auto [x, y, argb] : pixels) reinterpret_cast<uint32_t*>(data + y * stride)[x] = argb;
-    cairo_surface_mark_dirty(p.surface());
-    return p;
-}
-
-TEST(WirePicture, TheChangedRectangleHoldsEveryChangedPixelAndNoMore) {
-    using bench::web::picture_rect;
+// What the socket says of each element: what places it, by the geometry's rules, and its
+// light; null where it draws nothing. The fixture: a face, an icon of 8 frames, a luminous
+// needle, a string in white on black, a slider of x scale 1 and y scale -2.
+TEST(ElementWire, EachKindsStateIsWhatPlacesIt) {
+    enum { FACE, ICON, NEEDLE, STRING, SLIDER };
+    test_env::running_gauge g{test_env::fixture_dir(), "QK_Test_Frame"};
+    g.gauge.initialize();
+    g.gauge.update_cycle();
+    std::ostringstream warnings;
+    bench::gauge_geometry geometry(warnings);
     struct row {
         const char* what;
-        std::initializer_list<std::tuple<int, int, uint32_t>> changed;
-        picture_rect rect;
+        std::size_t element;
+        std::function<void(bench::element_state&)> set;
+        view v;
+        json expected;  // null: draws nothing
     };
+    const double bearing = *bench::needle_bearing(*reinterpret_cast<const needle_element*>(g.gauge.elements()[NEEDLE].element), 0.37);
     const row rows[] = {
-        {"nothing", {}, {0, 0, 0, 0}},
-        {"one pixel", {{7, 3, 0xFFFFFFFF}}, {7, 3, 1, 1}},
-        {"a corner", {{0, 0, 0}}, {0, 0, 1, 1}},
-        {"the far corner", {{39, 19, 0}}, {39, 19, 1, 1}},
-        {"two apart", {{30, 2, 0}, {4, 15, 0}}, {4, 2, 27, 14}},
-        {"a row's right end, then another's left end", {{39, 5, 0}, {0, 6, 0}}, {0, 5, 40, 2}},
-        {"right of what is known, further down", {{10, 1, 0}, {12, 2, 0}, {20, 9, 0}}, {10, 1, 11, 9}},
+        {"the face by day", FACE, [](auto&) {}, view::day, {{"l", 1.0}, {"m", 0}}},
+        {"the face by night", FACE, [](auto&) {}, view::night, {{"l", bench::NIGHT_LIGHT_PLAIN}, {"m", 0}}},
+        {"an icon's frame, truncated", ICON, [](auto& s) { s.value = 2.7; }, view::day, {{"l", 1.0}, {"m", 0}, {"f", 2}}},
+        {"an icon's last frame", ICON, [](auto& s) { s.value = 7.99; }, view::day, {{"l", 1.0}, {"m", 0}, {"f", 7}}},
+        {"an icon past its frames", ICON, [](auto& s) { s.value = 8; }, view::day, nullptr},
+        {"an icon below them", ICON, [](auto& s) { s.value = -0.5; }, view::day, {{"l", 1.0}, {"m", 0}, {"f", 0}}},
+        {"a needle's bearing, to a ten-thousandth", NEEDLE, [](auto& s) { s.value = 0.37; }, view::day,
+         {{"l", 1.0}, {"m", 0}, {"a", std::round(bearing * 1e4) / 1e4}}},
+        {"a luminous needle by night", NEEDLE, [](auto& s) { s.value = 0.37; }, view::night,
+         {{"l", 1.0}, {"m", 0}, {"a", std::round(bearing * 1e4) / 1e4}}},
+        {"a needle of no number", NEEDLE, [](auto& s) { s.value = NaN_VALUE; }, view::day, nullptr},
+        {"a slider displaced in whole pixels", SLIDER, [](auto& s) { s.x_value = 3.6; s.y_value = 1.2; }, view::day,
+         {{"l", 1.0}, {"m", 0}, {"dx", 4}, {"dy", -2}}},
+        {"a slider of no finite displacement", SLIDER, [](auto& s) { s.x_value = INFINITY_VALUE; }, view::day, nullptr},
+        {"a string's Latin-1 text in UTF-8, its colours", STRING, [](auto& s) { s.text = "A\xE9 1"; }, view::day,
+         {{"t", "A\u00e9 1"}, {"w", 400}, {"fg", 0xFFFFFF}, {"bg", nullptr}, {"l", 1.0}}},  // black on a see-through string: no fill
+        {"a string by night, as bright as its callback marks it", STRING, [](auto& s) { s.text = "8"; }, view::night,
+         {{"t", "8"}, {"w", 400}, {"fg", 0xFFFFFF}, {"bg", nullptr}, {"l", -1}}},
     };
-    bench::picture before = picture_with(40, 20, {});
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        EXPECT_EQ(bench::web::changed_rect(before, picture_with(40, 20, r.changed)), r.rect);
+        std::vector<bench::element_state> states = g.gauge.elements();
+        r.set(states[r.element]);
+        std::vector<bench::layer> layers = geometry.layers(states, r.v);
+        const bench::layer* drawn = nullptr;
+        for (const bench::layer& l : layers) {
+            if (std::visit([](const auto& x) { return x.element; }, l) == r.element) drawn = &l;
+        }
+        json expected = r.expected;
+        // "m": the element's flags 1 and 0x80 as its record holds them (the frame sets both by default).
+        const uint32_t flags = states[r.element].element->image_flags;
+        if (expected.is_object() && expected.contains("m")) expected["m"] = flags & (IMAGE_TRANSPARENT | IMAGE_BILINEAR_COLOR);
+        if (expected.is_object() && expected["l"] == -1) {
+            expected["l"] = flags & IMAGE_BRIGHT ? bench::NIGHT_LIGHT_BRIGHT : bench::NIGHT_LIGHT_PLAIN;
+        }
+        EXPECT_EQ(json::parse(bench::web::element_json(*states[r.element].element, drawn)), expected);
     }
-    EXPECT_EQ(bench::web::changed_rect(before, picture_with(41, 20, {})), (picture_rect{0, 0, 41, 20})) << "another size";
 }
 
-TEST(WirePicture, AMessageHoldsThePixelsOfThePngItsHeaderSays) {
-    // Opaque, transparent and half-covered pixels, with their alpha undone as the PNG's.
-    bench::picture p = picture_with(9, 4, {{1, 1, 0x80402010}, {2, 1, 0x00000000}, {3, 2, 0x01010101}, {8, 3, 0xFE7F0000}});
-    bench::web::picture_header header{.gauge = 3, .version = (uint64_t{1} << 40) + 5, .base = 17, .width = 9, .height = 4,
-                                      .rect = {1, 1, 8, 3}};
-    std::vector<uint8_t> message = bench::web::picture_message(p, header);
-    ASSERT_EQ(message.size(), bench::web::PICTURE_HEADER_BYTES + 8 * 3 * 4);
-    auto read = bench::web::read_picture_header(message.data(), message.size());
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->gauge, 3u);
-    EXPECT_EQ(read->version, header.version);
-    EXPECT_EQ(read->base, 17u);
-    EXPECT_EQ(read->width, 9);
-    EXPECT_EQ(read->height, 4);
-    EXPECT_EQ(read->rect, header.rect);
-    decoded png = decode(p.png());
-    for (int y = 0; y < 3; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            SCOPED_TRACE(testing::Message() << x << "," << y);
-            const uint8_t* wire = message.data() + bench::web::PICTURE_HEADER_BYTES + (y * 8 + x) * 4;
-            const uint8_t* file = png.rgba.data() + ((y + 1) * 9 + x + 1) * 4;
-            EXPECT_EQ(std::vector<uint8_t>(wire, wire + 4), std::vector<uint8_t>(file, file + 4));
+// The web room builds where no drawing library is: none of its files includes one, or the
+// renderer's headers.
+TEST(WebRoom, IncludesNoDrawingLibrary) {
+    const std::string forbidden[] = {"<cairo", "<pango", "\"bench/draw/render.h\"", "\"bench/draw/panel.h\""};
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(SOURCE_DIR "/bench/web")) {
+        std::string extension = entry.path().extension().string();
+        if (extension != ".h" && extension != ".cpp") continue;
+        ++files;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            if (line.rfind("#include", 0) != 0) continue;
+            for (const std::string& f : forbidden) {
+                EXPECT_EQ(line.find(f), std::string::npos) << entry.path().filename().string() << ":" << number << ": " << line;
+            }
         }
     }
-    EXPECT_FALSE(bench::web::read_picture_header(message.data(), message.size() - 1)) << "cut short";
-    EXPECT_FALSE(bench::web::read_picture_header(message.data(), 20));
+    EXPECT_GT(files, 10);
 }
 
 TEST_F(LivePanel, APressedAreaBelongsToTheClientThatPressedIt) {
@@ -268,6 +290,56 @@ TEST_F(LivePanel, SendsThePicturesOfBenchRenderAndRedrawsOnlyWhatChanged) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]["name"], "transponder tens digit up");
     EXPECT_EQ(variable_in(clicked, 38)["text"], "0x1210");
+}
+
+// A bench built without the renderer (the Windows bench) serves the same panel: picture.png
+// answers that the Linux bench draws pictures, and the palette shows each module's
+// background bitmap, made without a drawing library.
+TEST_F(LivePanel, WithoutTheRendererPicturesAreRefusedAndThePaletteIsTheBackground) {
+    bench::web::live_panel panel(
+        bench::web::live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
+                                 .values_file = SOURCE_DIR "/resources/panel/cruise.txt", .layout = layout(TWO_GAUGES),
+                                 .cycles_per_second = 18},
+        bench::web::element_painter(), warnings);
+    bench::web::panel_protocol protocol(panel);
+    try {
+        protocol.gauge_png(0);
+        ADD_FAILURE() << "painted without a painter";
+    } catch (const request_error& e) {
+        EXPECT_EQ(e.status, 501);
+        EXPECT_NE(std::string(e.what()).find("Linux bench"), std::string::npos) << e.what();
+    }
+    decoded palette = decode(*protocol.module_png("QK_Tarn_Magnetos2"));
+    auto look = panel.snapshot()->pictures.at(1)->module();
+    ASSERT_EQ(look->gauge, "QK_Tarn_Magnetos2");
+    int32_t first = json::parse(look->elements)[0]["bitmap"];
+    bench::bitmap_set held = bench::bitmap_set::from_module_file(resource_files::shipped_file("QK_Tarn_Magnetos2"));
+    const bench::rgb_image* background = held.find(first);
+    ASSERT_TRUE(background);
+    ASSERT_EQ(palette.width, background->width);
+    ASSERT_EQ(palette.height, background->height);
+    std::vector<uint8_t> expected;
+    for (const bench::rgb& c : background->pixels) expected.insert(expected.end(), {c.r, c.g, c.b, 255});
+    EXPECT_EQ(palette.rgba, expected) << "the background bitmap as the module holds it";
+}
+
+// A page open across many resets holds no module a reset replaced: its bitmaps go with it.
+TEST_F(LivePanel, APageLetsGoOfTheModulesAResetReplaced) {
+    auto panel = open(TWO_GAUGES);
+    bench::web::look_sender page;
+    std::weak_ptr<const bench::web::module_look> old;
+    {
+        auto first = panel->runtime().snapshot();
+        page.next(first->pictures, true);
+        old = first->pictures.at(0)->module();
+    }
+    for (int i = 0; i < 3; ++i) {
+        panel->control({{"action", "reset"}});
+        bench::web::look_sender::update update = page.next(panel->runtime().snapshot()->pictures, false);
+        EXPECT_EQ(json::parse(update.modules).size(), 2u) << "the modules loaded afresh";
+        EXPECT_FALSE(update.bitmaps.empty());
+    }
+    EXPECT_TRUE(old.expired()) << "what a page was sent before the resets is let go";
 }
 
 TEST_F(LivePanel, MouseSwitchesAndValuesReachTheGaugesAndTheModel) {

@@ -34,7 +34,7 @@ int panel(const options& o) {
         if (pictures.contains(g.module)) continue;
         bench::gauge_instance gauge(*g.module->module, host);
         run_steps(host, gauge, o.steps);
-        pictures.emplace(g.module, g.module->drawer->draw(gauge, view_of(o)));
+        pictures.emplace(g.module, bench::renderer(*g.module->bitmaps, std::cerr).draw(gauge, view_of(o)));
         gauge.kill();
     }
     // A panel of other gauges is drawn with their outlines; a bench with no gauges at all is not set up.

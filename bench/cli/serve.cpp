@@ -1,6 +1,7 @@
 #include "bench/cli/serve.h"
 
 #include "bench/core/text_file.h"
+#include "bench/draw/render.h"
 #include "bench/web/server.h"
 
 #include <atomic>
@@ -30,8 +31,8 @@ int serve(serve_settings settings) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-    web::live_panel panel(std::move(options), web::renderer_painter(), std::cerr);
-    web::panel_protocol protocol(panel);
+    web::live_panel panel(std::move(options), web::element_painter(), std::cerr);
+    web::panel_protocol protocol(panel, bench::layers_png);  // natively the renderer paints picture.png
     web::preview_server http(protocol, server);
     http.bind();
     panel.start();

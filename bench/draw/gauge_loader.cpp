@@ -98,11 +98,11 @@ gauge_loader::slot& gauge_loader::load(const std::string& file) {
         if (!native.path) throw std::runtime_error("no " + module_file_name(file) + " in " + module_dir_.string());
         auto m = std::make_unique<gauge_module>();
         m->file = stem;
-        m->bitmaps = std::make_unique<bitmap_set>(bitmap_set::from_module_file(*gau.path));
+        m->bitmaps = std::make_shared<const bitmap_set>(bitmap_set::from_module_file(*gau.path));
         m->module = loaded_module::load(module_dir_, native.path->stem().string(), host_);
         m->size = size_of_gauge(m->module->gauge(), *m->bitmaps);
         if (m->size.width <= 0 || m->size.height <= 0) throw std::runtime_error(file + ".gau: its background has no size");
-        m->drawer = std::make_unique<renderer>(*m->bitmaps, warnings_);
+        m->geometry = std::make_unique<gauge_geometry>(warnings_);
         s.module = std::move(m);
     } catch (const std::exception& e) {
         s.reason = e.what();

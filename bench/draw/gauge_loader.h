@@ -9,7 +9,7 @@
 #include "bench/core/instance.h"
 #include "bench/core/panel_layout.h"
 #include "bench/draw/backgrounds.h"
-#include "bench/draw/render.h"
+#include "bench/draw/geometry.h"
 
 #include <filesystem>
 #include <map>
@@ -23,9 +23,9 @@ namespace bench {
 
 struct gauge_module {
     std::string file = {};  // the module's file name as it is on disk, without extension
-    std::unique_ptr<bitmap_set> bitmaps = {};
+    std::shared_ptr<const bitmap_set> bitmaps = {};  // shared with what shows the gauge, which may outlive it
     std::unique_ptr<loaded_module> module = {};
-    std::unique_ptr<renderer> drawer = {};
+    std::unique_ptr<gauge_geometry> geometry = {};  // its layers, each element warned of once
     extent size = {};  // the gauge's own: its background's
     std::string gauge_name() const { return module->gauge().name; }
     std::string name() const { return file + "!" + gauge_name(); }
@@ -33,7 +33,7 @@ struct gauge_module {
 
 class gauge_loader {
 public:
-    // Renderer warnings go to `warnings`.
+    // The geometry's warnings go to `warnings`.
     gauge_loader(std::filesystem::path module_dir, std::filesystem::path gau_dir, panel_system& host, std::ostream& warnings);
     ~gauge_loader();
     gauge_loader(const gauge_loader&) = delete;

@@ -36,7 +36,7 @@ void label(cairo_t* cr, const std::string& text, int32_t x, int32_t y, int32_t w
 
 
 void fill_panel(cairo_t* cr, double light) {
-    cairo_set_source_rgb(cr, 0.16 * light, 0.17 * light, 0.18 * light);  // the panel, a dark grey
+    cairo_set_source_rgb(cr, PANEL_GREY[0] * light, PANEL_GREY[1] * light, PANEL_GREY[2] * light);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ picture compose_panel(std::span<const panel_item> items, view v) {
     }
     picture out(width, y + row_height + MARGIN);
     cairo_t* cr = cairo_create(out.surface());
-    double light = v == view::night ? 0.35 : 1.0;
+    double light = v == view::night ? NIGHT_LIGHT_BACKGROUND : 1.0;
     fill_panel(cr, light);
     cairo_paint(cr);
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -149,7 +149,7 @@ void outline(cairo_t* cr, double x, double y, double width, double height, const
 picture compose_screen(extent screen, std::span<const screen_window> windows, view v) {
     picture out(screen.width, screen.height);
     cairo_t* cr = cairo_create(out.surface());
-    double light = v == view::night ? 0.35 : 1.0;
+    double light = v == view::night ? NIGHT_LIGHT_BACKGROUND : 1.0;
     outside_view(cr, screen, v == view::night ? 0.12 : 1.0);
     std::vector<bool> shown = shown_windows(screen, windows);
     // Each bitmap made a surface once, however many windows show it, and let go after its last.

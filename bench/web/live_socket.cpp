@@ -5,6 +5,7 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 
+#include <cmath>
 #include <variant>
 
 namespace bench::web {
@@ -51,6 +52,15 @@ json state_change(const json& before, const json& after) {
         out[key] = changed;
     }
     return out;
+}
+
+// What the page draws with beside the gauges' looks: the panel grey of a window with no
+// bitmap and no colour, and how much light a window's background keeps at night.
+json scene_json() {
+    json grey = json::array();
+    for (double share : PANEL_GREY) grey.push_back(static_cast<int>(std::lround(share * 255)));
+    return {{"panel_grey", grey}, {"background_light", NIGHT_LIGHT_BACKGROUND}, {"digit_share", TEXT_FACE_DIGIT_SHARE},
+            {"full_cell_digits", FULL_CELL_DIGITS}};
 }
 
 }  // namespace
@@ -166,7 +176,7 @@ void live_socket::queue_update(const std::shared_ptr<const panel_view>& now, con
         message = now->state();
         message["type"] = "hello";
         message["identity"] = now->identity();
-        pictures_sent_.assign(snapshot.pictures.size(), 0);
+        message["scene"] = scene_json();
         events_sent_ = 0;
     } else {
         message = state_change(sent_->state(), now->state());
@@ -176,16 +186,17 @@ void live_socket::queue_update(const std::shared_ptr<const panel_view>& now, con
     if (snapshot.events && !snapshot.events->empty()) events_sent_ = std::max(events_sent_, snapshot.events->back().number);
     if (fresh || !events.empty()) message["events"] = std::move(events);
     if (answer) message["answer"] = *answer;
-    queue_.push_back({.text = message.dump(-1, ' ', false, json::error_handler_t::replace)});
+    look_sender::update looks = looks_.next(snapshot.pictures, fresh);
+    std::string text = message.dump(-1, ' ', false, json::error_handler_t::replace);
+    // The looks go as JSON text made once per gauge and element: spliced in, not parsed.
+    text.pop_back();
+    if (!looks.modules.empty()) text += ",\"modules\":" + looks.modules;
+    if (!looks.gauges.empty()) text += ",\"gauges\":" + looks.gauges;
+    text += '}';
+    queue_.push_back({.text = std::move(text)});
     sent_ = now;
-
-    pictures_sent_.resize(snapshot.pictures.size(), 0);
-    for (std::size_t i = 0; i < snapshot.pictures.size(); ++i) {
-        const auto& p = snapshot.pictures[i];
-        if (!p || pictures_sent_[i] == p->version()) continue;
-        bool patches = p->base() != 0 && pictures_sent_[i] == p->base();
-        queue_.push_back({.binary = true, .bytes = patches ? p->patch() : p->whole()});
-        pictures_sent_[i] = p->version();
+    for (std::vector<uint8_t>& bitmap : looks.bitmaps) {
+        queue_.push_back({.binary = true, .bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bitmap))});
     }
 }
 

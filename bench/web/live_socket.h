@@ -4,6 +4,7 @@
 // was sent last, so a page that reads slowly gets fewer, newer states, never a queue.
 #pragma once
 
+#include "bench/web/gauge_pictures.h"
 #include "bench/web/server_core.h"
 
 #include <boost/beast/core/flat_buffer.hpp>
@@ -41,7 +42,8 @@ private:
     // A request refused, answered after the requests before it.
     void refuse(const nlohmann::json& id, const refusal& refused);
     // What changed since the last message to this page, up to `now`, as messages queued:
-    // the state (with the answer to a request, if any), then each new picture.
+    // the state (with the answer to a request, if any, and the gauges' new looks), then
+    // the bitmaps of modules the page has not had.
     void queue_update(const std::shared_ptr<const panel_view>& now, const nlohmann::json* answer);
     void write_next();
 
@@ -55,7 +57,7 @@ private:
     // each answer carries the state it made.
     std::size_t asked_ = 0;
     std::shared_ptr<const panel_view> sent_;      // the state this page has
-    std::vector<uint64_t> pictures_sent_;         // the picture version it has of each gauge
+    look_sender looks_;                           // what it has of each gauge's look
     uint64_t events_sent_ = 0;                    // the number of the last key event it has
 };
 

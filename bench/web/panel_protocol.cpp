@@ -409,7 +409,7 @@ std::string panel_answer::http_text() const {
 
 // ---- The protocol ----
 
-panel_protocol::panel_protocol(live_panel& panel) : panel_(panel) {
+panel_protocol::panel_protocol(live_panel& panel, layer_painter painter) : panel_(panel), pictures_(std::move(painter)) {
     panel_.on_change([this](const std::shared_ptr<const panel_snapshot>& s) { take(s); });
 }
 
@@ -474,7 +474,10 @@ std::shared_ptr<const std::vector<uint8_t>> panel_protocol::gauge_png(int gauge)
         throw request_error(404, "no gauge " + std::to_string(gauge) + " on this panel");
     }
     if (!pictures[gauge]) throw request_error(404, "that gauge has no picture yet");
-    return pictures[gauge]->png();
+    if (!pictures_.paints()) {
+        throw request_error(501, "the Linux bench draws pictures: this one has no renderer, and its page draws every gauge itself");
+    }
+    return pictures_.gauge(*pictures[gauge]);
 }
 
 std::shared_ptr<const std::vector<uint8_t>> panel_protocol::background_png(int window) {

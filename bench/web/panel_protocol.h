@@ -93,8 +93,10 @@ struct panel_answer {
 
 class panel_protocol {
 public:
-    // The panel's only listener while this lives.
-    explicit panel_protocol(live_panel& panel);
+    // The panel's only listener while this lives. `painter` paints a gauge's layers for
+    // picture.png and the editor's palette (the renderer, natively); without one,
+    // picture.png is refused with 501 and the palette shows each module's background.
+    explicit panel_protocol(live_panel& panel, layer_painter painter = {});
     ~panel_protocol();
     panel_protocol(const panel_protocol&) = delete;
     panel_protocol& operator=(const panel_protocol&) = delete;
@@ -110,12 +112,13 @@ public:
     // may, and then waits for the panel. Throws what refusal_of maps.
     panel_answer run(panel_request what, const nlohmann::json& request, client_id client = LOCAL_CLIENT);
 
-    // A gauge's latest picture, and a window's background bitmap, from the latest view: 404
-    // for a gauge or window the panel lacks, or a window without a background.
+    // A gauge's latest picture, painted now (501 without a painter), and a window's
+    // background bitmap, from the latest view: 404 for a gauge or window the panel lacks,
+    // or a window without a background.
     std::shared_ptr<const std::vector<uint8_t>> gauge_png(int gauge) const;
     std::shared_ptr<const std::vector<uint8_t>> background_png(int window);
     // A module the bench has, at rest; 404 for one it lacks. Drawn the first time with the
-    // panel's renderer, on the panel; kept_module_png has it without the panel once made.
+    // painter, on the panel; kept_module_png has it without the panel once made.
     std::shared_ptr<const std::vector<uint8_t>> module_png(const std::string& module);
     std::shared_ptr<const std::vector<uint8_t>> kept_module_png(const std::string& module) const;
 

@@ -8,7 +8,7 @@
 // HTTP (every error a 4xx answer with one line of JSON, {"error": "..."}):
 //   GET  /api/panel                    the layout, gauges, areas, variables, event names, identity
 //   GET  /api/state?after=V&events=N   the state once newer than version V (waits up to 1 s)
-//   GET  /api/gauges/ID/picture.png    a gauge's latest picture
+//   GET  /api/gauges/ID/picture.png    a gauge's latest picture, painted by the painter given (else 501)
 //   POST /api/mouse                    {"gauge", "action": down|repeat|move|up, "x", "y" | "area" | "points"}
 //   POST /api/variable                 {"token", "value" | "word"} or {"name", "value"}
 //   POST /api/control                  {"action": pause|run|step|night|day|reset|approach}
@@ -17,25 +17,32 @@
 //
 // The live socket, GET /api/live as a WebSocket (same Host and Origin only):
 //   server to page, text: one JSON object each, "type" says which.
-//     {"type": "hello", "identity": I, ...the whole state..., "events": [...]}
-//         first, and again whenever the identity changes (the panel was loaded afresh:
-//         read /api/panel again); then every gauge's whole picture.
+//     {"type": "hello", "identity": I, ...the whole state..., "events": [...], "scene",
+//      "modules", "gauges"} first, and again whenever the identity changes (the panel
+//         was loaded afresh: read /api/panel again). "scene": the panel grey and the
+//         background's night light; "modules": each module a gauge shows, once (its
+//         size, each element's fixed part, its bitmaps by id with their index); "gauges":
+//         {"ID": {"v": version, "m": module index, "e": [each element's state]}}.
 //     {"type": "state", "version": V, "cycle": C, ...what changed...}
 //         as each cycle ends, only what changed since the last message: a field of the
 //         state when it changed (paused, night, rate, ...), of its lists only the changed
 //         entries ("variables" and "model" entries carry their token or name; "pictures"
-//         goes as {"ID": version}), "events" with the key events not sent yet. Then the
-//         new pictures, one binary message each.
+//         goes as {"ID": version}), "events" with the key events not sent yet, "modules"
+//         the page has not had, and "gauges" whose version changed: a gauge whose look
+//         the page has as {"v": V, "e": {"INDEX": state, ...}} with only the elements
+//         that changed, else whole, as in the hello.
 //         An answer to a request is such a message with "answer": {"id": its id, and
 //         for a mouse request "area", "calls", "events_sent"}, sent at once with the state
-//         after the request; its new pictures follow it, before the next cycle.
+//         after the request.
 //     {"type": "error", "id": its id, "status": 4xx, "error": "..."}  a request refused.
-//   server to page, binary: a picture (wire_picture.h): 48 bytes of header, little-endian
-//     u32 kind (1), u32 gauge id, u64 version, u64 base (0: whole picture; else the
-//     version it changes), u32 picture width, height, u32 x, y, width, height of the
-//     rectangle; then its RGBA pixels, not premultiplied, row by row. A page applies a
-//     rectangle onto the picture it shows; the server sends one only onto the version it
-//     knows the page has.
+//   server to page, binary: a bitmap (gauge_pictures.h), after the text that lists it:
+//     u32 kind (2), u32 its index, little-endian; then its PNG file (8-bit RGB, pure black
+//     kept: an element's flag 1 makes it see-through where the page draws it).
+//   An element's state: null when it draws nothing; else "l" its light (1 by day), and
+//     for a bitmap "m" its flags 1 and 0x80 as they stand, a needle's bearing "a" (degrees
+//     clockwise from straight up), a slider's "dx", "dy" (whole pixels), an icon's frame
+//     "f"; for a string its text "t", weight "w", colours "fg" and "bg" (0xRRGGBB; null:
+//     no fill).
 //   page to server, text: {"type": "mouse" | "variable" | "control" | "layout" | "save",
 //     "id": any, and the fields of the matching POST's body (/api/layout, /api/layout/save)}.
 //     A layout edit's answer holds the new description as "description"; a save's, what

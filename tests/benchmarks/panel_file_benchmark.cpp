@@ -126,7 +126,7 @@ void live_edit(benchmark::State& state) {
     std::ostringstream quiet;
     bench::web::live_panel panel({.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(), .values_file = {},
                                   .layout = bench::read_panel_config(TWIN), .cycles_per_second = 18},
-                                 bench::web::renderer_painter(), quiet);
+                                 bench::web::element_painter(), quiet);
     bench::web::panel_protocol protocol(panel);
     int x = 0;
     for (auto _ : state) {
@@ -157,7 +157,7 @@ void compose_most_windows(benchmark::State& state) {
         bench::gauge_instance gauge(*g.module->module, host);
         gauge.initialize();
         gauge.update_cycle();
-        pictures.emplace(g.module, g.module->drawer->draw(gauge, bench::view::day));
+        pictures.emplace(g.module, bench::renderer(*g.module->bitmaps, quiet).draw(gauge, bench::view::day));
         gauge.kill();
     }
     std::vector<bench::screen_window> windows(scene.windows.size());

@@ -1,8 +1,12 @@
 // What the live preview costs (native only: build/native/tests/preview_benchmarks):
-// - click_to_picture: a click sent over the live socket to the gauge's new picture back,
-//   with the panel cycling; it must stay well under one 60 Hz frame, 16.7 ms;
-// - cycle_every_gauge_changing: one whole cycle of a panel of twenty gauges with every
-//   gauge's picture new in it, on the one thread that runs them (at most 3 ms);
+// - click_to_picture: a click sent over the live socket to the gauge's new look back (its
+//   elements' states in the answer), with the panel cycling; well under one 60 Hz frame;
+// - cycle_every_gauge_changing/gauges:N: one whole cycle of a panel of the twenty gauges
+//   repeated to N, every gauge's look new in it, on the one thread that runs them, with the
+//   socket's message of what changed made as for one page; the count at which it passes
+//   1/18 s is where one core no longer keeps 18 cycles a second;
+// - hello/gauges:N: the socket's first messages to a page (the hello and each module's
+//   bitmaps) for the same panels: their bytes, and the time to make them;
 // - panel_request_in_a_crowd: a normal GET /api/panel on a connection of its own while 64
 //   slow clients (a header line or a body byte now and then) and N watchers of
 //   GET /api/state are connected, the panel cycling or paused; its median, p90 and worst
@@ -15,6 +19,7 @@
 //   connected, and with N resets waiting for the panel besides (within a second).
 #include "bench/core/panel_config.h"
 #include "bench/sim/tokens.h"
+#include "bench/web/gauge_pictures.h"
 #include "bench/web/server.h"
 #include "tests/bench_process.h"
 #include "tests/resource_files.h"
@@ -23,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -64,7 +70,7 @@ int gauge_id(const bench::web::live_panel& panel, const std::string& name) {
 
 // The default panel served on a loopback port of its own, cycling as `bench serve` does.
 struct served {
-    served() : panel(options(bench::read_panel_config(SOURCE_DIR "/resources/panel/default.cfg")), bench::web::renderer_painter(), quiet),
+    served() : panel(options(bench::read_panel_config(SOURCE_DIR "/resources/panel/default.cfg")), bench::web::element_painter(), quiet),
                protocol(panel), server(protocol, {.listen = "127.0.0.1", .port = 0}) {
         server.bind();
         panel.start();
@@ -94,18 +100,16 @@ void click_to_picture(benchmark::State& state) {
     page.next_layer().set_option(tcp::no_delay(true));
     page.handshake("127.0.0.1", "/api/live");
     beast::flat_buffer buffer;
-    uint64_t shown = 0;  // the newest version of the transponder's picture read
+    uint64_t shown = 0;  // the newest version of the transponder's look read
+    const std::string key = std::to_string(transponder);
     auto read_one = [&] {
         buffer.clear();
         page.read(buffer);
-        if (!page.got_binary() || buffer.size() < 16) return;
-        const auto* h = static_cast<const uint8_t*>(buffer.data().data());
-        uint32_t id = h[4] | h[5] << 8 | h[6] << 16 | uint32_t{h[7]} << 24;
-        uint64_t version = 0;
-        for (int i = 7; i >= 0; --i) version = version << 8 | h[8 + i];
-        if (id == static_cast<uint32_t>(transponder)) shown = std::max(shown, version);
+        if (page.got_binary()) return;
+        json m = json::parse(beast::buffers_to_string(buffer.data()));
+        if (m.contains("gauges") && m["gauges"].contains(key)) shown = std::max(shown, m["gauges"][key]["v"].get<uint64_t>());
     };
-    read_one();  // the hello, then every whole picture
+    read_one();  // the hello, with every gauge's look
     while (shown == 0) read_one();
     std::string down = json{{"type", "mouse"}, {"gauge", transponder}, {"action", "down"}, {"area", 1}}.dump();  // tens up
     std::string up = json{{"type", "mouse"}, {"gauge", transponder}, {"action", "up"}}.dump();
@@ -120,16 +124,16 @@ void click_to_picture(benchmark::State& state) {
     page.close(websocket::close_code::normal);
 }
 
-// Twenty gauges on one window: the default panel's, or, where the bench has fewer modules
-// yet, those it has, each placed again until there are twenty.
-bench::panel_config twenty_gauges() {
+// `count` gauges on one window: the default panel's twenty, or, where the bench has fewer
+// modules yet, those it has, each placed again until there are as many.
+bench::panel_config repeated_gauges(std::size_t count) {
     bench::panel_config layout = bench::read_panel_config(SOURCE_DIR "/resources/panel/default.cfg");
     std::vector<bench::gauge_placement> present;
     for (const auto& g : layout.windows[0].gauges) {
         if (std::filesystem::exists(resource_files::shipped_dir() / (g.file + ".gau"))) present.push_back(g);
     }
     std::vector<bench::gauge_placement> twenty;
-    for (int i = 0; !present.empty() && twenty.size() < 20; ++i) {
+    for (int i = 0; !present.empty() && twenty.size() < count; ++i) {
         bench::gauge_placement g = present[i % present.size()];
         g.slot = i;
         twenty.push_back(g);
@@ -139,7 +143,10 @@ bench::panel_config twenty_gauges() {
 }
 
 void cycle_every_gauge_changing(benchmark::State& state) {
-    bench::web::live_panel panel(options(twenty_gauges()), bench::web::renderer_painter(), quiet);
+    bench::web::live_panel panel(options(repeated_gauges(static_cast<std::size_t>(state.range(0)))),
+                                 bench::web::element_painter(), quiet);
+    bench::web::look_sender page;
+    page.next(panel.snapshot()->pictures, true);
     std::vector<uint32_t> read;
     std::vector<std::string> units;
     for (const bench::web::listed_variable& v : panel.snapshot()->description->variables) {
@@ -178,11 +185,8 @@ void cycle_every_gauge_changing(benchmark::State& state) {
             panel.run_cycle();
         }
         auto after = panel.snapshot();
-        for (std::size_t i = 0; i < after->pictures.size(); ++i) {
-            if (after->pictures[i] == before->pictures[i]) continue;
-            pictures += 1;
-            bytes += static_cast<double>(after->pictures[i]->patch()->size());
-        }
+        for (std::size_t i = 0; i < after->pictures.size(); ++i) pictures += after->pictures[i] != before->pictures[i];
+        bytes += static_cast<double>(page.next(after->pictures, false).gauges.size());
         if (magnetos >= 0) panel.mouse({.gauge = magnetos, .action = bench::web::mouse_action::up});
         ++n;
     }
@@ -190,6 +194,22 @@ void cycle_every_gauge_changing(benchmark::State& state) {
     state.counters["gauges"] = static_cast<double>(panel.gauge_count());
     state.counters["new_pictures"] = benchmark::Counter(pictures, benchmark::Counter::kAvgIterations);
     state.counters["wire_KiB"] = benchmark::Counter(bytes / 1024, benchmark::Counter::kAvgIterations);
+}
+
+void hello(benchmark::State& state) {
+    bench::web::live_panel panel(options(repeated_gauges(static_cast<std::size_t>(state.range(0)))),
+                                 bench::web::element_painter(), quiet);
+    auto snapshot = panel.snapshot();
+    double bytes = 0;
+    for (auto _ : state) {
+        bench::web::look_sender page;
+        bench::web::look_sender::update first = page.next(snapshot->pictures, true);
+        bytes = static_cast<double>(first.modules.size() + first.gauges.size());
+        for (const auto& b : first.bitmaps) bytes += static_cast<double>(b.size());
+        benchmark::DoNotOptimize(first);
+    }
+    state.counters["gauges"] = static_cast<double>(panel.gauge_count());
+    state.counters["looks_KiB"] = bytes / 1024;
 }
 
 // Clients that hold the server's attention without asking much of it, on a thread of
@@ -449,7 +469,8 @@ void interrupt_to_exit(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(click_to_picture)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(cycle_every_gauge_changing)->Unit(benchmark::kMillisecond);
+BENCHMARK(cycle_every_gauge_changing)->Arg(20)->Arg(200)->Arg(1000)->ArgName("gauges")->Unit(benchmark::kMillisecond);
+BENCHMARK(hello)->Arg(20)->Arg(200)->Arg(1000)->ArgName("gauges")->Unit(benchmark::kMillisecond);
 BENCHMARK(panel_request_in_a_crowd)->ArgsProduct({{220}, {0, 1}})->ArgNames({"watchers", "paused"})
     ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 BENCHMARK(request_during_reset)->Arg(0)->Arg(1)->ArgName("reset")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);

@@ -38,11 +38,11 @@ struct drawn_gauge {
     std::string name;
     bench::gauge_module* module = nullptr;
     std::unique_ptr<bench::gauge_instance> instance;
-    bench::renderer* renderer = nullptr;
+    std::unique_ptr<bench::renderer> renderer;
 };
 
 // Every built gauge with its .gau beside, loaded by the bench's one loader, run twice in
-// cruise, each with its own renderer kept from picture to picture, as the preview keeps them.
+// cruise, each with its own renderer kept from picture to picture.
 struct panel {
     panel() : loader(test_env::gauge_dir(), resource_files::shipped_dir(), host, warnings) {
         // With the sound module found: without it every cycle's load attempt would be timed too.
@@ -53,7 +53,7 @@ struct panel {
             if (!found.module) continue;
             drawn_gauge g{.name = name, .module = found.module,
                           .instance = std::make_unique<bench::gauge_instance>(*found.module->module, host),
-                          .renderer = found.module->drawer.get()};
+                          .renderer = std::make_unique<bench::renderer>(*found.module->bitmaps, warnings)};
             g.instance->initialize();
             g.instance->update_cycle();
             g.instance->update_cycle();

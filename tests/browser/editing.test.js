@@ -8,7 +8,7 @@
 const { test, expect } = require('@playwright/test');
 const fs = require('fs');
 const { startBench, panelCopy } = require('./bench-process');
-const { watchConsole, openPanel, describe, canvasOf, onScreen, region, expectOwnPictures } = require('./page-helpers');
+const { watchConsole, openPanel, describe, boxOf, onScreen, region, expectOwnPictures } = require('./page-helpers');
 
 let bench, copy, file, original, consoleProblems;
 
@@ -39,7 +39,7 @@ const byKey = (panel, window, key) => panel.gauges.find((g) => g.window === wind
 
 // Page pixels to one unit of the gauge's window, across and down.
 async function unitScale(page, g) {
-  const box = await canvasOf(page, g).boundingBox();
+  const box = await boxOf(page, g).boundingBox();
   return { x: box.width / g.box.width, y: box.height / g.box.height, box };
 }
 
@@ -74,7 +74,7 @@ test('a drag moves a gauge by the units the pointer went, and Save writes exactl
   const moved = byKey(panel, map.window, map.key);
   expect(moved.box).toEqual({ ...map.box, ...expected });
   // Drawn there at once, and its line shown.
-  const now = await canvasOf(page, moved).boundingBox();
+  const now = await boxOf(page, moved).boundingBox();
   const windowBox = await page.locator(`.window[data-window="${map.window}"]`).boundingBox();
   expect(Math.abs(now.x - (windowBox.x + expected.x * s.x))).toBeLessThan(1);
   await expect(page.locator('#edit-line')).toHaveText(moved.line_text);
@@ -143,7 +143,7 @@ test('a gauge dragged in from the palette is added where it is dropped, and Dele
   const added = panel.gauges.find((g) => g.window === 0 && g.key === 'gauge15');
   expect(added.name).toBe('QK_Osk_StallWng');
   expect(added.box).toEqual({ x: Math.round(drop.x - gauge.width / 2), y: Math.round(drop.y - gauge.height / 2), width: gauge.width, height: gauge.height });
-  await expect(canvasOf(page, added)).toHaveAttribute('data-picture', /\d+/);
+  await expect(boxOf(page, added)).toHaveAttribute('data-picture', /\d+/);
   expect((await region(page, added)).shown).toBeGreaterThan(0);
   await expect(page.locator('#edit-line')).toHaveText(added.line_text);
 
@@ -156,7 +156,7 @@ test('a gauge dragged in from the palette is added where it is dropped, and Dele
   await page.keyboard.press('Delete');
   panel = await nextLayout(page, panel.layout_version);
   expect(panel.gauges.find((g) => g.window === 0 && g.key === 'gauge15')).toBeUndefined();
-  await expect(page.locator('#stage canvas[data-name="QK_Osk_StallWng"]')).toHaveCount(1);
+  await expect(page.locator('#stage [data-gauge][data-name="QK_Osk_StallWng"]')).toHaveCount(1);
   await save(page);
   expect(fs.readFileSync(file).equals(original), 'added, saved, removed, saved: the file as it was').toBe(true);
 });
@@ -249,7 +249,7 @@ test('leaving with unsaved lines asks first', async ({ page }) => {
   expect(await asked).toBe('beforeunload');
 });
 
-test('an edit from another page: this one rebuilds its canvases by the new ids, and its undo starts afresh', async ({ page, context }) => {
+test('an edit from another page: this one rebuilds its gauges by the new ids, and its undo starts afresh', async ({ page, context }) => {
   let panel = await editCopy(page);
   const other = await context.newPage();
   const otherProblems = watchConsole(other);

@@ -4,7 +4,7 @@
 // anything. These tests share the one bench of playwright.config.js and never edit its
 // layout.
 const { test, expect } = require('@playwright/test');
-const { watchConsole, openPanel, canvasOf, onScreen, region, variable, number, cycleShown, cyclesPass } = require('./page-helpers');
+const { watchConsole, openPanel, boxOf, onScreen, region, variable, number, cycleShown, cyclesPass } = require('./page-helpers');
 
 let panel;
 let consoleProblems;
@@ -35,7 +35,7 @@ test('the page loads every gauge of the default panel', async ({ page }) => {
   const names = new Set([...panel.gauges.map((g) => g.name), ...panel.missing.map((m) => m.name.split('!')[1])]);
   expect(names.size).toBe(20);
   expect(panel.gauges.length).toBeGreaterThanOrEqual(5);
-  await expect(page.locator('#stage canvas')).toHaveCount(panel.gauges.length);
+  await expect(page.locator('#stage [data-gauge]')).toHaveCount(panel.gauges.length);
   await expect(page.locator('#missing li')).toHaveCount(panel.missing.length);
   // The header names the configuration's file, its path on hover.
   await expect(page.locator('#panel-name')).toHaveText(panel.panel.file);
@@ -43,7 +43,7 @@ test('the page loads every gauge of the default panel', async ({ page }) => {
   const screen = await page.locator('#view').boundingBox();
   const scale = [];
   for (const g of panel.gauges) {
-    const box = await canvasOf(page, g).boundingBox();
+    const box = await boxOf(page, g).boundingBox();
     expect(box.x).toBeGreaterThanOrEqual(screen.x - 1);
     expect(box.x + box.width).toBeLessThanOrEqual(screen.x + screen.width + 1);
     scale.push(box.width / g.box.width);
@@ -69,7 +69,7 @@ for (const viewport of [{ width: 1400, height: 850 }, { width: 760, height: 900 
     // The tens knob's up area: 358, 77, 23 x 45.
     const at = await onScreen(page, g, 369, 99);
     await page.mouse.move(at.x, at.y);
-    await expect(canvasOf(page, g)).toHaveClass('cursor-up');
+    await expect(boxOf(page, g)).toHaveClass(/cursor-up/);
     await page.mouse.click(at.x, at.y);
     await expect(variable(page, 38)).toHaveValue('0x1210');
     await expect.poll(async () => (await region(page, g, 350, 50, 40, 34)).hash).not.toBe(tens.hash);
@@ -101,7 +101,7 @@ test('a drag on the throttle strip moves the throttle lever, then the manifold p
   // Throttle 1's strip: 66, 49, 11 x 118; a point y rows down it sends 139 x (118 - y).
   let at = await onScreen(page, quadrant, 71, 100);
   await page.mouse.move(at.x, at.y);
-  await expect(canvasOf(page, quadrant)).toHaveClass('cursor-hand');
+  await expect(boxOf(page, quadrant)).toHaveClass(/cursor-hand/);
   await page.mouse.down();
   at = await onScreen(page, quadrant, 71, 150);
   await page.mouse.move(at.x, at.y, { steps: 8 });

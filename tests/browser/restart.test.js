@@ -1,6 +1,6 @@
 // The page survives the bench: stopped, the status says so and gives no rate; started again
 // on the same port with another panel configuration, the page loads the new panel by
-// itself, every canvas with its own gauge's picture, and says when unsaved layout lines
+// itself, every gauge's box with its own gauge's look, and says when unsaved layout lines
 // went with the bench. The test runs its own bench, twice, on a port of its own.
 const { test, expect } = require('@playwright/test');
 const { startBench, configCopy, panelCopy } = require('./bench-process');

@@ -7,7 +7,7 @@ const { test, expect } = require('@playwright/test');
 const fs = require('fs');
 const path = require('path');
 const { startBench, panelCopy, configCopy, root } = require('./bench-process');
-const { watchConsole, openPanel, describe, canvasOf, onScreen, shownGauges } = require('./page-helpers');
+const { watchConsole, openPanel, describe, boxOf, onScreen, region, shownGauges } = require('./page-helpers');
 
 // Each size with the least scale a gauge may be shown at, and where the side panel starts.
 const SIZES = [
@@ -156,8 +156,8 @@ test.describe('a panel builder\'s twin panel', () => {
     await entry.locator('input').check();
     await expect(div).toBeVisible();
     const g = panel.gauges[quadrant.gauges[0]];
-    await expect(canvasOf(page, g)).toBeVisible();
-    await expect(canvasOf(page, g)).toHaveAttribute('data-picture', /\d+/);
+    await expect(boxOf(page, g)).toBeVisible();
+    await expect(boxOf(page, g)).toHaveAttribute('data-picture', /\d+/);
     await entry.locator('input').uncheck();
     await expect(div).toBeHidden();
   });
@@ -188,7 +188,7 @@ test.describe('a panel builder\'s twin panel', () => {
     // A gauge drawn with a warning on its line: an outline, the warning on hover.
     const warned = panel.gauges.find((g) => panel.warnings.some((w) => w.line === g.line));
     expect(warned).toBeTruthy();
-    await expect(canvasOf(page, warned)).toHaveClass(/warned/);
+    await expect(boxOf(page, warned)).toHaveClass(/warned/);
     const at = await onScreen(page, warned, warned.width / 2, warned.height / 2);
     await page.mouse.move(at.x, at.y);
     await expect(page.locator('#tooltip')).toContainText('matched without regard to case');
@@ -201,7 +201,7 @@ test('fit, 1:1 and zoom, by the buttons and by Ctrl and the wheel; the side pane
   const panel = await describe(page);
   const main = panel.windows[0];
   const transponder = panel.gauges.find((g) => g.name === 'QK_Quill_Transponder');
-  const width = async () => (await canvasOf(page, transponder).boundingBox()).width;
+  const width = async () => (await boxOf(page, transponder).boundingBox()).width;
   const zoomShown = async () => Number((await page.locator('#zoom').textContent()).replace(/[^\d]/g, '')) / 100;
   await expect(page.locator('#fit')).toHaveAttribute('aria-pressed', 'true');
   const fitted = await width();
@@ -256,7 +256,7 @@ test('on a phone the panel takes a pinch to zoom, on any gauge', async ({ browse
       await openPanel(page, test.info().project.use.baseURL);
       const panel = await describe(page);
       const g = panel.gauges.find((x) => x.name === name);
-      const box = await canvasOf(page, g).boundingBox();
+      const box = await boxOf(page, g).boundingBox();
       const session = await context.newCDPSession(page);
       const touch = (type, points) => session.send('Input.dispatchTouchEvent', {
         type, touchPoints: points.map(([x, y], id) => ({ x, y, id })),
@@ -286,7 +286,7 @@ test('the header keeps one line under a long path, and the magneto panel stays o
     await expect(page.locator('#panel-name')).toHaveAttribute('title', `${copy.dir}/panel.cfg`);
     await expectOneLineHeader(page);
     const magnetos = panel.gauges.find((g) => g.name === 'QK_Tarn_Magnetos2');
-    const box = await canvasOf(page, magnetos).boundingBox();
+    const box = await boxOf(page, magnetos).boundingBox();
     expect(box.y + box.height).toBeLessThanOrEqual(850);
     const at = await onScreen(page, magnetos, 177, 120);
     await page.mouse.move(at.x, at.y);
@@ -315,11 +315,11 @@ test('the screen chosen lays the windows out again, and the page draws them wher
       const zoom = stage.width / main.rect.width;  // the main window spans the screen's width
       expect(Math.abs(div.height - main.rect.height * zoom)).toBeLessThan(1);
       for (const g of panel.gauges) {
-        const box = await canvasOf(page, g).boundingBox();
+        const box = await boxOf(page, g).boundingBox();
         expect(Math.abs(box.x - (div.x + g.box.x * main.rect.width / main.units.width * zoom)), g.key).toBeLessThan(1);
         expect(Math.abs(box.width - g.box.width * main.rect.width / main.units.width * zoom), g.key).toBeLessThan(1);
       }
-      await expect(page.locator('#stage canvas:not([data-picture])')).toHaveCount(0);
+      await expect(page.locator('#stage [data-gauge]:not([data-picture])')).toHaveCount(0);
     }
     expect(fs.readFileSync(copy.file, 'latin1'), 'the screen is no part of the file').toBe(
       fs.readFileSync(path.join(root, 'resources', 'panel', 'default.cfg'), 'latin1'));
@@ -328,3 +328,35 @@ test('the screen chosen lays the windows out again, and the page draws them wher
     copy.remove();
   }
 });
+
+// Each window's canvas holds the device's pixels for what it shows, whatever the zoom, so a
+// zoomed gauge is painted afresh at its new size, not scaled up blurred.
+for (const device of [{ width: 1400, height: 850, ratio: 1 }, { width: 1366, height: 768, ratio: 2 }]) {
+  test(`a window's canvas is the device's pixels times the zoom (${device.width} x ${device.height}, ratio ${device.ratio})`, async ({ browser }) => {
+    const context = await browser.newContext({ viewport: { width: device.width, height: device.height }, deviceScaleFactor: device.ratio });
+    const page = await context.newPage();
+    const problems = watchConsole(page);
+    await openPanel(page);
+    const canvas = page.locator('.window canvas.gauges').first();
+    const pixelsPerCssPixel = () => canvas.evaluate((c) => {
+      const r = c.getBoundingClientRect();
+      return [c.width / r.width, c.height / r.height];
+    });
+    const expectDevicePixels = async () => {
+      await expect.poll(async () => (await pixelsPerCssPixel()).map((v) => Math.abs(v - device.ratio) < 0.01)).toEqual([true, true]);
+      await expect(page.locator('#stage [data-gauge]:not([data-picture])')).toHaveCount(0);
+    };
+    await expectDevicePixels();
+    await page.locator('#one-to-one').click();
+    await expectDevicePixels();
+    const transponder = (await describe(page)).gauges.find((g) => g.name === 'QK_Quill_Transponder');
+    const version = await boxOf(page, transponder).getAttribute('data-picture');
+    await page.locator('#zoom-in').click();
+    await page.locator('#zoom-in').click();
+    await expectDevicePixels();
+    await expect(boxOf(page, transponder)).toHaveAttribute('data-picture', version);  // the same look,
+    await expect.poll(async () => (await region(page, transponder)).light).toBeGreaterThan(0);  // painted at the new size
+    expect(problems).toEqual([]);
+    await context.close();
+  });
+}

@@ -4,7 +4,8 @@
 // and hears and drives the panel over the live socket (live.js). The page follows the
 // panel's identity and layout version: whenever either changes (a reset, an edit from any
 // page, the bench restarted with another panel), it reads the layout again and builds
-// its canvases from it, and a picture is shown only on the layout it was sent for.
+// its windows and gauge boxes from it. Each gauge is painted from the states of its elements, which
+// the socket sends as they change; a gauge is painted only in a box of its own module.
 
 import { LiveSocket } from './live.js';
 import { Screen, Tooltip, plural } from './screen.js';
@@ -14,7 +15,6 @@ const EVENT_LOG_LENGTH = 200;
 const SCREENS = [[1024, 768], [1280, 1024], [1600, 1200], [1920, 1080]];
 const SIDE_OPEN_FROM_PX = 1600;  // narrower, the side panel starts closed, leaving the panel the room
 const SIDE_SETTING = 'panel-preview.side';
-const PENDING_PICTURES = 4000;   // held for a layout being read; past it they are asked for afresh
 const ZOOM_STEP = 1.25;
 
 const $ = (id) => document.getElementById(id);
@@ -28,8 +28,6 @@ const page = {
   offered: null,      // a description that waits for the socket to reach it
   loading: false,
   loadAgain: false,
-  pending: [],        // pictures for a layout not built yet: {layout, picture}
-  reopenAfterBuild: false,
   state: {},          // the panel's state as the bench last told it
   version: 0,
   eventsSeen: 0,
@@ -90,7 +88,7 @@ function mouse(makeBody) {
 
 // ---- Following the panel ----
 
-// The socket says which panel and layout its pictures are for from now on.
+// The socket says which panel and layout it speaks of from now on.
 function socketAt(identity, layoutVersion) {
   page.identity = identity;
   page.socketLayout = layoutVersion;
@@ -118,7 +116,7 @@ async function load() {
 }
 
 // A description, read or answered to an edit: built once the socket is at it (so that
-// every picture after it is for its ids), or at once while there is no socket.
+// every look after it is for its ids), or at once while there is no socket.
 function offer(description) {
   const key = layoutKey(description.identity, description.layout_version);
   if (key === page.built) return;
@@ -137,27 +135,11 @@ function build(description) {
   editor.built(description);
   document.body.dataset.identity = description.identity;
   document.body.dataset.layout = String(description.layout_version);
-  const pending = page.pending.splice(0);
-  for (const p of pending) if (p.layout === page.built) showPicture(p.picture);
-  if (page.reopenAfterBuild) {
-    page.reopenAfterBuild = false;
-    page.live.reopen();
-  }
 }
 
-function picture(p) {
-  const now = layoutKey(page.identity, page.socketLayout);
-  if (now === page.built) { showPicture(p); return; }
-  if (page.pending.length >= PENDING_PICTURES) {
-    page.pending = [];
-    page.reopenAfterBuild = true;
-  } else {
-    page.pending.push({ layout: now, picture: p });
-  }
-}
-
-function showPicture(p) {
-  if (!screen.showPicture(p)) page.live.reopen();  // a change to a picture not shown: all afresh
+// A bitmap of a module the socket listed: decoded, then what waited for it is painted.
+function bitmap(buffer) {
+  screen.takeBitmap(buffer);
 }
 
 // The first message on a socket: the whole state, the key events kept, the identity.
@@ -168,12 +150,14 @@ function hello(s) {
   page.version = 0;
   $('events').textContent = '';
   page.eventsSeen = 0;
+  screen.takeLooks(s, true);
   apply(s);
   socketAt(s.identity, s.layout_version);
   if (restarted && lost) showError(`The bench started afresh: the unsaved changes to ${plural(lost, 'line')} of the layout are gone.`);
 }
 
 function state(s) {
+  if (typeof s.version === 'number' && s.version >= page.version) screen.takeLooks(s, false);
   if (!apply(s)) return;
   if (s.answer && s.answer.description) page.offered = s.answer.description;  // an edit's answer: no need to read it again
   if ('layout_version' in s) socketAt(page.identity, s.layout_version);
@@ -563,7 +547,7 @@ async function start() {
       await new Promise((resolve) => setTimeout(resolve, 2000));
     }
   }
-  page.live = new LiveSocket({ hello, state, picture, error: showError, status: connection });
+  page.live = new LiveSocket({ hello, state, bitmap, error: showError, status: connection });
   document.body.dataset.ready = '1';
 }
 

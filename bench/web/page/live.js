@@ -1,13 +1,13 @@
 // The page's line to the bench: the live socket at /api/live, whose messages the bench's
 // server declares (bench/web/server.h). It hands on what the bench pushes (the hello,
-// each change of state, each picture) and sends the page's requests, each answered by a
-// promise. It reconnects by itself when the bench goes away and comes back.
+// each change of state with the gauges' new element states, each module's bitmaps) and
+// sends the page's requests, each answered by a promise. It reconnects by itself when the
+// bench goes away and comes back.
 
 const LIVE_RETRY_MS = 1000;
-const PICTURE_HEADER_BYTES = 48;
 
 export class LiveSocket {
-  // handlers: hello(message), state(message), picture(picture), status(text: null once
+  // handlers: hello(message), state(message), bitmap(ArrayBuffer), status(text: null once
   // connected), error(text) for a refusal no request waits for.
   constructor(handlers) {
     this.handlers = handlers;
@@ -34,7 +34,7 @@ export class LiveSocket {
     });
   }
 
-  // Closes the socket and opens it afresh: the hello and every whole picture come again.
+  // Closes the socket and opens it afresh: the hello and every gauge's look come again.
   reopen() {
     const old = this.socket;
     this.socket = null;
@@ -56,8 +56,7 @@ export class LiveSocket {
 
   receive(data) {
     if (typeof data !== 'string') {
-      const picture = LiveSocket.readPicture(data);
-      if (picture) this.handlers.picture(picture);
+      this.handlers.bitmap(data);
       return;
     }
     const message = JSON.parse(data);
@@ -72,26 +71,5 @@ export class LiveSocket {
     } else if (message.type === 'error') {
       this.handlers.error(message.error);
     }
-  }
-
-  // A binary message: the header's numbers and a view of the rectangle's RGBA pixels.
-  static readPicture(buffer) {
-    if (buffer.byteLength < PICTURE_HEADER_BYTES) return null;
-    const view = new DataView(buffer);
-    if (view.getUint32(0, true) !== 1) return null;
-    const rect = {
-      x: view.getUint32(32, true), y: view.getUint32(36, true),
-      width: view.getUint32(40, true), height: view.getUint32(44, true),
-    };
-    if (buffer.byteLength !== PICTURE_HEADER_BYTES + rect.width * rect.height * 4) return null;
-    return {
-      gauge: view.getUint32(4, true),
-      version: Number(view.getBigUint64(8, true)),
-      base: Number(view.getBigUint64(16, true)),
-      width: view.getUint32(24, true),
-      height: view.getUint32(28, true),
-      rect,
-      pixels: new Uint8ClampedArray(buffer, PICTURE_HEADER_BYTES, rect.width * rect.height * 4),
-    };
   }
 }

@@ -1,14 +1,19 @@
 // The simulator's screen on the page: each window where the layout puts it, over its
-// background, in its order; every gauge as the bench draws it on a canvas of its own; the
-// missing ones as labelled outlines. The screen fits the page, or is shown 1:1 or zoomed.
-// The mouse reaches the gauges as the simulator passes it to them (unless the layout is
-// being edited: editor.js takes it then).
+// background, in its order; its gauges painted from their elements (draw.js) on one
+// canvas a window, at the device's pixels times the zoom, so a zoomed gauge stays sharp;
+// the missing ones as labelled outlines. Over each gauge's box lies one element that
+// carries data-gauge (its id), data-name, data-width and data-height (its own size) and
+// data-picture (the version it shows): the mouse, the editor, scripts and tests find a
+// gauge by it. The screen fits the page, or is shown 1:1 or zoomed. The mouse reaches the
+// gauges as the simulator passes it to them (unless the layout is being edited: editor.js
+// takes it then). Only gauges whose version changed are painted again, in their boxes.
+
+import { Looks } from './draw.js';
 
 const REPEAT_DELAY_MS = 400;   // a held button starts repeating after this
 const REPEAT_EVERY_MS = 110;   // and repeats at this pace
 const MIN_ZOOM = 0.05, MAX_ZOOM = 8;
-const PANEL_GREY = [41, 43, 46];  // a window without bitmap or colour, as bench panel fills it
-const NIGHT_LIGHT = 0.35;         // backgrounds in the dark cockpit, as bench panel --night
+const MAX_CANVAS_SIDE = 8192, MAX_CANVAS_PIXELS = 32 << 20;  // past these a window's canvas is scaled up
 const UNSIZED_MISSING = 40;       // units a side for a missing gauge whose line gives no size
 const STACKED = '(max-width: 800px)';
 
@@ -52,7 +57,11 @@ export class Screen {
     this.tooltip = tooltip;
     this.handlers = handlers;
     this.panel = null;
-    this.canvases = [];           // by gauge id, kept from build to build
+    this.boxes = [];              // the element over each gauge's box, by id, kept from build to build
+    this.drawnAt = [];            // each gauge's box as last laid out or dragged, in window units
+    this.dirty = new Map();       // window number: the ids to paint again, or 'all'
+    this.frame = 0;
+    this.looks = new Looks(() => this.lookReady());
     this.windows = new Map();     // window number: {div, image, title, empty}
     this.missing = [];            // {div, info}
     this.shown = new Map();       // window number: shown or not
@@ -81,30 +90,32 @@ export class Screen {
       if (!numbers.has(number)) { win.div.remove(); this.windows.delete(number); }
     }
     for (const w of panel.windows) this.buildWindow(w);
-    // Canvases follow their ids: a picture keeps its canvas while its gauge keeps its id.
+    // A gauge's box element follows its id: it keeps its element while it keeps its id.
     for (const g of panel.gauges) {
-      let canvas = this.canvases[g.id];
-      if (!canvas) {
-        canvas = document.createElement('canvas');
-        this.attachMouse(canvas);
-        this.canvases[g.id] = canvas;
+      let box = this.boxes[g.id];
+      if (!box) {
+        box = element('div', 'gauge');
+        box.setAttribute('role', 'img');
+        this.attachMouse(box);
+        this.boxes[g.id] = box;
       }
-      if (canvas.dataset.name !== g.name) {
-        canvas.dataset.name = g.name;
-        canvas.setAttribute('aria-label', g.name);
+      if (box.dataset.name !== g.name) {
+        box.dataset.name = g.name;
+        box.setAttribute('aria-label', g.name);
+        delete box.dataset.picture;
       }
-      canvas.dataset.gauge = g.id;
-      canvas.dataset.key = g.key;
-      canvas.dataset.window = g.window;
-      canvas.classList.toggle('warned', this.warnedLines.has(g.line));
-      canvas.style.touchAction = g.areas.some((a) => a.drag) ? 'pinch-zoom' : 'manipulation';
-      if (canvas.width !== g.width || canvas.height !== g.height) {
-        canvas.width = g.width;
-        canvas.height = g.height;
-        delete canvas.dataset.picture;  // cleared: the next picture is a whole one
+      box.dataset.gauge = g.id;
+      box.dataset.key = g.key;
+      box.dataset.window = g.window;
+      box.classList.toggle('warned', this.warnedLines.has(g.line));
+      box.style.touchAction = g.areas.some((a) => a.drag) ? 'pinch-zoom' : 'manipulation';
+      if (box.dataset.width !== String(g.width) || box.dataset.height !== String(g.height)) {
+        box.dataset.width = g.width;
+        box.dataset.height = g.height;
+        delete box.dataset.picture;
       }
     }
-    for (const canvas of this.canvases.splice(panel.gauges.length)) canvas?.remove();
+    for (const box of this.boxes.splice(panel.gauges.length)) box?.remove();
     for (const m of this.missing) m.div.remove();
     this.missing = panel.missing.filter((m) => this.windows.has(m.window) && (m.box || m.x !== null)).map((m) => {
       const div = element('div', m.box ? 'missing' : 'missing unsized', m.name);
@@ -119,7 +130,8 @@ export class Screen {
     // Each window's gauges in their drawing order, then what is missing from it.
     for (const w of panel.windows) {
       const win = this.windows.get(w.number);
-      for (const id of w.gauges) win.div.appendChild(this.canvases[id]);
+      win.div.appendChild(win.canvas);
+      for (const id of w.gauges) win.div.appendChild(this.boxes[id]);
       for (const m of this.missing) if (m.info.window === w.number) win.div.appendChild(m.div);
       win.div.appendChild(win.title);
       win.empty.hidden = w.gauges.length + w.missing.length > 0;
@@ -130,7 +142,9 @@ export class Screen {
   buildWindow(w) {
     let win = this.windows.get(w.number);
     if (!win) {
-      win = { div: element('div', 'window'), image: null, title: element('span', 'window-title'), empty: element('span', 'window-empty') };
+      win = { div: element('div', 'window'), image: null, title: element('span', 'window-title'), empty: element('span', 'window-empty'),
+        canvas: element('canvas', 'gauges') };
+      Object.assign(win.canvas.style, { left: '0', top: '0', width: '100%', height: '100%', pointerEvents: 'none' });
       win.div.dataset.window = w.number;
       win.div.append(win.empty);
       this.stage.appendChild(win.div);
@@ -141,8 +155,7 @@ export class Screen {
     win.title.textContent = title;
     win.empty.textContent = `${title}: no gauges`;
     win.div.style.zIndex = String(w.order + 1);
-    const fill = w.background ? null : (w.background_color || PANEL_GREY);
-    win.fill = fill;
+    win.fill = w.background ? null : (w.background_color || null);
     // The bitmap depends on the screen (file_1024 from 1024 pixels wide on): one address each.
     const source = w.background ? `${w.background}?screen=${this.panel.screen.width}x${this.panel.screen.height}` : null;
     if (!source && win.image) { win.image.remove(); win.image = null; }
@@ -159,14 +172,18 @@ export class Screen {
   }
 
   setNight(night) {
-    for (const win of this.windows.values()) this.paintFill(win, night);
     this.night = night;
+    for (const win of this.windows.values()) this.paintFill(win, night);
   }
 
+  // A window's colour, else the panel grey where it has no bitmap, at the bench's light
+  // for a background at night.
   paintFill(win, night) {
-    const light = night ? NIGHT_LIGHT : 1;
-    win.div.style.backgroundColor = win.fill
-      ? `rgb(${win.fill.map((c) => Math.round(c * light)).join(', ')})` : 'transparent';
+    const scene = this.looks.scene;
+    const light = night ? scene.background_light : 1;
+    const fill = win.fill || (win.image ? null : scene.panel_grey);
+    win.div.style.backgroundColor = fill ? `rgb(${fill.map((c) => Math.round(c * light)).join(', ')})` : 'transparent';
+    if (win.image) win.image.style.filter = night ? `brightness(${light})` : '';
   }
 
   // ---- Where things are ----
@@ -218,13 +235,40 @@ export class Screen {
     return m.box || { x: m.x, y: m.y, width: UNSIZED_MISSING, height: UNSIZED_MISSING };
   }
 
-  // The element that shows an item (a gauge's canvas, a missing outline).
+  // The element that shows an item (the element over a gauge's box, a missing outline).
   itemElement(item) {
-    if (item.kind === 'gauge') return this.canvases[item.id];
+    if (item.kind === 'gauge') return this.boxes[item.id];
     return this.missing.find((m) => m.info.window === item.window && m.info.key === item.key)?.div || null;
   }
 
+  // The element over a gauge's box, by id; null for an id the layout lacks.
+  gaugeBox(id) {
+    return this.boxes[id] || null;
+  }
+
+  // Each shown gauge's box on the page, in CSS pixels of the viewport: {id, name, window,
+  // left, top, width, height}, window by window in drawing order.
+  gaugeRects() {
+    const out = [];
+    for (const w of this.shownWindows()) {
+      for (const id of w.gauges) {
+        const r = this.boxes[id].getBoundingClientRect();
+        out.push({ id, name: this.panel.gauges[id].name, window: w.number, left: r.left, top: r.top, width: r.width, height: r.height });
+      }
+    }
+    return out;
+  }
+
   placeItem(el, w, box) {
+    if (el.dataset.gauge !== undefined && el.classList.contains('gauge')) {
+      // A gauge dragged by the editor is painted where it is dragged to.
+      const id = Number(el.dataset.gauge);
+      const was = this.drawnAt[id];
+      if (!was || was.x !== box.x || was.y !== box.y || was.width !== box.width || was.height !== box.height) {
+        this.drawnAt[id] = { ...box };
+        this.markDirty(w.number, 'all');
+      }
+    }
     const s = this.scaleOf(w);
     el.style.left = `${box.x * s.x}px`;
     el.style.top = `${box.y * s.y}px`;
@@ -296,7 +340,9 @@ export class Screen {
         width: `${w.rect.width * z}px`, height: `${w.rect.height * z}px`,
       });
       this.paintFill(win, this.night);
-      for (const id of w.gauges) this.placeItem(this.canvases[id], w, this.panel.gauges[id].box);
+      this.sizeCanvas(win, w);
+      for (const id of w.gauges) this.placeItem(this.boxes[id], w, this.panel.gauges[id].box);
+      this.markDirty(w.number, 'all');
     }
     for (const m of this.missing) this.placeItem(m.div, this.windowInfo(m.info.window), this.missingBox(m.info));
     this.handlers.laidOut();
@@ -330,45 +376,152 @@ export class Screen {
     this.zoomTo(this.zoom * Math.exp(-e.deltaY * 0.002), e.clientX, e.clientY);
   }
 
-  // ---- Pictures ----
+  // ---- Painting ----
 
-  // A picture, whole or a rectangle of it, as raw pixels: put on the gauge's canvas as it
-  // is. False when it changes a picture the canvas does not show (the caller asks afresh).
-  showPicture(p) {
-    const canvas = this.canvases[p.gauge];
-    if (!canvas) return true;
-    if (p.base !== 0 && canvas.dataset.picture !== String(p.base)) return false;
-    if (p.base === 0 && (canvas.width !== p.width || canvas.height !== p.height)) {
-      canvas.width = p.width;
-      canvas.height = p.height;
+  // A window's canvas at the device's pixels times the zoom, within the browser's limits.
+  sizeCanvas(win, w) {
+    const ratio = (window.devicePixelRatio || 1) * this.zoom;
+    let width = Math.max(1, Math.round(w.rect.width * ratio)), height = Math.max(1, Math.round(w.rect.height * ratio));
+    const over = Math.max(width / MAX_CANVAS_SIDE, height / MAX_CANVAS_SIDE, Math.sqrt(width * height / MAX_CANVAS_PIXELS), 1);
+    width = Math.max(1, Math.floor(width / over));
+    height = Math.max(1, Math.floor(height / over));
+    if (win.canvas.width !== width || win.canvas.height !== height) {
+      win.canvas.width = width;
+      win.canvas.height = height;
     }
-    if (p.rect.width > 0 && p.rect.height > 0) {
-      canvas.getContext('2d').putImageData(new ImageData(p.pixels, p.rect.width, p.rect.height), p.rect.x, p.rect.y);
+  }
+
+  // The live socket's hello (fresh) or state: the gauges whose look changed are painted
+  // again at once (a click's answer shows in the frame it came in), the rest at the next frame.
+  takeLooks(message, fresh) {
+    const changed = this.looks.take(message, fresh);
+    if (fresh) {
+      for (const box of this.boxes) if (box) delete box.dataset.picture;
+      if (this.panel) for (const w of this.panel.windows) this.markDirty(w.number, 'all');
+      this.setNight(this.night);
     }
-    canvas.dataset.picture = String(p.version);
-    return true;
+    if (!this.panel) return;
+    for (const id of changed) {
+      const g = this.panel.gauges[id];
+      const look = this.looks.gauges[id];
+      if (g && look && this.boxes[id]?.dataset.picture !== String(look.v)) this.markDirty(g.window, id);
+    }
+    if (!fresh && changed.length && this.frame) {
+      cancelAnimationFrame(this.frame);
+      this.paintDirty();
+    }
+  }
+
+  takeBitmap(buffer) {
+    this.looks.bitmap(buffer);
+  }
+
+  // A bitmap or the faces came: every gauge not yet painted is tried again.
+  lookReady() {
+    if (!this.panel) return;
+    for (const g of this.panel.gauges) {
+      const look = this.looks.gauges[g.id];
+      if (look && this.boxes[g.id]?.dataset.picture !== String(look.v)) this.markDirty(g.window, g.id);
+    }
+  }
+
+  markDirty(number, what) {
+    const was = this.dirty.get(number);
+    if (what === 'all' || was === 'all') this.dirty.set(number, 'all');
+    else if (was) was.add(what);
+    else this.dirty.set(number, new Set([what]));
+    if (!this.frame) this.frame = requestAnimationFrame(() => this.paintDirty());
+  }
+
+  paintDirty() {
+    this.frame = 0;
+    if (!this.panel) { this.dirty.clear(); return; }
+    const dirty = this.dirty;
+    this.dirty = new Map();
+    for (const [number, what] of dirty) {
+      const w = this.windowInfo(number);
+      const win = this.windows.get(number);
+      if (!w || !win) continue;
+      this.paintWindow(w, win, what);
+    }
+  }
+
+  // Where a gauge is painted, in window units: as laid out, or where the editor drags it.
+  paintedBox(id) {
+    return this.drawnAt[id] || this.panel.gauges[id].box;
+  }
+
+  // Paints the dirty gauges' boxes of one window again (or all of it): each box cleared and
+  // every gauge that meets it painted in drawing order, clipped to it.
+  paintWindow(w, win, what) {
+    const ctx = win.canvas.getContext('2d');
+    const sx = win.canvas.width / w.units.width, sy = win.canvas.height / w.units.height;
+    const boxes = [];
+    if (what === 'all') {
+      boxes.push({ x: 0, y: 0, width: win.canvas.width, height: win.canvas.height });
+    } else {
+      for (const id of what) {
+        if (this.panel.gauges[id]?.window !== w.number) continue;
+        const b = this.paintedBox(id);
+        const x0 = Math.max(0, Math.floor(b.x * sx)), y0 = Math.max(0, Math.floor(b.y * sy));
+        const x1 = Math.min(win.canvas.width, Math.ceil((b.x + b.width) * sx)), y1 = Math.min(win.canvas.height, Math.ceil((b.y + b.height) * sy));
+        if (x1 > x0 && y1 > y0) boxes.push({ x: x0, y: y0, width: x1 - x0, height: y1 - y0 });
+      }
+    }
+    const painted = new Set();
+    for (const clip of boxes) {
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.beginPath();
+      ctx.rect(clip.x, clip.y, clip.width, clip.height);
+      ctx.clip();
+      ctx.clearRect(clip.x, clip.y, clip.width, clip.height);
+      for (const id of w.gauges) {
+        const g = this.panel.gauges[id];
+        const b = this.paintedBox(id);
+        if (b.x * sx >= clip.x + clip.width || (b.x + b.width) * sx <= clip.x ||
+            b.y * sy >= clip.y + clip.height || (b.y + b.height) * sy <= clip.y) continue;
+        const drawable = this.looks.drawable(id, g.name);
+        if (!drawable) continue;
+        ctx.save();
+        // The gauge's own pixels onto its box, clipped to it.
+        ctx.setTransform(sx * b.width / g.width, 0, 0, sy * b.height / g.height, b.x * sx, b.y * sy);
+        ctx.beginPath();
+        ctx.rect(0, 0, g.width, g.height);
+        ctx.clip();
+        this.looks.paint(ctx, drawable);
+        ctx.restore();
+        painted.add(id);
+      }
+      ctx.restore();
+    }
+    for (const id of painted) {
+      const v = String(this.looks.gauges[id].v);
+      const box = this.boxes[id];
+      if (box.dataset.picture !== v) box.dataset.picture = v;
+    }
   }
 
   // ---- The mouse, as the simulator passes it to a gauge ----
 
-  attachMouse(canvas) {
+  attachMouse(box) {
     let held = null;  // {area, point, timer, pending: [points], queued}
-    const gauge = () => this.panel.gauges[Number(canvas.dataset.gauge)];
+    const gauge = () => this.panel.gauges[Number(box.dataset.gauge)];
     const point = (g, e) => {
-      const r = canvas.getBoundingClientRect();
+      const r = box.getBoundingClientRect();
       return { x: Math.floor((e.clientX - r.left) * g.width / r.width), y: Math.floor((e.clientY - r.top) * g.height / r.height) };
     };
     // The first child area in list order that holds the point, as the host finds it.
     const areaAt = (g, p) => g.areas.find((a) => p.x >= a.x && p.x < a.x + a.width && p.y >= a.y && p.y < a.y + a.height) || null;
 
-    canvas.addEventListener('pointermove', (e) => {
+    box.addEventListener('pointermove', (e) => {
       const g = gauge();
       if (!g || this.editing) return;
       const p = point(g, e);
       const area = held ? held.area : areaAt(g, p);
-      canvas.classList.toggle('cursor-hand', area?.cursor === 'hand');
-      canvas.classList.toggle('cursor-up', area?.cursor === 'up');
-      canvas.classList.toggle('cursor-down', area?.cursor === 'down');
+      box.classList.toggle('cursor-hand', area?.cursor === 'hand');
+      box.classList.toggle('cursor-up', area?.cursor === 'up');
+      box.classList.toggle('cursor-down', area?.cursor === 'down');
       if (held && held.area.drag) {
         held.pending.push([p.x, p.y]);
         if (!held.queued) {
@@ -385,11 +538,11 @@ export class Screen {
       const text = [g.tooltip, ...(warnings || []).map((m) => `warning: ${m}`)].filter(Boolean).join('\n');
       if (text && !held) this.tooltip.follow(text, e);
     });
-    canvas.addEventListener('pointerleave', () => {
-      if (!held) canvas.classList.remove('cursor-hand', 'cursor-up', 'cursor-down');
+    box.addEventListener('pointerleave', () => {
+      if (!held) box.classList.remove('cursor-hand', 'cursor-up', 'cursor-down');
       this.tooltip.hide();
     });
-    canvas.addEventListener('pointerdown', (e) => {
+    box.addEventListener('pointerdown', (e) => {
       const g = gauge();
       if (!g || this.editing || e.button !== 0 || held) return;
       this.tooltip.hide();
@@ -397,7 +550,7 @@ export class Screen {
       const area = areaAt(g, p);
       if (!area) return;
       e.preventDefault();
-      canvas.setPointerCapture(e.pointerId);
+      box.setPointerCapture(e.pointerId);
       held = { gauge: g.id, area, point: p, timer: 0, pending: [], queued: false };
       this.handlers.mouse(() => ({ gauge: g.id, action: 'down', x: p.x, y: p.y }));
       if (area.repeat) {
@@ -416,8 +569,8 @@ export class Screen {
       held = null;
       this.handlers.mouse(() => ({ gauge: h.gauge, action: 'up' }));
     };
-    canvas.addEventListener('pointerup', release);
-    canvas.addEventListener('pointercancel', release);
-    canvas.addEventListener('lostpointercapture', release);
+    box.addEventListener('pointerup', release);
+    box.addEventListener('pointercancel', release);
+    box.addEventListener('lostpointercapture', release);
   }
 }

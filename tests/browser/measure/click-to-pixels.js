@@ -1,5 +1,5 @@
 // Click to new pixels in the page: from a click's pointerdown on a gauge to its new picture
-// put on the gauge's canvas, and to the next frame after it, over 60 clicks on six gauges
+// painted on the page, and to the next frame after it, over 60 clicks on six gauges
 // (transponder, ADF, COM, NAV, autopilot steppers and the parking brake) in Chromium, at
 // four window sizes. Prints the median and p90 of each. Run after make:
 //   node tests/browser/measure/click-to-pixels.js
@@ -20,14 +20,14 @@ async function measure(page, panel) {
     if (!g) continue;
     // Steppers step on every click; the parking brake toggles.
     const areas = g.areas.filter((a) => a.click && (a.cursor === 'up' || a.cursor === 'down' || name === 'QK_VardoPrk'));
-    const canvas = page.locator(`canvas[data-gauge="${g.id}"]`);
+    const canvas = page.locator(`[data-gauge="${g.id}"]`);
     for (let i = 0; i < CLICKS_PER_GAUGE; ++i) {
       const a = areas[i % areas.length];
       const box = await canvas.boundingBox();
       const x = box.x + (a.x + a.width / 2) * box.width / g.width;
       const y = box.y + (a.y + a.height / 2) * box.height / g.height;
       await page.evaluate((id) => {
-        const c = document.querySelector(`canvas[data-gauge="${id}"]`);
+        const c = document.querySelector(`[data-gauge="${id}"]`);
         const before = c.dataset.picture;
         window.picture = new Promise((resolve) => {
           const watch = new MutationObserver(() => {

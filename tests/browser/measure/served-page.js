@@ -17,7 +17,7 @@ async function openPage(browser, url, viewport) {
   const page = await browser.newPage({ viewport });
   await page.goto(url);
   await page.locator('body[data-ready="1"]').waitFor();
-  await page.waitForFunction(() => document.querySelectorAll('#stage canvas:not([data-picture])').length === 0);
+  await page.waitForFunction(() => document.querySelectorAll('#stage [data-gauge]:not([data-picture])').length === 0);
   return page;
 }
 

@@ -31,7 +31,7 @@ function residentMiB(pid) {
         nextReset += RESET_EVERY_MS;
       }
       if (transponder) {
-        const box = await page.locator(`canvas[data-gauge="${transponder.id}"]`).boundingBox();
+        const box = await page.locator(`[data-gauge="${transponder.id}"]`).boundingBox();
         const a = transponder.areas[resets % transponder.areas.length];
         await page.mouse.click(box.x + (a.x + a.width / 2) * box.width / transponder.width,
           box.y + (a.y + a.height / 2) * box.height / transponder.height);
