@@ -204,6 +204,7 @@ struct options {
     std::optional<int> window = {};
     bench::web::server_options server = {};
     bool read_only = false;
+    std::vector<fs::path> palettes = {};
     std::vector<layout_edit> edits = {};
     bool list = false;
 };
@@ -324,6 +325,14 @@ const option_entry OPTIONS[] = {
      }},
     {"--listen", "ADDR", "the address to serve on (default: 127.0.0.1, this machine only)",
      [](options& o, const std::string&, const std::string& v) { o.server.listen = v; }},
+    {"--palette", "FILE",
+     "another panel configuration whose gauges the page's palette offers, read only (up to 16; "
+     "../panel.original/panel.cfg beside the panel's folder is offered too)",
+     [](options& o, const std::string& f, const std::string& v) {
+         if (o.palettes.size() >= bench::MAX_PALETTES) fail(f + " is given at most " + std::to_string(bench::MAX_PALETTES) + " times");
+         read_panel(v);  // one the reader can take, now rather than when the page asks
+         o.palettes.emplace_back(v);
+     }},
     {"--read-only", nullptr, "refuse to save the layout (the default panel is never saved)",
      [](options& o, const std::string&, const std::string&) { o.read_only = true; }},
     {"-o", "FILE", "the picture to write (render, panel: FILE.png); the configuration to write (layout)",
@@ -371,7 +380,7 @@ const command_entry COMMANDS[] = {
      "FILE it writes FILE (with no edits, byte for byte the input), else the configuration in place, keeping FILE.bak "
      "of it. One line per change on stdout. A gauge removed numbers the window's later gauges down by one, a window "
      "removed the later windows. --list only reads the file and lists its gauge lines."},
-    {"serve", "", {"--dir", "--gau", "--panel", "--values", "--sound", "--screen", "--window", "--port", "--listen", "--read-only"},
+    {"serve", "", {"--dir", "--gau", "--panel", "--values", "--sound", "--screen", "--window", "--port", "--listen", "--read-only", "--palette"},
      false, true, true, serve,
      "shows the panel live in the browser, at http://127.0.0.1:8018/ unless --port N or --listen ADDR say otherwise, over "
      "a systems model of a piston twin, where its layout can be edited and saved (to the --panel file only). Ctrl-C stops it."},
@@ -666,7 +675,8 @@ int layout(const options& o) {
 int serve(const options& o) {
     bench::serve_settings s{.panel_file = o.panel.value_or(bench::default_panel_file()), .layout = *o.layout,
                             .writable = o.panel && !o.read_only, .module_dir = o.dir, .gau_dir = o.gau_dir,
-                            .values_file = o.values_file, .window = o.window, .screen = o.screen, .server = o.server};
+                            .values_file = o.values_file, .window = o.window, .screen = o.screen, .palettes = o.palettes,
+                            .server = o.server};
     return bench::serve(std::move(s));
 }
 

@@ -50,7 +50,8 @@ gauge_painter renderer_painter();
 // The pictures the layout editor shows, PNG, each made once: safe from any thread.
 class editor_pictures {
 public:
-    // A window's background bitmap at its own pixels, pure black see-through.
+    // A window's background bitmap at its own pixels, pure black see-through; made again
+    // when the file was read again.
     std::shared_ptr<const std::vector<uint8_t>> background(const background_bitmap& bitmap);
     // A module kept by its file name: null until at_rest() has made it.
     std::shared_ptr<const std::vector<uint8_t>> module(const std::string& file) const;
@@ -60,7 +61,11 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::map<std::filesystem::path, std::shared_ptr<const std::vector<uint8_t>>> backgrounds_;
+    struct kept_background {
+        std::shared_ptr<const rgb_image> image;  // the bitmap as read: read again (repainted), it is made again
+        std::shared_ptr<const std::vector<uint8_t>> png;
+    };
+    std::map<std::filesystem::path, kept_background> backgrounds_;
     std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> modules_;
 };
 
