@@ -383,6 +383,9 @@ void live_panel::describe_locked(bool loaded) {
             .place = ws.place, .title = w.title, .ident = w.ident, .line = w.line,
             .position = w.position.value_or(DEFAULT_POSITION), .background_color = w.background_color,
             .background = ws.background});
+        out.keys = w;
+        out.keys.gauges.clear();
+        out.keys.unreadable.clear();
         if (ws.background) {
             auto stamp = background_stamps_.find(ws.background->file);
             file_stamp st = stamp == background_stamps_.end() ? file_stamp{} : stamp->second;

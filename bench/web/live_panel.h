@@ -147,6 +147,7 @@ struct described_gauge {
 
 struct described_window {
     window_place place = {};
+    panel_window keys = {};  // the keys as the file gives them (its gauges aside), for the page's form
     std::string title = {}, ident = {};
     int line = 0;
     int position = 0;

@@ -71,6 +71,22 @@ json box_json(const pixel_box& b) { return {{"x", b.x}, {"y", b.y}, {"width", b.
 // A gauge the bench has at rest, at an address of its module file's version.
 std::string module_picture_address(const available_gauge& a) { return "/api/modules/" + a.file + "/picture.png?v=" + a.version; }
 
+// A window's keys that the page edits, as the reader took them: text to show and change,
+// null where the file does not give the key.
+json window_keys_json(const panel_window& w) {
+    auto text_or_null = [](bool given, const std::string& text) { return given ? json(display_text(text)) : json(nullptr); };
+    std::string size = w.width ? std::to_string(*w.width) + (w.height ? "," + std::to_string(*w.height) : "") : "";
+    return {{"size_mm", text_or_null(w.width.has_value(), size)},
+            {"window_pos", text_or_null(w.window_pos.has_value(), w.window_pos ? fraction_pair_text(*w.window_pos) : "")},
+            {"window_size", text_or_null(w.window_size.has_value(), w.window_size ? fraction_pair_text(*w.window_size) : "")},
+            {"position", text_or_null(w.position.has_value(), std::to_string(w.position.value_or(0)))},
+            {"visible", w.visible ? "1" : "0"},
+            {"ident", display_text(w.ident)},
+            {"zorder", text_or_null(w.zorder.has_value(), std::to_string(w.zorder.value_or(0)))},
+            {"file", display_text(w.file)},
+            {"file_1024", display_text(w.file_1024)}};
+}
+
 json description_json(const panel_description& d) {
     json windows = json::array();
     for (const described_window& w : d.windows) {
@@ -87,7 +103,8 @@ json description_json(const panel_description& d) {
                            {"background", w.background ? json("/api/windows/" + std::to_string(place.number) +
                                                               "/background.png?v=" + w.background_version)
                                                        : json(nullptr)},
-                           {"background_color", colour}, {"gauges", w.gauges}, {"missing", missing}});
+                           {"background_color", colour}, {"gauges", w.gauges}, {"missing", missing},
+                           {"keys", window_keys_json(w.keys)}});
     }
     json gauges = json::array();
     for (std::size_t i = 0; i < d.gauges.size(); ++i) {

@@ -11,6 +11,8 @@ const PANEL_GREY = [41, 43, 46];  // a window without bitmap or colour, as bench
 const NIGHT_LIGHT = 0.35;         // backgrounds in the dark cockpit, as bench panel --night
 const UNSIZED_MISSING = 40;       // units a side for a missing gauge whose line gives no size
 const STACKED = '(max-width: 800px)';
+const SMALL_TARGET_PX = 24;       // a click area narrower than this on the page is zoomed to first
+const TOUCH_TARGET_PX = 44;       // and shown this wide
 
 export function plural(n, word, words = `${word}s`) {
   return `${n} ${n === 1 ? word : words}`;
@@ -143,8 +145,8 @@ export class Screen {
     win.div.style.zIndex = String(w.order + 1);
     const fill = w.background ? null : (w.background_color || PANEL_GREY);
     win.fill = fill;
-    // The bitmap depends on the screen (file_1024 from 1024 pixels wide on): one address each.
-    const source = w.background ? `${w.background}?screen=${this.panel.screen.width}x${this.panel.screen.height}` : null;
+    // Its address is the bitmap's as the bench read it: another file, or the same repainted, is another address.
+    const source = w.background || null;
     if (!source && win.image) { win.image.remove(); win.image = null; }
     if (source && (!win.image || win.image.dataset.source !== source)) {
       const image = win.image || element('img', 'background');
@@ -324,6 +326,33 @@ export class Screen {
     this.view.scrollTop += after.top + (point.y - this.origin.y) * this.zoom - clientY;
   }
 
+  // Runs `change` (which moves the screen on the page, or gives it more or less room) at
+  // the zoom it is at, the screen's point under (clientX, clientY) kept there.
+  keepPoint(clientX, clientY, change) {
+    const before = this.stage.getBoundingClientRect();
+    const point = { x: (clientX - before.left) / this.zoom + this.origin.x, y: (clientY - before.top) / this.zoom + this.origin.y };
+    change();
+    if (!this.panel) return;
+    this.zoomMode = 'set';
+    this.layout();
+    const after = this.stage.getBoundingClientRect();
+    this.view.scrollLeft += after.left + (point.x - this.origin.x) * this.zoom - clientX;
+    this.view.scrollTop += after.top + (point.y - this.origin.y) * this.zoom - clientY;
+  }
+
+  // A finger's tap on a click area too small to aim at: zoomed in about it until it is
+  // TOUCH_TARGET_PX across, not pressed. True when it did.
+  zoomForFinger(e, canvas, g, area) {
+    if (e.pointerType !== 'touch') return false;
+    const r = canvas.getBoundingClientRect();
+    const scale = (window.visualViewport?.scale || 1);
+    const side = Math.min(area.width * r.width / g.width, area.height * r.height / g.height);
+    if (side * scale >= SMALL_TARGET_PX || this.zoom >= MAX_ZOOM) return false;
+    this.zoomTo(this.zoom * TOUCH_TARGET_PX / side, e.clientX, e.clientY);
+    this.tooltip.follow('Zoomed in to the gauge: tap again to press', e, 0);
+    return true;
+  }
+
   wheel(e) {
     if (!e.ctrlKey || !this.panel) return;  // a plain wheel scrolls
     e.preventDefault();
@@ -397,6 +426,7 @@ export class Screen {
       const area = areaAt(g, p);
       if (!area) return;
       e.preventDefault();
+      if (this.zoomForFinger(e, canvas, g, area)) return;
       canvas.setPointerCapture(e.pointerId);
       held = { gauge: g.id, area, point: p, timer: 0, pending: [], queued: false };
       this.handlers.mouse(() => ({ gauge: g.id, action: 'down', x: p.x, y: p.y }));
