@@ -78,22 +78,40 @@ async function servedPixels(page, url) {
   }, url);
 }
 
-// A point of window w, in its units, where none of its gauges or outlines lies.
-function emptyPointOf(panel, w) {
+// A point of window w, in its units, where none of its gauges or outlines lies, and not
+// within `reach` units (across, down) of where a selected window's eight handles are.
+function emptyPointOf(panel, w, reach = { x: 2, y: 2 }) {
   const boxes = w.gauges.map((id) => panel.gauges[id].box)
     .concat(panel.missing.filter((m) => m.window === w.number).map((m) => m.box || { x: m.x, y: m.y, width: 40, height: 40 }));
-  for (let y = 2; y < w.units.height; y += 4) {
-    for (let x = 2; x < w.units.width; x += 4) {
-      if (!boxes.some((b) => x >= b.x - 2 && x < b.x + b.width + 2 && y >= b.y - 2 && y < b.y + b.height + 2)) return { x, y };
+  const { width, height } = w.units;
+  const handles = [0, width / 2, width].flatMap((x) => [0, height / 2, height].map((y) => ({ x, y })));
+  const step = Math.max(0.5, Math.min(width, height) / 200);
+  for (let y = 1; y < height - 1; y += step) {
+    for (let x = 1; x < width - 1; x += step) {
+      if (handles.some((h) => Math.abs(h.x - x) <= reach.x && Math.abs(h.y - y) <= reach.y)) continue;
+      if (!boxes.some((b) => x >= b.x - 1 && x < b.x + b.width + 1 && y >= b.y - 1 && y < b.y + b.height + 1)) return { x, y };
     }
   }
   throw new Error(`window ${w.number} has no empty point`);
 }
 
-// Where a point of window w in its units is on the page.
+// Where a point of window w in its units is on the page, the screen scrolled to show it
+// (the zoom is kept in Edit: a point may lie beyond the view).
 async function pointOnPage(page, w, p) {
-  const box = await page.locator(`.window[data-window="${w.number}"]`).boundingBox();
-  return { x: box.x + p.x * box.width / w.units.width, y: box.y + p.y * box.height / w.units.height };
+  const where = async () => {
+    const box = await page.locator(`.window[data-window="${w.number}"]`).boundingBox();
+    return { x: box.x + p.x * box.width / w.units.width, y: box.y + p.y * box.height / w.units.height };
+  };
+  const at = await where();
+  await page.locator('#view').evaluate((view, point) => {
+    const r = view.getBoundingClientRect();
+    const bottom = Math.min(r.bottom, innerHeight), right = Math.min(r.right, innerWidth);
+    const dx = point.x < r.left + 20 || point.x > right - 20 ? point.x - (r.left + right) / 2 : 0;
+    const dy = point.y < r.top + 20 || point.y > bottom - 20 ? point.y - (r.top + bottom) / 2 : 0;
+    view.scrollBy(dx, dy);
+    if (point.y + 20 > innerHeight || point.y < 20) window.scrollBy(0, point.y - innerHeight / 2);
+  }, at);
+  return where();
 }
 
 module.exports = { SIZES, sizeName, headerControl, openEditing, writtenElsewhere, repaint, imagePixels, servedPixels, emptyPointOf, pointOnPage };

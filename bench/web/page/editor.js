@@ -243,12 +243,13 @@ export class Editor {
     this.selection.classList.toggle('of-window', item?.kind === 'window');
     const line = $('edit-line');
     if (!item) {
-      line.textContent = 'Click a gauge or a window to select it; click again at the same point for what lies under it; ' +
-        'drag it to move it, or a handle to resize it (Shift keeps a gauge\'s aspect).';
+      line.textContent = 'Click a gauge or a window to select it; click again for what lies under it.';
+      line.title = 'Drag it to move it, or a handle to resize it (Shift keeps a gauge\'s aspect); the arrow keys nudge it.';
       line.classList.add('dim');
       return;
     }
     line.classList.remove('dim');
+    line.title = '';
     box ||= item.box;
     if (item.kind === 'window') {
       const w = item.info;

@@ -341,7 +341,7 @@ export class Screen {
   }
 
   // A finger's tap on a click area too small to aim at: zoomed in about it until it is
-  // TOUCH_TARGET_PX across, not pressed. True when it did.
+  // TOUCH_TARGET_PX across (or as far as the zoom goes), not pressed. True when it did.
   zoomForFinger(e, canvas, g, area) {
     if (e.pointerType !== 'touch') return false;
     const r = canvas.getBoundingClientRect();
@@ -349,7 +349,6 @@ export class Screen {
     const side = Math.min(area.width * r.width / g.width, area.height * r.height / g.height);
     if (side * scale >= SMALL_TARGET_PX || this.zoom >= MAX_ZOOM) return false;
     this.zoomTo(this.zoom * TOUCH_TARGET_PX / side, e.clientX, e.clientY);
-    this.tooltip.follow('Zoomed in to the gauge: tap again to press', e, 0);
     return true;
   }
 
