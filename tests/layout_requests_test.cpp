@@ -198,6 +198,11 @@ TEST_F(LayoutRequests, AWindowsKeysAreSetAndClearedAndUndoneToTheFilesText) {
     auto set = [&](const char* key, json value) {
         return panel->edit_layout({{"action", "set_window"}, {"window", 1}, {"key", key}, {"value", value}});
     };
+    // The keys as the file gives them, for the page's form: null where it gives none.
+    EXPECT_EQ(first["windows"][1]["keys"], (json{{"size_mm", "330,560"}, {"window_pos", "0.68,0.00"}, {"window_size", "0.32,0.55"},
+                                                 {"position", nullptr}, {"visible", "1"}, {"ident", "RADIO_STACK"},
+                                                 {"zorder", nullptr}, {"file", "twin_radios.bmp"}, {"file_1024", ""}}));
+    EXPECT_EQ(first["windows"][0]["keys"]["size_mm"], "1024") << "one value: the height from the bitmap's aspect";
     EXPECT_EQ(set("size_mm", "300,500")["windows"][1]["units"], (json{{"width", 300}, {"height", 500}}));
     EXPECT_EQ(set("ident", "RADIOS")["windows"][1]["ident"], "RADIOS");
     EXPECT_EQ(set("visible", "0")["windows"][1]["visible"], false);
@@ -208,6 +213,8 @@ TEST_F(LayoutRequests, AWindowsKeysAreSetAndClearedAndUndoneToTheFilesText) {
     json anchored = set("position", "3");
     EXPECT_EQ(anchored["windows"][1]["position"], 3);
     EXPECT_EQ(anchored["windows"][1]["rect"]["x"], 0) << "middle left";
+    EXPECT_EQ(anchored["windows"][1]["keys"]["position"], "3");
+    EXPECT_EQ(anchored["windows"][1]["keys"]["window_pos"], nullptr);
     json cleared = set("ident", nullptr);
     EXPECT_EQ(cleared["windows"][1]["ident"], "");
     EXPECT_EQ(panel->state()["unsaved"], 7) << "size_mm, visible and file changed; zorder and position added; window_pos and ident gone";

@@ -1247,6 +1247,8 @@ std::vector<int> carried_lines(std::string_view before, std::string_view after) 
         return out;
     };
     auto same = [&](const line_range& x, const line_range& y) {
+        std::string_view a = before.substr(x.begin, x.end - x.begin), b = after.substr(y.begin, y.end - y.begin);
+        if (a == b) return true;  // most lines: as they were
         std::size_t i = x.begin, j = y.begin;
         for (;;) {
             while (i < x.end && !kept(before[i])) ++i;

@@ -3,8 +3,13 @@
 // resizes keeping the aspect; undo and redo give back the file's own bytes; a gauge comes
 // from the palette and goes with Delete; the arrow keys nudge; clicks reach the layout, not
 // the gauges; a read-only panel or a file changed on disk is not written, saying why;
-// leaving with unsaved lines asks; an edit from another page rebuilds this one. Each test
-// edits a copy of the twin panel in a scratch folder, served by a bench of its own.
+// leaving with unsaved lines asks; an edit from another page rebuilds this one. At the three
+// window sizes: Delete numbers the later gauges down, a gauge comes from another panel (one
+// the bench offers, one the user picks), the selected line stays whole. And a click picks
+// the topmost under the point, a second the one under it; a run of nudges is one undo
+// step; Edit keeps the zoom; the palette's names are whole; a save the file refuses says
+// why. Each test edits a copy of the twin panel in a scratch folder, served by a bench of
+// its own.
 const { test, expect } = require('@playwright/test');
 const fs = require('fs');
 const { startBench, panelCopy } = require('./bench-process');
@@ -436,6 +441,14 @@ test('a click selects the topmost under the point; a second click the one under 
   await expect(page.locator('#edit-line')).toHaveText(brake.line_text);
   await page.mouse.click(at.x, at.y);
   await expect(page.locator('#edit-line')).toHaveText(omi.line_text);
+  // The attitude selected where only it lies, a click on the brake over it picks the brake.
+  const beside = await onScreen(page, omi, omi.width - 8 * omi.width / omi.box.width, omi.height - 8 * omi.height / omi.box.height);
+  await page.mouse.click(beside.x, beside.y);
+  await expect(page.locator('#edit-line')).toHaveText(omi.line_text);
+  await page.mouse.click(at.x, at.y);
+  await expect(page.locator('#edit-line')).toHaveText(brake.line_text);
+  await page.mouse.click(at.x, at.y);
+  await expect(page.locator('#edit-line')).toHaveText(omi.line_text);
   // A drag from there moves the one selected, not the one on top.
   await drag(page, at, { x: at.x + 30, y: at.y });
   panel = await nextLayout(page, panel.layout_version);
@@ -517,4 +530,20 @@ test('the palette shows each gauge\'s whole name and its size, so that the two e
     await expect(item.locator('.size')).toHaveText('302 x 302');
     expect(await item.evaluate((e) => e.scrollHeight <= e.clientHeight + 1), `${name} whole in its box`).toBe(true);
   }
+});
+
+test('a save the file refuses says why in one line; a hard link split by a save is said', async ({ page }) => {
+  const panel = await editCopyAt(page, { width: 1366, height: 768 });
+  const brake = byName(panel, 'QK_VardoPrk');
+  await clickGauge(page, brake);
+  await page.keyboard.press('ArrowRight');
+  await expect(page.locator('#save')).toHaveText('Save (1 line)');
+  fs.chmodSync(file, 0o444);
+  expect(await save(page)).toMatch(/^Not saved: .*panel\.cfg is read-only: nothing written; make it writable \(chmod u\+w\) to save over it$/);
+  expect(fs.readFileSync(file).equals(original)).toBe(true);
+  fs.chmodSync(file, 0o644);
+  fs.linkSync(file, `${copy.dir}/another name.cfg`);
+  await page.locator('#edit-status').evaluate((e) => { e.textContent = ''; });
+  expect(await save(page)).toMatch(/^Saved panel\.cfg: 1 line changed \(line \d+ gauge12\)\. \/.*\/panel\.cfg had 2 hard links: it is now a file of its own, and the other name keeps the text it had\.$/);
+  expect(fs.readFileSync(`${copy.dir}/another name.cfg`).equals(original), 'the other name keeps its text').toBe(true);
 });

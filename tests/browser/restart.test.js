@@ -45,13 +45,14 @@ for (const size of SIZES) {
       await openPanel(page, bench.url);
       const before = await describe(page, bench.url);
       await expect(page.locator('#status')).toContainText('a second');
-      // An edit not saved, the gauge still selected, a step to undo: all go with the bench.
+      // An edit not saved, the gauge still selected, a step to undo: all go with the bench,
+      // though the new panel has a gauge of the same window and key.
       await openEditing(page);
-      const brake = before.gauges.find((g) => g.name === 'QK_VardoPrk');
-      await canvasOf(page, brake).scrollIntoViewIfNeeded();  // the zoom is kept in Edit: it may lie beyond the view
-      const at = await onScreen(page, brake, brake.width / 2, brake.height / 2);
+      const first = before.gauges.find((g) => g.window === 0 && g.key === 'gauge00');
+      await canvasOf(page, first).scrollIntoViewIfNeeded();  // the zoom is kept in Edit: it may lie beyond the view
+      const at = await onScreen(page, first, first.width / 2, first.height / 2);
       await page.mouse.click(at.x, at.y);
-      await expect(page.locator('#edit-line')).toHaveText(brake.line_text);
+      await expect(page.locator('#edit-line')).toHaveText(first.line_text);
       await page.keyboard.press('ArrowRight');
       await expect(page.locator('#save')).toHaveText('Save (1 line)');
       await expect(page.locator('#undo')).toBeEnabled();
@@ -61,6 +62,7 @@ for (const size of SIZES) {
       bench = await startBench({ panel: `${second.dir}/panel.cfg`, port });
       const after = await describe(page, bench.url);
       expect(after.identity).not.toBe(before.identity);
+      expect(after.gauges.some((g) => g.window === 0 && g.key === 'gauge00')).toBe(true);
       await expect(page.locator('body')).toHaveAttribute('data-identity', after.identity);
       await expect(page.locator('#panel-name')).toHaveAttribute('title', `${second.dir}/panel.cfg`);
       await expect(page.locator('#status')).toHaveText(/^running/);

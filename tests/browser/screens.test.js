@@ -1,8 +1,11 @@
 // The simulator's screen on the page at the sizes panel builders use: every gauge inside
 // the page at a readable scale, the windows where the layout puts them over their
 // backgrounds, titled, in their order, hidden ones toggled from the list, missing and
-// warned gauges drawn as outlines, the header on one line whatever the path; fit, 1:1,
-// zoom and pinch; the side panel closed and remembered; the screen's size chosen.
+// warned gauges drawn as outlines, the header on one line whatever the path and the width,
+// with the count of what is wrong that opens the side panel at it; the virtual cockpits
+// listed; fit, 1:1, zoom and pinch; on a touch screen, rows a finger's width and a tap on a
+// small area zooming to it first; the side panel closed and remembered; the screen's size
+// chosen.
 const { test, expect } = require('@playwright/test');
 const fs = require('fs');
 const path = require('path');
