@@ -35,16 +35,19 @@ export class Header {
     return this.header.scrollWidth > this.header.clientWidth + 0.5;
   }
 
-  // Everything home, then into the menu one group at a time until the line holds.
+  // Everything home, then into the menu one group at a time until the line holds; last,
+  // the status gives up its room.
   fit() {
     for (const { element, parent, next } of [...this.home].reverse()) parent.insertBefore(element, next && next.parentNode === parent ? next : null);
     this.menuButton.hidden = true;
+    this.header.classList.remove('tight');
     if (this.overflows()) {
       this.menuButton.hidden = false;
       for (const { element } of this.home) {
         this.menu.appendChild(element);
         if (!this.overflows()) break;
       }
+      if (this.overflows()) this.header.classList.add('tight');
     }
     if (this.menuButton.hidden) this.openMenu(false);
     document.body.dataset.menu = String(this.menu.children.length);
