@@ -154,6 +154,21 @@ TEST_F(PanelFiles, AFileChangedUnderUnsavedEditsIsOfferedNotLoaded) {
     EXPECT_EQ(panel->state()["disk"]["changed"], 0) << "what is on disk is what was written";
     EXPECT_EQ(panel->save_layout({{"over_changed", true}})["written"], false) << "nothing left to write";
 
+    // Changed again after that save, the backup holding what this panel wrote: written over
+    // again, the backup is theirs now, not the file as it stood before the first save.
+    panel->edit_layout({{"action", "move"}, {"window", 0}, {"key", "gauge00"}, {"x", 32}, {"y", 64}});
+    std::string again = theirs + "; and again\r\n";
+    written_elsewhere(file, again);
+    EXPECT_EQ(panel->save_layout({{"over_changed", true}})["over_changed"], true);
+    EXPECT_EQ(read(fs::path(file) += ".bak"), again);
+    // Gone: written anew, with nothing to keep beside it.
+    fs::remove(fs::path(file) += ".bak");
+    panel->edit_layout({{"action", "move"}, {"window", 0}, {"key", "gauge00"}, {"x", 33}, {"y", 64}});
+    fs::remove(file);
+    EXPECT_EQ(panel->save_layout({{"over_changed", true}})["written"], true);
+    EXPECT_NE(read(file).find("gauge00=QK_Tarn_OMI!QK_Tarn_OMI,  33,  64, 160\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::path(file) += ".bak"));
+
     // Changed again under another edit, and loaded on request: the edit goes.
     panel->edit_layout({{"action", "move"}, {"window", 0}, {"key", "gauge00"}, {"x", 31}, {"y", 64}});
     written_elsewhere(file, theirs);

@@ -717,7 +717,7 @@ void live_panel::with_module(const std::string& file, const std::function<void(c
     auto known = std::ranges::find(available_, file, &available_gauge::file);
     if (known == available_.end()) throw panel_refusal(reason::not_found, "the bench has no gauge module " + excerpt(file, 40));
     gauge_loader::found found = loader_.find({.file = known->file});
-    if (!found.module) throw panel_refusal(reason::not_found, found.reason);
+    if (!found.module) throw panel_refusal(reason::not_found, reason_for_panel(loader_, found.reason, folder_));
     use(*found.module);
 }
 
