@@ -109,7 +109,7 @@ TEST_F(PanelApi, DescribesTheWindowsWhereTheLayoutPutsThem) {
     const json& w0 = d["windows"][0];
     EXPECT_EQ(w0["units"], (json{{"width", 1024}, {"height", main_height}}));
     EXPECT_EQ(w0["rect"], rect_of(0, 768 - main_height, 1024, main_height));
-    EXPECT_EQ(w0["background"], "/api/windows/0/background.png");
+    EXPECT_TRUE(w0["background"].get<std::string>().starts_with("/api/windows/0/background.png?v=")) << w0["background"];
     EXPECT_EQ(w0["ident"], "MAIN_PANEL");
     EXPECT_EQ(w0["line"], 19);
     // The radio stack: window_pos and window_size, fractions of the screen.
@@ -158,7 +158,7 @@ TEST_F(PanelApi, DescribesTheWindowsWhereTheLayoutPutsThem) {
     EXPECT_EQ(d["available"].size(), resource_files::shipped_gauges().size());
     const json* adf = find_by(d["available"], "name", "QK_Tarn_AdfPnl!QK_Tarn_AdfPnl");
     ASSERT_TRUE(adf);
-    EXPECT_EQ((*adf)["picture"], "/api/modules/QK_Tarn_AdfPnl/picture.png");
+    EXPECT_TRUE((*adf)["picture"].get<std::string>().starts_with("/api/modules/QK_Tarn_AdfPnl/picture.png?v=")) << (*adf)["picture"];
     EXPECT_EQ((*adf)["width"], 330);
     EXPECT_EQ(panel->state()["layout_version"], d["layout_version"]);
 }

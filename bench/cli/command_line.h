@@ -25,6 +25,8 @@
 
 namespace bench::cli {
 
+inline constexpr std::size_t MAX_PALETTES = 16;  // --palette given at most this often
+
 // A malformed invocation: one line, exit status 2.
 struct usage_error {
     std::string message;
@@ -88,6 +90,7 @@ struct options {
     std::optional<int> window = {};
     server_address server = {};
     bool read_only = false;
+    std::vector<std::filesystem::path> palettes = {};  // --palette: configurations the page's palette offers
     std::vector<layout_edit> edits = {};
     bool list = false;
 

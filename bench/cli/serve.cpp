@@ -14,6 +14,18 @@
 
 namespace bench {
 
+std::vector<std::filesystem::path> offered_palettes(const std::filesystem::path& panel_file, std::vector<std::filesystem::path> named) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path beside = fs::absolute(panel_file, ec).parent_path().parent_path() / "panel.original" / "panel.cfg";
+    if (ec || !fs::is_regular_file(beside, ec) || fs::equivalent(beside, panel_file, ec)) return named;
+    for (const fs::path& p : named) {
+        if (fs::equivalent(p, beside, ec)) return named;
+    }
+    named.push_back(beside);
+    return named;
+}
+
 int serve(serve_settings settings) {
     if (settings.window && !settings.layout.window(*settings.window)) {
         throw std::runtime_error(settings.panel_file.string() + " has no [" + numbered_key("Window", *settings.window) +
@@ -21,7 +33,8 @@ int serve(serve_settings settings) {
     }
     web::live_options options{.module_dir = settings.module_dir, .gau_dir = settings.gau_dir, .values_file = settings.values_file,
                               .layout = std::move(settings.layout), .cycles_per_second = 18, .panel_file = settings.panel_file,
-                              .writable = settings.writable, .screen = settings.screen, .only_window = settings.window};
+                              .writable = settings.writable, .screen = settings.screen, .only_window = settings.window,
+                              .palettes = offered_palettes(settings.panel_file, settings.palettes)};
     web::server_options server = settings.server;
 
     // Interrupts are taken by one thread that stops the server; every other thread leaves them.

@@ -7,7 +7,8 @@ namespace bench::cli {
 int serve(const options& o) {
     bench::serve_settings s{.panel_file = o.panel_file, .layout = *o.layout,
                             .writable = o.panel && !o.read_only, .module_dir = o.dir, .gau_dir = o.gau_folder(),
-                            .values_file = o.values_file, .window = o.window, .screen = o.screen, .server = o.server};
+                            .values_file = o.values_file, .window = o.window, .screen = o.screen, .palettes = o.palettes,
+                            .server = o.server};
     return bench::serve(std::move(s));
 }
 

@@ -53,6 +53,7 @@ bool temporary_of(const std::basic_string<Char>& candidate, const std::basic_str
 }
 
 [[noreturn]] void refuse(const std::string& message) { throw file_write_error(message); }
+[[noreturn]] void fail(const std::string& message) { throw file_write_error(message, file_write_error::failed); }
 
 // A temporary file's name, the file removed with it unless it was put in place: a member,
 // so that a constructor that throws after making the file removes it too.
@@ -150,18 +151,18 @@ public:
         }
         if (h == INVALID_HANDLE_VALUE) {
             DWORD e = GetLastError();
-            refuse(cannot(t.named, "no file can be made in " + folder_of(t.file).string() + " (" + windows_reason(e) + ")"));
+            fail(cannot(t.named, "no file can be made in " + folder_of(t.file).string() + " (" + windows_reason(e) + ")"));
         }
         temporary_.path = name;
         handle_guard guard{h};
         for (std::size_t done = 0; done < bytes.size();) {
             DWORD n = 0, chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
             if (!WriteFile(h, bytes.data() + done, chunk, &n, nullptr) || n == 0) {
-                refuse(cannot(t.named, "the disk took only part of it (" + windows_reason(GetLastError()) + "); nothing changed"));
+                fail(cannot(t.named, "the disk took only part of it (" + windows_reason(GetLastError()) + "); nothing changed"));
             }
             done += n;
         }
-        if (!FlushFileBuffers(h)) refuse(cannot(t.named, "it could not be flushed to disk (" + windows_reason(GetLastError()) + "); nothing changed"));
+        if (!FlushFileBuffers(h)) fail(cannot(t.named, "it could not be flushed to disk (" + windows_reason(GetLastError()) + "); nothing changed"));
     }
     staged_file(const staged_file&) = delete;
     staged_file& operator=(const staged_file&) = delete;
@@ -174,7 +175,7 @@ public:
             if (exclusive && (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS)) {
                 refuse(file.string() + " appeared while it was being made: nothing written; save again");
             }
-            refuse(cannot(for_, windows_reason(e)));
+            fail(cannot(for_, windows_reason(e)));
         }
         temporary_.path.clear();
     }
@@ -300,7 +301,7 @@ public:
             if (fd_.fd < 0 && errno != EEXIST) break;
         }
         if (fd_.fd < 0) {
-            refuse(cannot(t.named, "no file can be made in " + folder_of(t.file).string() + " (" + std::strerror(errno) + ")"));
+            fail(cannot(t.named, "no file can be made in " + folder_of(t.file).string() + " (" + std::strerror(errno) + ")"));
         }
         temporary_.path = name;
         // Held while it exists, so that another save does not take it for one left by a kill.
@@ -313,14 +314,14 @@ public:
                        std::to_string(like->st.st_gid) + "): nothing written; save it as its owner");
             }
             if (::fchmod(fd_.fd, like->st.st_mode & 07777) != 0) {
-                refuse(cannot(t.named, std::string("its mode cannot be kept (") + std::strerror(errno) + ")"));
+                fail(cannot(t.named, std::string("its mode cannot be kept (") + std::strerror(errno) + ")"));
             }
         }
         if (!write_all(fd_.fd, bytes)) {
-            refuse(cannot(t.named, std::string("the disk took only part of it (") + std::strerror(errno) + "); nothing changed"));
+            fail(cannot(t.named, std::string("the disk took only part of it (") + std::strerror(errno) + "); nothing changed"));
         }
         if (::fsync(fd_.fd) != 0) {
-            refuse(cannot(t.named, std::string("it could not be flushed to disk (") + std::strerror(errno) + "); nothing changed"));
+            fail(cannot(t.named, std::string("it could not be flushed to disk (") + std::strerror(errno) + "); nothing changed"));
         }
     }
     staged_file(const staged_file&) = delete;
@@ -340,7 +341,7 @@ public:
             struct stat there {};
             if (::lstat(file.c_str(), &there) == 0) refuse(file.string() + " appeared while it was being made: nothing written; save again");
         }
-        if (::rename(from.c_str(), file.c_str()) != 0) refuse(cannot(for_, std::strerror(errno)));
+        if (::rename(from.c_str(), file.c_str()) != 0) fail(cannot(for_, std::strerror(errno)));
         temporary_.path.clear();
     }
 

@@ -1214,22 +1214,75 @@ std::vector<line_change> panel_document::changes() const {
     return out;
 }
 
-file_write_report panel_document::save(const std::filesystem::path& file) {
+file_write_report panel_document::save(const std::filesystem::path& file, const save_options& options) {
     // Read as the readers read: a name that became a pipe is not waited on.
     file_bytes on_disk = read_regular_file(file, MAX_CONFIG_BYTES);
-    if (on_disk.result != file_bytes::read || on_disk.bytes != base_.text) {
+    bool changed = on_disk.result != file_bytes::read || on_disk.bytes != base_.text;
+    bool held_whole = on_disk.result == file_bytes::read || on_disk.result == file_bytes::missing;
+    if (changed && !(options.over_changed && held_whole)) {
         std::string how = on_disk.result == file_bytes::missing                                      ? " is gone"
                           : on_disk.result == file_bytes::directory || on_disk.result == file_bytes::not_regular ? " is no longer a regular file"
                           : on_disk.result == file_bytes::unreadable                                  ? " can no longer be read (" + on_disk.why + ")"
+                          : on_disk.result == file_bytes::too_large                                   ? " is larger than " + size_text(MAX_CONFIG_BYTES) + " now"
                                                                                                       : " changed on disk";
         throw panel_changed_error(file.string() + how + " since it was read: nothing written; load it again to edit what it holds now");
     }
     std::optional<backup_copy> backup;
-    if (!backed_up_) backup = backup_copy{fs::path(file) += ".bak", base_.text};
+    if (changed && on_disk.result == file_bytes::read) backup = backup_copy{fs::path(file) += ".bak", on_disk.bytes};  // what another program wrote
+    else if (!changed && !backed_up_) backup = backup_copy{fs::path(file) += ".bak", base_.text};
     file_write_report report = write_file_atomically(file, config_.text, backup);
     backed_up_ = true;
     base_ = config_;
     return report;
+}
+
+std::vector<int> carried_lines(std::string_view before, std::string_view after) {
+    std::vector<line_range> a = lines_of(before), b = lines_of(after);
+    auto kept = [](char c) { return !(c >= '0' && c <= '9') && c != ' ' && c != '\t'; };
+    auto bare = [&](std::string_view text, const line_range& l) {
+        std::string out;
+        for (char c : text.substr(l.begin, l.end - l.begin)) {
+            if (kept(c)) out += c;
+        }
+        return out;
+    };
+    auto same = [&](const line_range& x, const line_range& y) {
+        std::string_view a = before.substr(x.begin, x.end - x.begin), b = after.substr(y.begin, y.end - y.begin);
+        if (a == b) return true;  // most lines: as they were
+        std::size_t i = x.begin, j = y.begin;
+        for (;;) {
+            while (i < x.end && !kept(before[i])) ++i;
+            while (j < y.end && !kept(after[j])) ++j;
+            if (i == x.end || j == y.end) return i == x.end && j == y.end;
+            if (before[i++] != after[j++]) return false;
+        }
+    };
+    std::vector<int> out(a.size() + 1, 0);
+    std::size_t start = 0;
+    while (start < a.size() && start < b.size() && same(a[start], b[start])) {
+        out[start + 1] = static_cast<int>(start + 1);
+        ++start;
+    }
+    std::size_t end_a = a.size(), end_b = b.size();
+    while (end_a > start && end_b > start && same(a[end_a - 1], b[end_b - 1])) {
+        out[end_a] = static_cast<int>(end_b);
+        --end_a, --end_b;
+    }
+    // Between them, in order: each line takes the next one of its kind not passed yet.
+    std::map<std::string, std::vector<std::size_t>> waiting;  // bare text: lines of `after`, last first
+    for (std::size_t j = end_b; j > start; --j) waiting[bare(after, b[j - 1])].push_back(j - 1);
+    std::size_t passed = start;  // lines of `after` before this are taken or passed over
+    for (std::size_t i = start; i < end_a; ++i) {
+        auto found = waiting.find(bare(before, a[i]));
+        if (found == waiting.end()) continue;
+        std::vector<std::size_t>& lines = found->second;
+        while (!lines.empty() && lines.back() < passed) lines.pop_back();
+        if (lines.empty()) continue;
+        out[i + 1] = static_cast<int>(lines.back() + 1);
+        passed = lines.back() + 1;
+        lines.pop_back();
+    }
+    return out;
 }
 
 }  // namespace bench

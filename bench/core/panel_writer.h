@@ -14,7 +14,8 @@
 //
 // Saving goes through the safe writer (file_writer.h): atomic, a regular file only,
 // FILE.bak of the original made before the first overwrite, refused, writing nothing,
-// when the file changed on disk since it was read.
+// when the file changed on disk since it was read, unless asked to write over it (FILE.bak
+// then holds what was on disk).
 #pragma once
 
 #include "bench/core/file_writer.h"
@@ -130,6 +131,20 @@ private:
     std::vector<int> loose_windows_;  // windows whose gauges are not held
 };
 
+// For each line of `before` (numbered from 1, as the reader numbers them), the line of
+// `after` it became, or 0 where it went: the lines the two texts share at their start and
+// at their end, and between them each line matched in order with the next one equal to it
+// but for its digits and blanks. So a line whose numbers changed (a gauge moved, its key
+// renumbered, its window numbered down) is still the same line. Index 0 is unused.
+std::vector<int> carried_lines(std::string_view before, std::string_view after);
+
+struct save_options {
+    // The file on disk is no longer the base (another program changed it, or it is gone):
+    // write over it all the same, FILE.bak holding what it holds now. A file that cannot
+    // be held whole (past the reader's limit, not a regular file) is still refused.
+    bool over_changed = false;
+};
+
 class panel_document {
 public:
     // The configuration as read is the base the changes are told against.
@@ -137,6 +152,8 @@ public:
 
     const panel_config& config() const { return config_; }
     const std::string& text() const { return config_.text; }
+    // The text as last read or saved, which the changes are told against.
+    const std::string& base_text() const { return base_.text; }
 
     // Each throws panel_edit_error: not_found for a window or key the file lacks,
     // malformed for a value past the reader's limits or a line the reader cannot take.
@@ -171,9 +188,10 @@ public:
 
     // Writes the text over `file`, keeping FILE.bak of the base before the first
     // overwrite. Throws panel_changed_error (nothing written) when the file on disk is no
-    // longer the base, panel_write_error when it cannot be written. Afterwards the text
-    // is the new base. The report tells what a user should hear besides (a hard link split).
-    file_write_report save(const std::filesystem::path& file);
+    // longer the base (unless `options` says to write over it), panel_write_error when it
+    // cannot be written. Afterwards the text is the new base. The report tells what a user
+    // should hear besides (a hard link split).
+    file_write_report save(const std::filesystem::path& file, const save_options& options = {});
 
 private:
     // Every edit's text goes through here: within the reader's limits and read back as

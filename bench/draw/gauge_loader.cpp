@@ -78,6 +78,10 @@ std::string shown_reason(std::string reason, const shown_directories& dirs) {
 
 }  // namespace
 
+std::string reason_for_panel(const gauge_loader& loader, const std::string& reason, const std::filesystem::path& panel_folder) {
+    return shown_reason(reason, directories_shown(loader, panel_folder));
+}
+
 gauge_loader::gauge_loader(std::filesystem::path module_dir, std::filesystem::path gau_dir, panel_system& host,
                            std::ostream& warnings)
     : module_dir_(std::move(module_dir)), gau_dir_(std::move(gau_dir)), host_(host), warnings_(warnings) {}

@@ -107,6 +107,10 @@ struct panel_scene {
     std::vector<config_warning> warnings = {};  // the configuration's and the arrangement's, in line order
 };
 
+// A reason the loader gave, its directories named as a missing gauge's reason names them for
+// a panel in `panel_folder`: by their path within it, else by their own names.
+std::string reason_for_panel(const gauge_loader& loader, const std::string& reason, const std::filesystem::path& panel_folder);
+
 // Throws panel_config_error where the layout passes a stated limit. A gauge partly outside
 // its window is warned of with how much of it is cut off.
 panel_scene arrange_panel(const panel_config& config, gauge_loader& loader, background_cache& backgrounds, extent screen);

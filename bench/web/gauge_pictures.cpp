@@ -209,12 +209,14 @@ look_sender::update look_sender::next(std::span<const std::shared_ptr<const publ
 std::shared_ptr<const std::vector<uint8_t>> editor_pictures::background(const background_bitmap& bitmap) {
     {
         std::lock_guard lock(mutex_);
-        if (auto kept = backgrounds_.find(bitmap.file); kept != backgrounds_.end()) return kept->second;
+        auto kept = backgrounds_.find(bitmap.file);
+        if (kept != backgrounds_.end() && kept->second.image == bitmap.image) return kept->second.png;
     }
     // Made outside the lock: two asking at once make it twice, and nobody waits for it.
     auto png = std::make_shared<const std::vector<uint8_t>>(png_of(*bitmap.image, true, png_level::fast));
     std::lock_guard lock(mutex_);
-    return backgrounds_.emplace(bitmap.file, std::move(png)).first->second;
+    backgrounds_[bitmap.file] = {bitmap.image, png};
+    return png;
 }
 
 std::shared_ptr<const std::vector<uint8_t>> editor_pictures::module(const std::string& file) const {

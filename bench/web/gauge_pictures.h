@@ -106,7 +106,8 @@ gauge_painter element_painter();
 class editor_pictures {
 public:
     explicit editor_pictures(layer_painter painter = {}) : painter_(std::move(painter)) {}
-    // A window's background bitmap at its own pixels, pure black see-through.
+    // A window's background bitmap at its own pixels, pure black see-through; made again
+    // when the file was read again.
     std::shared_ptr<const std::vector<uint8_t>> background(const background_bitmap& bitmap);
     // A module kept by its file name: null until at_rest() has made it.
     std::shared_ptr<const std::vector<uint8_t>> module(const std::string& file) const;
@@ -120,7 +121,11 @@ public:
 private:
     layer_painter painter_;
     mutable std::mutex mutex_;
-    std::map<std::filesystem::path, std::shared_ptr<const std::vector<uint8_t>>> backgrounds_;
+    struct kept_background {
+        std::shared_ptr<const rgb_image> image;  // the bitmap as read: read again (repainted), it is made again
+        std::shared_ptr<const std::vector<uint8_t>> png;
+    };
+    std::map<std::filesystem::path, kept_background> backgrounds_;
     std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> modules_;
 };
 

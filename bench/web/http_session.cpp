@@ -62,7 +62,9 @@ void http_session::start() { read_header(); }
 void http_session::read_header() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(core_.limits.header_bytes));
-    parser_->body_limit(core_.limits.body_bytes);
+    // The most any route takes, until the path says which route it is.
+    body_limit_ = core_.routes.largest_body_limit(core_.limits.body_bytes);
+    parser_->body_limit(body_limit_);
     stream_.expires_after(core_.limits.header_time);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
@@ -78,7 +80,12 @@ void http_session::on_header(beast::error_code ec) {
         return refuse(431, "request header too large: at most " + kib(limits.header_bytes) + " and " +
                                std::to_string(limits.header_fields) + " fields");
     }
-    if (ec == http::error::body_limit) return refuse(413, "request body too large: at most " + kib(limits.body_bytes));
+    if (ec == http::error::body_limit) {  // a length past what any route takes: said with its own route's limit
+        std::string path;
+        std::map<std::string, std::string> query;
+        split_target(parser_->get().target(), path, query);
+        return refuse(413, "request body too large: at most " + kib(core_.routes.body_limit(path, limits.body_bytes)));
+    }
     if (ec && quietly_gone(ec)) return;  // closed, or silent too long: nothing to answer
     if (ec) return refuse(400, "malformed request: " + ec.message());
 
@@ -125,6 +132,12 @@ void http_session::on_header(beast::error_code ec) {
             return refuse(415, "send the request body as application/json");
         }
     }
+    // The route's own limit, counted as the body arrives, whether it has a length or is chunked.
+    body_limit_ = core_.routes.body_limit(path, limits.body_bytes);
+    if (auto length = parser_->content_length(); length && *length > body_limit_) {
+        return refuse(413, "request body too large: at most " + kib(body_limit_));
+    }
+    parser_->body_limit(body_limit_);
     if (parser_->is_done()) return answer();
     if (lower_case(req[http::field::expect]) == "100-continue") {
         stream_.expires_after(limits.write_time);
@@ -145,7 +158,7 @@ void http_session::read_body() {
 
 void http_session::on_body(beast::error_code ec) {
     if (ec == http::error::body_limit) {
-        return refuse(413, "request body too large: at most " + kib(core_.limits.body_bytes));
+        return refuse(413, "request body too large: at most " + kib(body_limit_));
     }
     if (ec == http::error::buffer_overflow || ec == http::error::header_limit) {
         return refuse(431, "chunk header or trailer too large: at most " + kib(core_.limits.header_bytes));

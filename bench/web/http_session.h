@@ -56,6 +56,7 @@ private:
     boost::asio::steady_timer wait_timer_;
     std::array<char, 4096> scratch_{};
     std::size_t drained_ = 0;
+    std::size_t body_limit_ = 0;  // of the request being read
 };
 
 }  // namespace bench::web

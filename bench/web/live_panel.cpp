@@ -72,7 +72,7 @@ std::string identity_of(const panel_description& d) {
         f.number(w.place.number).number(w.place.units.width).number(w.place.units.height).box(w.place.rect);
         f.number(w.place.order).number(w.place.visible).text(w.title).text(w.ident).number(w.line).number(w.position);
         f.number(w.background_color ? ((*w.background_color)[0] << 16 | (*w.background_color)[1] << 8 | (*w.background_color)[2]) : -1);
-        f.text(w.background ? w.background->file.string() : "");
+        f.text(w.background ? w.background->file.string() : "").text(w.background_version);
         f.number(static_cast<int64_t>(w.gauges.size()));
         for (std::size_t g : w.gauges) f.number(static_cast<int64_t>(g));
         f.number(static_cast<int64_t>(w.missing.size()));
@@ -99,12 +99,32 @@ std::string identity_of(const panel_description& d) {
         for (const gauge_placement& g : vc.gauges) f.line(g);
     }
     f.number(static_cast<int64_t>(d.available.size()));
-    for (const available_gauge& a : d.available) f.text(a.file).text(a.name).number(a.size.width).number(a.size.height);
+    for (const available_gauge& a : d.available) f.text(a.file).text(a.name).number(a.size.width).number(a.size.height).text(a.version);
+    f.number(static_cast<int64_t>(d.palettes.size()));
+    for (const palette_source& p : d.palettes) f.text(p.name).text(p.file.string());
     f.number(d.read_only).number(static_cast<int64_t>(d.layout_version));
     f.number(static_cast<int64_t>(d.variables.size()));
     for (const listed_variable& v : d.variables) f.number(v.token).number(v.read);
     for (const sim::model_reading& r : d.model) f.text(r.name).text(r.meaning).text(r.unit).number(r.editable);
     return f.hex();
+}
+
+// What the page shows is of this version: new for another file, or the same file changed.
+std::string version_of(const std::filesystem::path& file, uintmax_t size, int64_t written, std::string_view within) {
+    return fingerprint().text(within).text(file.string()).number(static_cast<int64_t>(size)).number(written).hex();
+}
+
+// Why a file the panel was read from cannot be read as a configuration now.
+std::string unreadable_because(const std::filesystem::path& file, const file_bytes& on_disk) {
+    switch (on_disk.result) {
+    case file_bytes::missing: return file.string() + " is gone";
+    case file_bytes::directory:
+    case file_bytes::not_regular: return file.string() + " is no longer a regular file";
+    case file_bytes::too_large: return file.string() + " is larger than " + size_text(MAX_CONFIG_BYTES) + ", the most a panel configuration holds";
+    case file_bytes::unreadable: return file.string() + " cannot be read (" + on_disk.why + ")";
+    case file_bytes::read: break;
+    }
+    return {};
 }
 
 }  // namespace
@@ -126,9 +146,9 @@ void rate_meter::tick(clock::time_point now, bool ran, bool paused) {
 live_panel::live_panel(live_options options, gauge_painter painter, std::ostream& warnings)
     : options_(std::move(options)), painter_(std::move(painter)), warnings_(warnings), model_(host_.variables()),
       loader_(options_.module_dir, options_.gau_dir, host_, warnings_),
-      backgrounds_(options_.panel_file.empty() ? std::filesystem::path(options_.layout.where).parent_path()
-                                               : std::filesystem::absolute(options_.panel_file).parent_path()),
-      document_(options_.layout), screen_(options_.screen) {
+      folder_(options_.panel_file.empty() ? std::filesystem::path(options_.layout.where).parent_path()
+                                          : std::filesystem::absolute(options_.panel_file).parent_path()),
+      backgrounds_(folder_), document_(options_.layout), screen_(options_.screen) {
     if (!(options_.cycles_per_second > 0 && options_.cycles_per_second <= 1000)) options_.cycles_per_second = 18;
     if (!options_.values_file.empty()) read_values_file(options_.values_file);  // fails early on a bad file
     std::lock_guard lock(mutex_);
@@ -136,7 +156,11 @@ live_panel::live_panel(live_options options, gauge_painter painter, std::ostream
     model_.reset();
     load_modules();
     start_new_gauges_locked();
-    for (gauge_module* m : loader_.available()) available_.push_back({m->file, m->name(), m->size});
+    for (gauge_module* m : loader_.available()) {
+        std::filesystem::path gau = loader_.gau_dir() / (m->file + ".gau");
+        file_stamp st = stamp_of(gau);
+        available_.push_back({m->file, m->name(), m->size, version_of(gau, st.size, st.written, "")});
+    }
     history_.remember(layout_version_, document_.text());
     describe_locked(true);
     publish_locked();
@@ -194,7 +218,7 @@ void live_panel::stop() {
 void live_panel::run_thread(std::stop_token stop) {
     using clock = std::chrono::steady_clock;
     const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / options_.cycles_per_second));
-    clock::time_point next{};
+    clock::time_point next{}, next_watch = clock::now() + WATCH_EVERY;
     rate_meter meter(clock::now());
     bool cycling = false;
     std::unique_lock lock(jobs_mutex_);
@@ -212,6 +236,15 @@ void live_panel::run_thread(std::stop_token stop) {
                 if (ran) cycle_locked(true);
                 meter.tick(clock::now(), ran, paused_);
                 measured_rate_ = meter.rate();
+            }
+            if (clock::now() >= next_watch) {
+                try {
+                    check_files();
+                } catch (const std::exception& e) {
+                    std::lock_guard panel(mutex_);
+                    warnings_ << "bench: cannot look at the panel's files: " << e.what() << "\n";
+                }
+                next_watch = clock::now() + WATCH_EVERY;
             }
             next += period;
             if (clock::now() - next > 5 * period) next = clock::now() + period;  // fell behind: do not race to catch up
@@ -256,6 +289,7 @@ panel_config live_panel::shown_config() const {
 
 void live_panel::load_modules() {
     scene_ = arrange_panel(shown_config(), loader_, backgrounds_, screen_);
+    note_backgrounds_locked();
     missing_ = scene_.missing;
     for (const placed_gauge& p : scene_.gauges) {
         gauges_.push_back({.name = p.module->gauge_name(), .window = p.window, .placement = p.placement, .box = p.box, .module = p.module});
@@ -349,6 +383,14 @@ void live_panel::describe_locked(bool loaded) {
             .place = ws.place, .title = w.title, .ident = w.ident, .line = w.line,
             .position = w.position.value_or(DEFAULT_POSITION), .background_color = w.background_color,
             .background = ws.background});
+        out.keys = w;
+        out.keys.gauges.clear();
+        out.keys.unreadable.clear();
+        if (ws.background) {
+            auto stamp = background_stamps_.find(ws.background->file);
+            file_stamp st = stamp == background_stamps_.end() ? file_stamp{} : stamp->second;
+            out.background_version = version_of(ws.background->file, st.size, st.written, d->file.string());
+        }
         for (std::size_t i = 0; i < gauges_.size(); ++i) {
             if (gauges_[i].window == w.number) out.gauges.push_back(i);
         }
@@ -379,6 +421,9 @@ void live_panel::describe_locked(bool loaded) {
     d->warnings = scene_.warnings;
     d->vcockpits = config.vcockpits;
     d->available = available_;
+    for (const std::filesystem::path& p : options_.palettes) {
+        d->palettes.push_back({.name = (p.parent_path().filename() / p.filename()).generic_string(), .file = p});
+    }
     d->read_only = !options_.writable || options_.panel_file.empty();
     d->layout_version = layout_version_;
     for (uint32_t token : listed_tokens_locked()) d->variables.push_back({token, std::ranges::binary_search(tokens_read_, token)});
@@ -468,6 +513,8 @@ panel_state live_panel::state_locked() const {
     s.resets = resets_;
     s.layout_version = layout_version_;
     s.unsaved = unsaved_;
+    s.disk = {.loaded = file_loads_, .changed = file_pending_ ? file_changes_ : 0, .problem = file_problem_};
+    s.backgrounds = backgrounds_version_;
     return s;
 }
 
@@ -513,6 +560,13 @@ std::size_t live_panel::gauge_count() const {
 std::size_t live_panel::missing_count() const {
     std::lock_guard lock(mutex_);
     return missing_.size();
+}
+
+std::vector<const gauge_instance*> live_panel::instances() const {
+    std::lock_guard lock(mutex_);
+    std::vector<const gauge_instance*> out;
+    for (const live_gauge& g : gauges_) out.push_back(g.instance.get());
+    return out;
 }
 
 uint64_t live_panel::version() const {
@@ -663,21 +717,30 @@ void live_panel::with_module(const std::string& file, const std::function<void(c
     auto known = std::ranges::find(available_, file, &available_gauge::file);
     if (known == available_.end()) throw panel_refusal(reason::not_found, "the bench has no gauge module " + excerpt(file, 40));
     gauge_loader::found found = loader_.find({.file = known->file});
-    if (!found.module) throw panel_refusal(reason::not_found, found.reason);
+    if (!found.module) throw panel_refusal(reason::not_found, reason_for_panel(loader_, found.reason, folder_));
     use(*found.module);
 }
 
-std::optional<std::string> live_panel::edit_layout(const layout_edit& edit) {
+edit_outcome live_panel::edit_layout(const layout_edit& edit) {
     std::lock_guard lock(mutex_);
     panel_document before = document_;
     extent screen_before = screen_;
-    std::optional<std::string> added;
+    disk_state disk_before{.loaded = file_loads_, .changed = file_changes_, .problem = file_problem_};
+    bool pending_before = file_pending_;
+    auto undo = [&] {
+        document_ = std::move(before);
+        screen_ = screen_before;
+        file_loads_ = disk_before.loaded;
+        file_pending_ = pending_before;
+        file_problem_ = disk_before.problem;
+    };
+    edit_outcome outcome;
     try {
         switch (edit.action) {
         case layout_edit::kind::move:
         case layout_edit::kind::resize: document_.move(edit.window, edit.key, edit.numbers); break;
         case layout_edit::kind::remove: document_.remove(edit.window, edit.key); break;
-        case layout_edit::kind::add: added = document_.add(edit.window, edit.name, edit.numbers); break;
+        case layout_edit::kind::add: outcome.key = document_.add(edit.window, edit.name, edit.numbers); break;
         case layout_edit::kind::screen:
             if (edit.screen.width < 1 || edit.screen.height < 1 || edit.screen.width > MAX_SCREEN_SIDE || edit.screen.height > MAX_SCREEN_SIDE) {
                 throw panel_refusal(reason::malformed, "a screen's sides lie between 1 and " + std::to_string(MAX_SCREEN_SIDE) + " pixels");
@@ -694,58 +757,251 @@ std::optional<std::string> live_panel::edit_layout(const layout_edit& edit) {
             document_.restore(*text);
             break;
         }
+        case layout_edit::kind::set_window:
+            if (edit.value) document_.set_window_key(edit.window, edit.key, *edit.value);
+            else document_.clear_window_key(edit.window, edit.key);
+            break;
+        case layout_edit::kind::place_window: {
+            // Fractions of the screen the windows are laid out on now.
+            auto fraction = [](double px, int32_t side) { return px / side; };
+            const window_placing& p = edit.place;
+            document_.set_window_key(edit.window, "window_pos",
+                                     fraction_pair_text({fraction(p.x, screen_.width), fraction(p.y, screen_.height)}));
+            if (p.width && p.height) {
+                document_.set_window_key(edit.window, "window_size",
+                                         fraction_pair_text({fraction(*p.width, screen_.width), fraction(*p.height, screen_.height)}));
+            }
+            break;
         }
-        relayout_locked();
+        case layout_edit::kind::add_window: {
+            int number = document_.add_window(edit.title);
+            for (const auto& [key, value] : edit.settings) document_.set_window_key(number, key, value);
+            outcome.window = number;
+            break;
+        }
+        case layout_edit::kind::remove_window: document_.remove_window(edit.window); break;
+        case layout_edit::kind::reload: {
+            if (options_.panel_file.empty()) {
+                throw panel_refusal(reason::forbidden, "this panel was not read from a file of yours: start bench serve with --panel FILE to load one");
+            }
+            std::string problem;
+            std::optional<panel_config> config = file_on_disk_locked(problem);
+            if (!config) throw panel_refusal(reason::conflict, problem + ": nothing loaded; the layout stays as it is");
+            document_ = panel_document(std::move(*config));
+            panel_stamp_.reset();
+            ++file_loads_;
+            file_pending_ = false;
+            file_problem_.clear();
+            break;
+        }
+        }
+        relayout_locked(before.text());
     } catch (const panel_edit_error& e) {
+        undo();  // an edit of several changes goes whole or not at all
         throw panel_refusal(e.what_kind == panel_edit_error::not_found ? reason::not_found : reason::malformed, e.what());
     } catch (const panel_config_error& e) {  // the layout passed a limit: the edit is undone
-        document_ = std::move(before);
-        screen_ = screen_before;
+        undo();
         throw panel_refusal(reason::malformed, e.what());
     }
-    return added;
+    return outcome;
 }
 
-save_result live_panel::save_layout() {
+save_result live_panel::save_layout(const save_options& options) {
     std::lock_guard lock(mutex_);
     if (!options_.writable || options_.panel_file.empty()) {
         throw panel_refusal(reason::forbidden, "this panel is read-only: start bench serve with --panel FILE, without --read-only, to save its layout");
     }
     std::vector<line_change> changes = document_.changes();
-    if (!changes.empty()) {
+    bool over = false;
+    if (options.over_changed) {
+        file_bytes on_disk = read_regular_file(options_.panel_file, MAX_CONFIG_BYTES);
+        over = on_disk.result != file_bytes::read || on_disk.bytes != document_.base_text();
+    }
+    save_result result{.file = options_.panel_file, .written = !changes.empty() || over, .over_changed = over};
+    if (result.written) {
         try {
-            document_.save(options_.panel_file);
+            result.notes = document_.save(options_.panel_file, options).notes;
         } catch (const panel_changed_error& e) {
             throw panel_refusal(reason::conflict, e.what());
         } catch (const panel_write_error& e) {
-            throw panel_refusal(reason::failed, e.what());
+            throw panel_refusal(e.what_kind == panel_write_error::refused ? reason::conflict : reason::failed, e.what());
         }
         unsaved_ = 0;
+        panel_stamp_.reset();  // what is on disk now is read once more, to be sure it is what was written
+        file_pending_ = false;
+        file_problem_.clear();
         changed_locked();  // every page hears that nothing is left unsaved
     }
-    return {.file = options_.panel_file, .written = !changes.empty(), .changes = std::move(changes)};
+    result.changes = std::move(changes);
+    return result;
 }
 
-// The layout arranged again and the live gauges made to match it: a gauge whose line
-// still names its module keeps its instance, a new one is loaded and started, a gone one
+// ---- The files on disk ----
+
+live_panel::file_stamp live_panel::stamp_of(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec) || ec) return {};
+    uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) return {};
+    auto written = std::filesystem::last_write_time(file, ec);
+    if (ec) return {};
+    return {.there = true, .size = size, .written = static_cast<int64_t>(written.time_since_epoch().count())};
+}
+
+void live_panel::check_files() {
+    std::lock_guard lock(mutex_);
+    bool news = false;
+    if (!options_.panel_file.empty()) {
+        file_stamp now = stamp_of(options_.panel_file);
+        if (!panel_stamp_ || *panel_stamp_ != now) {
+            panel_stamp_ = now;  // taken before the bytes are read: a change after it is seen next time
+            news = look_at_file_locked();
+        }
+    }
+    if (look_at_backgrounds_locked()) news = true;
+    if (news) changed_locked();
+}
+
+std::optional<panel_config> live_panel::file_on_disk_locked(std::string& problem) const {
+    file_bytes on_disk = read_regular_file(options_.panel_file, MAX_CONFIG_BYTES);
+    if (on_disk.result != file_bytes::read) {
+        problem = unreadable_because(options_.panel_file, on_disk);
+        return std::nullopt;
+    }
+    try {
+        return parse_panel_config(on_disk.bytes, document_.config().where);
+    } catch (const panel_config_error& e) {
+        problem = e.what();
+        return std::nullopt;
+    }
+}
+
+// True when what the state says of the file changed.
+bool live_panel::look_at_file_locked() {
+    bool was_pending = file_pending_;
+    std::string was_problem = file_problem_;
+    file_bytes on_disk = read_regular_file(options_.panel_file, MAX_CONFIG_BYTES);
+    if (on_disk.result == file_bytes::read && on_disk.bytes == document_.base_text()) {  // touched, or saved by us
+        file_pending_ = false;
+        file_problem_.clear();
+        return was_pending || !was_problem.empty();
+    }
+    std::string problem;
+    std::optional<panel_config> config;
+    if (on_disk.result != file_bytes::read) {
+        problem = unreadable_because(options_.panel_file, on_disk);
+    } else {
+        try {
+            config = parse_panel_config(on_disk.bytes, document_.config().where);
+        } catch (const panel_config_error& e) {
+            problem = e.what();
+        }
+    }
+    if (config && document_.text() == document_.base_text()) {
+        load_file_locked(std::move(*config));
+    } else {
+        ++file_changes_;
+        file_pending_ = true;
+        file_problem_ = problem;
+    }
+    return true;
+}
+
+// Nothing unsaved: the file as it is now becomes the layout, its gauges kept where their
+// lines are.
+void live_panel::load_file_locked(panel_config config) {
+    panel_document before = document_;
+    document_ = panel_document(std::move(config));
+    ++file_loads_;  // before the layout is published: the pages hear both at once
+    file_pending_ = false;
+    file_problem_.clear();
+    try {
+        relayout_locked(before.text());
+    } catch (const panel_config_error& e) {  // it reads, but cannot be laid out: offered as a change
+        document_ = std::move(before);
+        --file_loads_;
+        ++file_changes_;
+        file_pending_ = true;
+        file_problem_ = e.what();
+    }
+}
+
+// The bitmaps shown, each with the stamp it had when it was read (a new one's now).
+void live_panel::note_backgrounds_locked() {
+    std::map<std::filesystem::path, file_stamp> shown;
+    for (const window_scene& ws : scene_.windows) {
+        if (!ws.background) continue;
+        const std::filesystem::path& file = ws.background->file;
+        auto known = background_stamps_.find(file);
+        shown[file] = known != background_stamps_.end() ? known->second : stamp_of(file);
+    }
+    background_stamps_ = std::move(shown);
+}
+
+bool live_panel::look_at_backgrounds_locked() {
+    bool changed = false;
+    for (auto& [file, stamp] : background_stamps_) {
+        file_stamp now = stamp_of(file);
+        if (now == stamp) continue;
+        stamp = now;  // taken before it is read again
+        changed = true;
+    }
+    if (!changed) return false;
+    backgrounds_ = background_cache(folder_);  // every bitmap read afresh, within the budget
+    try {
+        relayout_locked(document_.text(), false);
+    } catch (const panel_config_error& e) {  // a bitmap's new size would take a window past the layout's limit
+        warnings_ << "bench: warning: a background changed on disk is left out: " << e.what() << "\n";
+        return false;
+    }
+    ++backgrounds_version_;
+    return true;
+}
+
+// The layout arranged again and the live gauges made to match it: a gauge whose line is
+// still there and names the same module keeps its instance (its line found again by
+// carried_lines, else by its window and key), a new one is loaded and started, a gone one
 // killed.
-void live_panel::relayout_locked() {
+void live_panel::relayout_locked(std::string_view before, bool new_version) {
     panel_scene scene = arrange_panel(shown_config(), loader_, backgrounds_, screen_);
     std::vector<live_gauge> old = std::move(gauges_);
     gauges_.clear();
+    std::vector<int> carried = carried_lines(before, document_.text());
+    std::map<int, std::size_t> by_line;  // a line of the text now: the old gauge whose line it is
+    std::map<std::tuple<int, std::string, gauge_module*>, std::size_t> by_key;
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        int line = old[i].placement.line;
+        if (line > 0 && static_cast<std::size_t>(line) < carried.size() && carried[line] > 0) by_line.emplace(carried[line], i);
+        by_key.emplace(std::tuple{old[i].window, lower_ascii(old[i].placement.key), old[i].module}, i);
+    }
     std::vector<bool> kept(old.size(), false);
-    for (const placed_gauge& p : scene.gauges) {
-        std::size_t i = 0;
-        while (i < old.size() && (kept[i] || old[i].window != p.window || old[i].module != p.module ||
-                                  lower_ascii(old[i].placement.key) != lower_ascii(p.placement.key))) {
-            ++i;
+    std::vector<std::optional<std::size_t>> match(scene.gauges.size());
+    for (std::size_t n = 0; n < scene.gauges.size(); ++n) {
+        const placed_gauge& p = scene.gauges[n];
+        auto found = by_line.find(p.placement.line);
+        if (found != by_line.end() && !kept[found->second] && old[found->second].module == p.module) {
+            kept[found->second] = true;
+            match[n] = found->second;
         }
-        if (i < old.size()) {
-            kept[i] = true;
-            old[i].placement = p.placement;
-            old[i].box = p.box;
-            if (i != gauges_.size()) old[i].picture.reset();  // its id changes: its pictures go out afresh under the new one
-            gauges_.push_back(std::move(old[i]));
+    }
+    for (std::size_t n = 0; n < scene.gauges.size(); ++n) {  // a line rewritten beyond its numbers: by its key
+        const placed_gauge& p = scene.gauges[n];
+        if (match[n]) continue;
+        auto found = by_key.find(std::tuple{p.window, lower_ascii(p.placement.key), p.module});
+        if (found != by_key.end() && !kept[found->second]) {
+            kept[found->second] = true;
+            match[n] = found->second;
+        }
+    }
+    for (std::size_t n = 0; n < scene.gauges.size(); ++n) {
+        const placed_gauge& p = scene.gauges[n];
+        if (match[n]) {
+            live_gauge& g = old[*match[n]];
+            g.window = p.window;
+            g.placement = p.placement;
+            g.box = p.box;
+            if (*match[n] != gauges_.size()) g.picture.reset();  // its id changes: its pictures go out afresh under the new one
+            gauges_.push_back(std::move(g));
         } else {
             gauges_.push_back({.name = p.module->gauge_name(), .window = p.window, .placement = p.placement, .box = p.box, .module = p.module});
         }
@@ -754,12 +1010,15 @@ void live_panel::relayout_locked() {
         if (!kept[i] && old[i].instance) old[i].instance->kill();
     }
     scene_ = std::move(scene);
+    note_backgrounds_locked();
     missing_ = scene_.missing;
     pressed_.clear();  // pressed areas are held by gauge id, and ids follow the layout
     start_new_gauges_locked();
-    ++layout_version_;
+    if (new_version) {
+        ++layout_version_;
+        history_.remember(layout_version_, document_.text());
+    }
     unsaved_ = document_.changes().size();
-    history_.remember(layout_version_, document_.text());
     describe_locked(false);
     changed_locked();
 }

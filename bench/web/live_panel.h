@@ -45,7 +45,12 @@ struct live_options {
     bool writable = false;                  // saving allowed
     extent screen = DEFAULT_SCREEN;
     std::optional<int> only_window = {};    // only this [WindowNN] is shown
+    // Other panel configurations the palette offers, read only, each when the page asks.
+    std::vector<std::filesystem::path> palettes = {};
 };
+
+// How often the panel's thread looks at the panel file and the backgrounds while it cycles.
+inline constexpr std::chrono::milliseconds WATCH_EVERY{500};
 
 // Who sent a mouse action: a pressed area belongs to the client that pressed it (the
 // server makes one of each connection), and only that client's repeats and moves reach it.
@@ -96,6 +101,15 @@ struct variable_value {
     uint32_t word = 0;
 };
 
+// The configuration's file on disk as the panel last looked at it.
+struct disk_state {
+    uint64_t loaded = 0;   // times the file, changed on disk with nothing unsaved, was loaded at once (or on request)
+    // 0: the file on disk is what was read or saved; else a number, new with each change
+    // found that was not loaded (edits unsaved, or the file cannot be loaded as it is).
+    uint64_t changed = 0;
+    std::string problem = {};  // why the file as it is on disk cannot be loaded; empty: it can
+};
+
 // What changes from cycle to cycle.
 struct panel_state {
     uint64_t version = 0;
@@ -110,6 +124,8 @@ struct panel_state {
     uint64_t resets = 0;
     uint64_t layout_version = 0;
     std::size_t unsaved = 0;  // gauge lines that differ from the file as last read or saved
+    disk_state disk = {};
+    uint64_t backgrounds = 0;  // new whenever a background bitmap shown changed on disk and was read again
 };
 
 struct described_area {
@@ -131,11 +147,13 @@ struct described_gauge {
 
 struct described_window {
     window_place place = {};
+    panel_window keys = {};  // the keys as the file gives them (its gauges aside), for the page's form
     std::string title = {}, ident = {};
     int line = 0;
     int position = 0;
     std::optional<colour> background_color = {};
     std::optional<background_bitmap> background = {};
+    std::string background_version = {};      // new for another bitmap, or the same one changed on disk
     std::vector<std::size_t> gauges = {};     // ids
     std::vector<std::string> missing = {};    // names
 };
@@ -148,6 +166,13 @@ struct described_missing {
 struct available_gauge {
     std::string file = {}, name = {};
     extent size = {};
+    std::string version = {};  // new for another module file, or the same one built again
+};
+
+// Another configuration the palette offers: a name to show, and the file read when asked.
+struct palette_source {
+    std::string name = {};
+    std::filesystem::path file = {};
 };
 
 struct listed_variable {
@@ -166,6 +191,7 @@ struct panel_description {
     std::vector<config_warning> warnings = {};
     std::vector<panel_vcockpit> vcockpits = {};
     std::vector<available_gauge> available = {};  // every gauge the bench has, for adding
+    std::vector<palette_source> palettes = {};
     bool read_only = true;
     uint64_t layout_version = 0;
     // What the loaded gauges read and every token the model moves, in token order.
@@ -216,21 +242,40 @@ struct variable_request {
 
 enum class panel_switch { pause, run, step, night, day, reset, approach };
 
+// A window's place on the screen, in screen pixels: written as window_pos (and, with a
+// size, window_size), fractions of the screen as the reader reads them.
+struct window_placing {
+    double x = 0, y = 0;
+    std::optional<double> width = {}, height = {};
+};
+
 struct layout_edit {
-    enum class kind { move, resize, add, remove, screen, restore };
+    enum class kind { move, resize, add, remove, screen, restore, set_window, place_window, add_window, remove_window, reload };
     kind action = kind::move;
-    int window = 0;            // move, resize, add, remove
-    std::string key = {};      // move, resize, remove
+    int window = 0;            // move, resize, add, remove; set_window, place_window, remove_window
+    std::string key = {};      // move, resize, remove; set_window: one of EDITED_WINDOW_KEYS
     std::string name = {};     // add: FILE!GAUGE or FILE
     gauge_numbers numbers = {};  // move, resize, add: in the window's units
     extent screen = {};          // screen
     uint64_t layout_version = 0;  // restore
+    std::optional<std::string> value = {};  // set_window: the key's new value; none: the key cleared
+    window_placing place = {};              // place_window
+    std::string title = {};                 // add_window
+    std::vector<std::pair<std::string, std::string>> settings = {};  // add_window: keys set on the new window, in order
+};
+
+// What an edit made that the one who asked needs to know.
+struct edit_outcome {
+    std::optional<std::string> key = {};  // a gauge added: its key
+    std::optional<int> window = {};       // a window added: its number
 };
 
 struct save_result {
     std::filesystem::path file = {};
     bool written = false;
     std::vector<line_change> changes = {};
+    bool over_changed = false;         // written over a file changed on disk; FILE.bak holds what it held
+    std::vector<std::string> notes = {};  // what the writer says besides (a hard link split)
 };
 
 // Cycles a second, measured over each second of running. Time paused is not counted: the
@@ -285,14 +330,23 @@ public:
     std::size_t pressed_count() const;
     void set_variable(const variable_request& request);
     void control(panel_switch what);
-    // The edit applied to the live panel at once: a gauge whose line still names its module
-    // keeps its instance, a new one is loaded and started, a gone one killed. A restore
-    // sets the configuration's text back to what it was at that layout version, byte for
-    // byte (an undo, or a redo), while edit_history keeps it. Answers an added gauge's key.
-    std::optional<std::string> edit_layout(const layout_edit& edit);
+    // The edit applied to the live panel at once: a gauge whose line is still there (its
+    // numbers or its key's number changed, its window numbered down) and names the same
+    // module keeps its instance, a new one is loaded and started, a gone one killed. A
+    // restore sets the configuration's text back to what it was at that layout version,
+    // byte for byte (an undo, or a redo), while edit_history keeps it. A reload takes the
+    // file as it is on disk now, dropping what is unsaved. An edit made of several changes
+    // (a window added with its settings) is taken whole or not at all.
+    edit_outcome edit_layout(const layout_edit& edit);
     // Writes the configuration the panel was read from (never another file): forbidden
-    // when read-only, conflict when the file changed on disk since it was read.
-    save_result save_layout();
+    // when read-only, conflict when the file changed on disk since it was read (unless
+    // `options` says to write over it) or is not one to write.
+    save_result save_layout(const save_options& options = {});
+    // Looks at the panel file and the backgrounds shown (their size and time, and only
+    // where those changed, their bytes): a file changed on disk with nothing unsaved is
+    // loaded at once, else the state says it changed; a background changed is read again.
+    // The panel's thread does it every WATCH_EVERY while it cycles.
+    void check_files();
     // Runs `use` with a module the bench has, for a picture of it at rest; not_found for
     // one it lacks. `use` must not call back into the panel.
     void with_module(const std::string& file, const std::function<void(const gauge_module&)>& use);
@@ -306,8 +360,18 @@ public:
     uint64_t version() const;
     std::string identity() const;
     const std::vector<std::string>& missing_names() const { return missing_names_; }
+    // Each gauge's instance, by id: the same one while the gauge runs on across edits.
+    std::vector<const gauge_instance*> instances() const;
 
 private:
+    // A file as its folder tells it, without reading it.
+    struct file_stamp {
+        bool there = false;  // a regular file
+        uintmax_t size = 0;
+        int64_t written = 0;  // the time of its last write, in the file system's ticks
+        bool operator==(const file_stamp&) const = default;
+    };
+    static file_stamp stamp_of(const std::filesystem::path& file);
     struct live_gauge {
         std::string name = {};
         int window = 0;
@@ -322,7 +386,15 @@ private:
     };
     void load_modules();
     void unload_modules();
-    void relayout_locked();
+    // `before`: the text the gauges were arranged from. A new layout version unless only
+    // the backgrounds changed.
+    void relayout_locked(std::string_view before, bool new_version = true);
+    void note_backgrounds_locked();
+    bool look_at_file_locked();
+    bool look_at_backgrounds_locked();
+    // The configuration read from the file as it is now, or why it cannot be.
+    std::optional<panel_config> file_on_disk_locked(std::string& problem) const;
+    void load_file_locked(panel_config config);
     void start_new_gauges_locked();
     void note_tokens_locked();
     panel_config shown_config() const;
@@ -349,6 +421,7 @@ private:
     panel_system host_;
     sim::piston_twin model_;
     gauge_loader loader_;
+    std::filesystem::path folder_;  // the configuration's, where its backgrounds are
     background_cache backgrounds_;
     panel_document document_;
     extent screen_;
@@ -360,6 +433,13 @@ private:
     uint64_t resets_ = 0;
     bool announced_ = false;  // the warnings and missing gauges said on stderr
     std::vector<available_gauge> available_;
+    std::optional<file_stamp> panel_stamp_;  // the file as last looked at; none: its bytes are looked at next
+    std::map<std::filesystem::path, file_stamp> background_stamps_;  // the bitmaps shown, as they were read
+    uint64_t file_loads_ = 0;
+    uint64_t file_changes_ = 0;  // changes on disk found and not loaded
+    bool file_pending_ = false;  // the file on disk is not the base
+    std::string file_problem_;
+    uint64_t backgrounds_version_ = 0;
     std::vector<live_gauge> gauges_;
     std::vector<missing_gauge> missing_;
     std::vector<std::string> missing_names_;

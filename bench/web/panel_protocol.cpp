@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace bench::web {
 
@@ -67,6 +68,25 @@ const char* cursor_name(int32_t cursor) {
 
 json box_json(const pixel_box& b) { return {{"x", b.x}, {"y", b.y}, {"width", b.width}, {"height", b.height}}; }
 
+// A gauge the bench has at rest, at an address of its module file's version.
+std::string module_picture_address(const available_gauge& a) { return "/api/modules/" + a.file + "/picture.png?v=" + a.version; }
+
+// A window's keys that the page edits, as the reader took them: text to show and change,
+// null where the file does not give the key.
+json window_keys_json(const panel_window& w) {
+    auto text_or_null = [](bool given, const std::string& text) { return given ? json(display_text(text)) : json(nullptr); };
+    std::string size = w.width ? std::to_string(*w.width) + (w.height ? "," + std::to_string(*w.height) : "") : "";
+    return {{"size_mm", text_or_null(w.width.has_value(), size)},
+            {"window_pos", text_or_null(w.window_pos.has_value(), w.window_pos ? fraction_pair_text(*w.window_pos) : "")},
+            {"window_size", text_or_null(w.window_size.has_value(), w.window_size ? fraction_pair_text(*w.window_size) : "")},
+            {"position", text_or_null(w.position.has_value(), std::to_string(w.position.value_or(0)))},
+            {"visible", w.visible ? "1" : "0"},
+            {"ident", display_text(w.ident)},
+            {"zorder", text_or_null(w.zorder.has_value(), std::to_string(w.zorder.value_or(0)))},
+            {"file", display_text(w.file)},
+            {"file_1024", display_text(w.file_1024)}};
+}
+
 json description_json(const panel_description& d) {
     json windows = json::array();
     for (const described_window& w : d.windows) {
@@ -80,9 +100,11 @@ json description_json(const panel_description& d) {
                            {"line", w.line}, {"units", {{"width", place.units.width}, {"height", place.units.height}}},
                            {"width", place.units.width}, {"height", place.units.height}, {"rect", box_json(place.rect)},
                            {"order", place.order}, {"visible", place.visible}, {"position", w.position},
-                           {"background", w.background ? json("/api/windows/" + std::to_string(place.number) + "/background.png")
+                           {"background", w.background ? json("/api/windows/" + std::to_string(place.number) +
+                                                              "/background.png?v=" + w.background_version)
                                                        : json(nullptr)},
-                           {"background_color", colour}, {"gauges", w.gauges}, {"missing", missing}});
+                           {"background_color", colour}, {"gauges", w.gauges}, {"missing", missing},
+                           {"keys", window_keys_json(w.keys)}});
     }
     json gauges = json::array();
     for (std::size_t i = 0; i < d.gauges.size(); ++i) {
@@ -127,7 +149,11 @@ json description_json(const panel_description& d) {
     json available = json::array();
     for (const available_gauge& a : d.available) {
         available.push_back({{"name", a.name}, {"width", a.size.width}, {"height", a.size.height},
-                             {"picture", "/api/modules/" + a.file + "/picture.png"}});
+                             {"picture", module_picture_address(a)}});
+    }
+    json palettes = json::array();
+    for (std::size_t i = 0; i < d.palettes.size(); ++i) {
+        palettes.push_back({{"name", display_text(d.palettes[i].name)}, {"url", "/api/palettes/" + std::to_string(i)}});
     }
     json variables = json::array();
     for (const listed_variable& v : d.variables) {
@@ -147,7 +173,7 @@ json description_json(const panel_description& d) {
     return {{"panel", {{"file", display_text(d.file.filename().string())}, {"path", display_text(d.file.string())}}},
             {"screen", {{"width", d.screen.width}, {"height", d.screen.height}}},
             {"cycles_per_second", d.cycles_per_second}, {"windows", windows}, {"gauges", gauges}, {"missing", missing},
-            {"warnings", warnings}, {"vcockpits", vcockpits}, {"available", available},
+            {"warnings", warnings}, {"vcockpits", vcockpits}, {"available", available}, {"palettes", palettes},
             {"read_only", d.read_only}, {"layout_version", d.layout_version},
             {"variables", variables}, {"model", model}, {"key_events", events}, {"identity", d.identity}};
 }
@@ -166,7 +192,10 @@ json state_json(const panel_state& s) {
     for (const variable_value& v : s.held) held[std::to_string(v.token)] = value_text(v);
     return {{"version", s.version}, {"cycle", s.cycle}, {"paused", s.paused}, {"night", s.night},
             {"rate", s.rate}, {"pictures", s.pictures}, {"variables", variables}, {"model", model},
-            {"held", held}, {"resets", s.resets}, {"layout_version", s.layout_version}, {"unsaved", s.unsaved}};
+            {"held", held}, {"resets", s.resets}, {"layout_version", s.layout_version}, {"unsaved", s.unsaved},
+            {"disk", {{"loaded", s.disk.loaded}, {"changed", s.disk.changed},
+                      {"problem", s.disk.problem.empty() ? json(nullptr) : json(display_text(s.disk.problem))}}},
+            {"backgrounds", s.backgrounds}};
 }
 
 json changes_json(const std::vector<line_change>& changes) {
@@ -174,7 +203,9 @@ json changes_json(const std::vector<line_change>& changes) {
     for (const line_change& c : changes) {
         list.push_back({{"key", display_text(c.key)}, {"window", c.window}, {"line", c.line},
                         {"before", c.before ? json(display_text(*c.before)) : json(nullptr)},
-                        {"after", c.after ? json(display_text(*c.after)) : json(nullptr)}});
+                        {"after", c.after ? json(display_text(*c.after)) : json(nullptr)},
+                        {"renumbered", c.renumbered},
+                        {"was_key", c.was_key.empty() ? json(nullptr) : json(display_text(c.was_key))}});
     }
     return list;
 }
@@ -267,7 +298,26 @@ gauge_numbers numbers_of(const json& request) {
     return n;
 }
 
-// {"action": "move"|"resize"|"add"|"remove"|"screen"|"restore", ...}, in window units.
+// A window's key's value as a request gives it: a string, or null to clear the key.
+std::optional<std::string> window_value_of(const json& request) {
+    const json& v = member(request, "value");
+    if (v.is_null()) return std::nullopt;
+    if (!v.is_string()) throw request_error(400, "\"value\" must be a string, or null to clear the key");
+    return v.get<std::string>();
+}
+
+// A length on the screen in pixels, within the layout's reach.
+double screen_number(const json& v, const char* name, double low) {
+    double d = finite_number(v, name);
+    if (d < low || d > static_cast<double>(MAX_WINDOW_REACH)) {
+        throw request_error(400, std::string("\"") + name + "\" must lie between " + number_text(low) + " and " +
+                                     std::to_string(MAX_WINDOW_REACH) + " screen pixels");
+    }
+    return d;
+}
+
+// {"action": "move"|"resize"|"add"|"remove"|"screen"|"restore"|"set_window"|"place_window"|
+// "add_window"|"remove_window"|"reload", ...}: gauges in window units, windows on the screen in pixels.
 layout_edit edit_of(const json& request) {
     std::string action = text_member(request, "action");
     auto window = [&] { return static_cast<int>(whole_number(member(request, "window"), "window", 0, 9999)); };
@@ -289,10 +339,127 @@ layout_edit edit_of(const json& request) {
     } else if (action == "restore") {
         e.action = layout_edit::kind::restore;
         e.layout_version = static_cast<uint64_t>(whole_number(member(request, "layout_version"), "layout_version", 1, INT32_MAX));
+    } else if (action == "set_window") {
+        e.action = layout_edit::kind::set_window;
+        e.window = window();
+        e.key = text_member(request, "key");
+        e.value = window_value_of(request);
+    } else if (action == "place_window") {
+        e.action = layout_edit::kind::place_window;
+        e.window = window();
+        double reach = static_cast<double>(MAX_WINDOW_REACH);
+        e.place.x = screen_number(member(request, "x"), "x", -reach);
+        e.place.y = screen_number(member(request, "y"), "y", -reach);
+        const json* w = optional_member(request, "width");
+        const json* h = optional_member(request, "height");
+        if (!w != !h) throw request_error(400, "a window's place takes \"width\" and \"height\" together, or neither");
+        if (w) {
+            e.place.width = screen_number(*w, "width", 1);
+            e.place.height = screen_number(*h, "height", 1);
+        }
+    } else if (action == "add_window") {
+        e.action = layout_edit::kind::add_window;
+        e.title = text_member(request, "title");
+        if (const json* settings = optional_member(request, "settings")) {
+            if (!settings->is_array() || settings->size() > EDITED_WINDOW_KEYS.size()) {
+                throw request_error(400, "\"settings\" must be a list of at most " + std::to_string(EDITED_WINDOW_KEYS.size()) +
+                                             " [key, value] pairs");
+            }
+            for (const json& pair : *settings) {
+                if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+                    throw request_error(400, "each setting must be a [key, value] pair of strings");
+                }
+                e.settings.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+            }
+        }
+    } else if (action == "remove_window") {
+        e.action = layout_edit::kind::remove_window;
+        e.window = window();
+    } else if (action == "reload") {
+        e.action = layout_edit::kind::reload;
     } else {
-        throw request_error(400, "unknown layout action " + excerpt(action, 40) + ": use move, resize, add, remove, screen or restore");
+        throw request_error(400, "unknown layout action " + excerpt(action, 40) +
+                                     ": use move, resize, add, remove, screen, restore, set_window, place_window, add_window, "
+                                     "remove_window or reload");
     }
     return e;
+}
+
+save_options save_of(const json& request) {
+    if (!request.is_object()) throw request_error(400, "the request body must be a JSON object");
+    save_options o;
+    if (const json* over = optional_member(request, "over_changed")) {
+        if (!over->is_boolean()) throw request_error(400, "\"over_changed\" must be true or false");
+        o.over_changed = over->get<bool>();
+    }
+    return o;
+}
+
+// ---- Another configuration's gauges, for the palette ----
+
+// A name a user gave a file, fit for a message: its last part, printable, not too long.
+std::string shown_file_name(std::string_view given) {
+    std::size_t slash = given.find_last_of("/\\");
+    if (slash != std::string_view::npos) given.remove_prefix(slash + 1);
+    std::string out;
+    for (char c : given.substr(0, 100)) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    return out.empty() ? "the file chosen" : out;
+}
+
+std::optional<std::vector<uint8_t>> base64_decoded(std::string_view text) {
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::vector<uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        bool last = i + 4 == text.size();
+        int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
+        if (pad == 1 && text[i + 2] == '=') return std::nullopt;  // "x=y=" is no padding
+        uint32_t bits = 0;
+        for (int k = 0; k < 4 - pad; ++k) {
+            int v = value(text[i + k]);
+            if (v < 0) return std::nullopt;
+            bits |= static_cast<uint32_t>(v) << (18 - 6 * k);
+        }
+        out.push_back(static_cast<uint8_t>(bits >> 16));
+        if (pad < 2) out.push_back(static_cast<uint8_t>(bits >> 8));
+        if (pad < 1) out.push_back(static_cast<uint8_t>(bits));
+    }
+    return out;
+}
+
+json palette_json(const std::string& name, const gauge_listing& listing, const panel_description& here) {
+    std::map<std::string, const available_gauge*> by_file;
+    for (const available_gauge& a : here.available) by_file.emplace(lower_ascii(a.file), &a);
+    auto optional = [](const std::optional<int32_t>& v) { return v ? json(*v) : json(nullptr); };
+    json gauges = json::array();
+    for (const listed_gauge& g : listing.gauges) {
+        const available_gauge* has = nullptr;
+        if (auto found = by_file.find(lower_ascii(g.file)); found != by_file.end()) {
+            std::string own = found->second->name.substr(found->second->name.find('!') + 1);
+            if (g.gauge.empty() || lower_ascii(g.gauge) == lower_ascii(own)) has = found->second;
+        }
+        gauge_placement line{.key = g.key, .line = g.line, .file = g.file, .gauge = g.gauge, .x = g.x, .y = g.y,
+                             .width = g.width, .height = g.height};
+        std::optional<pixel_box> box = has ? std::optional(placed_box(line, has->size)) : given_box(line);
+        gauges.push_back({{"key", display_text(g.key)}, {"window", g.window}, {"vcockpit", g.virtual_cockpit},
+                          {"title", display_text(g.window_title)}, {"line", g.line}, {"name", display_text(g.name())},
+                          {"x", g.x}, {"y", g.y}, {"width", optional(g.width)}, {"height", optional(g.height)},
+                          {"size", box ? json{{"width", box->width}, {"height", box->height}} : json(nullptr)},
+                          {"available", has != nullptr}, {"picture", has ? json(module_picture_address(*has)) : json(nullptr)}});
+    }
+    json warnings = json::array();
+    for (const config_warning& w : listing.warnings) {
+        warnings.push_back({{"file", display_text(w.file)}, {"line", w.line}, {"message", display_text(w.message)}});
+    }
+    return {{"name", display_text(name)}, {"gauges", gauges}, {"warnings", warnings}};
 }
 
 constexpr panel_request_route ROUTES[] = {
@@ -449,17 +616,20 @@ panel_answer panel_protocol::run(panel_request what, const json& request, client
     case panel_request::variable: panel_.set_variable(variable_of(request)); break;
     case panel_request::control: panel_.control(switch_of(request)); break;
     case panel_request::layout: {
-        std::optional<std::string> added = panel_.edit_layout(edit_of(request));
+        edit_outcome made = panel_.edit_layout(edit_of(request));
         answer.after = latest();
         json description = answer.after->description();
-        if (added) description["key"] = *added;
+        if (made.key) description["key"] = *made.key;
+        if (made.window) description["window"] = *made.window;
         answer.own = {{"description", std::move(description)}};
         return answer;
     }
     case panel_request::save: {
-        if (!request.is_object()) throw request_error(400, "the request body must be a JSON object");
-        save_result saved = panel_.save_layout();
-        answer.own = {{"file", display_text(saved.file.string())}, {"written", saved.written}, {"changes", changes_json(saved.changes)}};
+        save_result saved = panel_.save_layout(save_of(request));
+        json notes = json::array();
+        for (const std::string& n : saved.notes) notes.push_back(display_text(n));
+        answer.own = {{"file", display_text(saved.file.string())}, {"written", saved.written}, {"changes", changes_json(saved.changes)},
+                      {"over_changed", saved.over_changed}, {"notes", notes}};
         break;
     }
     }
@@ -496,6 +666,41 @@ std::shared_ptr<const std::vector<uint8_t>> panel_protocol::module_png(const std
 
 std::shared_ptr<const std::vector<uint8_t>> panel_protocol::kept_module_png(const std::string& module) const {
     return pictures_.module(module);
+}
+
+json panel_protocol::palette(std::size_t number) const {
+    std::shared_ptr<const panel_view> now = latest();
+    const panel_description& d = *now->snapshot().description;
+    if (number >= d.palettes.size()) throw request_error(404, "no palette " + std::to_string(number) + ": the bench offers " + count_of(d.palettes.size(), "configuration"));
+    const palette_source& source = d.palettes[number];
+    try {
+        return palette_json(source.name, read_gauge_listing(source.file), d);
+    } catch (const panel_config_error& e) {
+        throw request_error(409, e.what());
+    }
+}
+
+json panel_protocol::uploaded_palette(const json& request) const {
+    std::string name = shown_file_name(optional_member(request, "name") && request["name"].is_string() ? request["name"].get<std::string>() : "");
+    const json& text = member(request, "base64");
+    if (!text.is_string()) throw request_error(400, "\"base64\" must be the file's bytes in base64");
+    const std::string& encoded = text.get_ref<const std::string&>();
+    if (encoded.size() / 4 * 3 > MAX_CONFIG_BYTES + 2) {
+        throw request_error(413, name + " is larger than " + size_text(MAX_CONFIG_BYTES) + ", the most a panel configuration holds");
+    }
+    std::optional<std::vector<uint8_t>> bytes = base64_decoded(encoded);
+    if (!bytes) throw request_error(400, "\"base64\" is not base64: send the file's bytes as btoa gives them");
+    if (bytes->size() > MAX_CONFIG_BYTES) {
+        throw request_error(413, name + " is larger than " + size_text(MAX_CONFIG_BYTES) + ", the most a panel configuration holds");
+    }
+    std::shared_ptr<const panel_view> now = latest();
+    try {
+        panel_config config = parse_panel_config(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), name);
+        gauge_listing listing{.where = name, .gauges = list_gauges(config), .warnings = std::move(config.warnings)};
+        return palette_json(name, listing, *now->snapshot().description);
+    } catch (const panel_config_error& e) {
+        throw request_error(400, e.what());
+    }
 }
 
 }  // namespace bench::web

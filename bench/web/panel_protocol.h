@@ -23,6 +23,9 @@
 namespace bench::web {
 
 inline constexpr std::size_t MAX_DRAG_POINTS = 512;  // in one move
+// POST /api/palette: another configuration's bytes in base64 (a third more than the 4 MiB
+// a configuration holds) and room for its name.
+inline constexpr std::size_t MAX_PALETTE_BODY_BYTES = (MAX_CONFIG_BYTES + 2) / 3 * 4 + 4096;
 
 // A request refused: the status it is answered with, and one line that says why.
 struct refusal {
@@ -121,6 +124,16 @@ public:
     // painter, on the panel; kept_module_png has it without the panel once made.
     std::shared_ptr<const std::vector<uint8_t>> module_png(const std::string& module);
     std::shared_ptr<const std::vector<uint8_t>> kept_module_png(const std::string& module) const;
+
+    // GET /api/palettes/N: the gauge lines of the Nth configuration the bench offers, read
+    // now with the same reader, read only: each line's name, key, window, place and size,
+    // and whether the bench has its module (then its picture). 404 for one it does not
+    // offer, 409 for one that cannot be read.
+    nlohmann::json palette(std::size_t number) const;
+    // POST /api/palette, {"name": the file's name, "base64": its bytes}: the same of a file
+    // the page read; 413 past MAX_CONFIG_BYTES, 400 for one that cannot be read. Nothing
+    // is kept of it.
+    nlohmann::json uploaded_palette(const nlohmann::json& request) const;
 
 private:
     void take(const std::shared_ptr<const panel_snapshot>& snapshot);

@@ -1,5 +1,6 @@
 #include "bench/web/router.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace bench::web {
@@ -90,8 +91,22 @@ int request_context::param_number(std::size_t i) const {
     return v;
 }
 
-void router::add(std::string method, std::string pattern, handler run) {
-    routes_.push_back({std::move(method), segments_of(pattern), std::move(run)});
+void router::add(std::string method, std::string pattern, handler run, std::size_t body_limit) {
+    routes_.push_back({std::move(method), segments_of(pattern), std::move(run), body_limit});
+}
+
+std::size_t router::body_limit(std::string_view path, std::size_t fallback) const {
+    std::vector<std::string> segments = segments_of(path);
+    for (const route& r : routes_) {
+        if (r.body_limit && match(r, segments, nullptr)) return r.body_limit;
+    }
+    return fallback;
+}
+
+std::size_t router::largest_body_limit(std::size_t fallback) const {
+    std::size_t most = fallback;
+    for (const route& r : routes_) most = std::max(most, r.body_limit);
+    return most;
 }
 
 bool router::match(const route& r, const std::vector<std::string>& segments, std::vector<std::string>* params) {

@@ -63,7 +63,12 @@ using handler = std::function<reply(const request_context&)>;
 
 class router {
 public:
-    void add(std::string method, std::string pattern, handler run);
+    // `body_limit`: the most a request's body may hold for this route; 0, the server's.
+    void add(std::string method, std::string pattern, handler run, std::size_t body_limit = 0);
+    // The most a body sent to `path` may hold, `fallback` unless its route says otherwise;
+    // and the most any route takes.
+    std::size_t body_limit(std::string_view path, std::size_t fallback) const;
+    std::size_t largest_body_limit(std::size_t fallback) const;
     // The reply of the route that matches: 404 when no pattern matches the path, 405 when
     // one does but for another method. Parses a POST's body first (400 when it is not a
     // JSON object); never throws.
@@ -76,6 +81,7 @@ private:
         std::string method;
         std::vector<std::string> pattern;  // segments; "{}" matches any one
         handler run;
+        std::size_t body_limit = 0;
     };
     static bool match(const route& r, const std::vector<std::string>& segments, std::vector<std::string>* params);
     std::vector<route> routes_;

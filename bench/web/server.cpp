@@ -165,6 +165,13 @@ void preview_server::routes() {
     r.add("GET", "/api/windows/{}/background.png", [this](const request_context& c) {
         return reply::bytes(*protocol_.background_png(c.param_number(0)), "image/png");
     });
+    // Another configuration's gauge lines: one the bench offers, or one the page read and
+    // sends; no request names a file here.
+    r.add("GET", "/api/palettes/{}", [this](const request_context& c) {
+        return reply::json(protocol_.palette(static_cast<std::size_t>(c.param_number(0))));
+    });
+    r.add("POST", "/api/palette", [this](const request_context& c) { return reply::json(protocol_.uploaded_palette(c.body)); },
+          MAX_PALETTE_BODY_BYTES);
 
     // What needs the panel goes to its thread, and its answer comes back here.
     server_core* core = &state_->core;

@@ -12,6 +12,9 @@
 //   POST /api/mouse                    {"gauge", "action": down|repeat|move|up, "x", "y" | "area" | "points"}
 //   POST /api/variable                 {"token", "value" | "word"} or {"name", "value"}
 //   POST /api/control                  {"action": pause|run|step|night|day|reset|approach}
+//   POST /api/layout, /api/layout/save  the layout's edits and its save (panel_protocol.h)
+//   GET  /api/palettes/N               the gauge lines of another configuration the bench offers
+//   POST /api/palette                  {"name", "base64"}: those of one the page read (its own body limit)
 // A button pressed over HTTP belongs to that connection: its repeat, move and up must come
 // on the same kept-alive connection, and closing it releases the button.
 //

@@ -1,12 +1,13 @@
 // What panel configurations cost: reading one as large as the reader takes (4 MiB), an
 // edit of one line in it (the writer reads the whole text again), the change list after
 // edits, a window removed from it with the later ones numbered down, a thousand gauges of
-// one window among a million short lines numbered down, laying out the most
+// one window among a million short lines numbered down, the lines of the largest followed
+// across such a removal (what the live panel does to keep its gauges), laying out the most
 // windows a configuration may hold, arranging the twin fixture (its gauges loaded once,
 // its backgrounds read once), an edit of the live panel as the page sends it (the
-// layout arranged again, the gauges kept, the description answered), and the largest
-// screen drawn with the most windows, stacked, as `bench panel --screen 8192x8192
-// --all-windows` draws them.
+// layout arranged again, the gauges kept, the description answered), the look the live
+// panel takes at its files, and the largest screen drawn with the most windows, stacked,
+// as `bench panel --screen 8192x8192 --all-windows` draws them.
 // Native only: build/native/tests/panel_file_benchmarks.
 #include "bench/core/panel_layout.h"
 #include "bench/core/panel_writer.h"
@@ -102,6 +103,16 @@ void renumber_longest_section(benchmark::State& state) {
     }
 }
 
+// What the live panel adds to each edit to keep its gauges running: the lines of the
+// largest configuration followed across the removal of its first gauge, the window's later
+// ones numbered down.
+void carry_largest(benchmark::State& state) {
+    bench::panel_document document(bench::parse_panel_config(large_config(bench::MAX_CONFIG_BYTES - 1000), "large.cfg"));
+    const std::string before = document.text();
+    document.remove(0, "gauge00");
+    for (auto _ : state) benchmark::DoNotOptimize(bench::carried_lines(before, document.text()).size());
+}
+
 void lay_out_most_windows(benchmark::State& state) {
     std::string text;
     for (std::size_t w = 0; w < bench::MAX_CONFIG_WINDOWS; ++w) {
@@ -134,6 +145,18 @@ void live_edit(benchmark::State& state) {
             bench::web::panel_request::layout, {{"action", "move"}, {"window", 0}, {"key", "gauge12"}, {"x", 700 + ++x % 40}, {"y", 200}});
         benchmark::DoNotOptimize(answer.own.size());
     }
+}
+
+// The look the panel's thread takes at its files every WATCH_EVERY: the twin's
+// configuration and its three backgrounds, unchanged (their size and time only).
+void look_at_files(benchmark::State& state) {
+    std::ostringstream quiet;
+    bench::web::live_panel panel({.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(), .values_file = {},
+                                  .layout = bench::read_panel_config(TWIN), .cycles_per_second = 18, .panel_file = TWIN},
+                                 bench::web::element_painter(), quiet);
+    panel.check_files();  // the first look reads the file, to be sure it is what was read
+    for (auto _ : state) panel.check_files();
+    benchmark::DoNotOptimize(panel.version());
 }
 
 // 1000 windows, each tiny in its units and so, at the main window's scale, as large as the
@@ -180,9 +203,11 @@ BENCHMARK(edit_largest)->Unit(benchmark::kMillisecond);
 BENCHMARK(told_largest)->Unit(benchmark::kMillisecond);
 BENCHMARK(remove_window_largest)->Unit(benchmark::kMillisecond);
 BENCHMARK(renumber_longest_section)->Unit(benchmark::kMillisecond);
+BENCHMARK(carry_largest)->Unit(benchmark::kMillisecond);
 BENCHMARK(lay_out_most_windows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(arrange_twin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(live_edit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(look_at_files)->Unit(benchmark::kMicrosecond);
 BENCHMARK(compose_most_windows)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

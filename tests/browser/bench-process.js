@@ -12,11 +12,13 @@ const dist = path.resolve(root, process.env.DIST_ROOT || 'dist');
 const benchProgram = path.join(build, 'native', 'bench', 'bench');
 
 // Starts the bench and resolves once it listens: {url, port, pid, stop(), stderr()}.
-// options: panel (a configuration file), port (0 or absent: any free one), readOnly, screen ("WxH").
+// options: panel (a configuration file), port (0 or absent: any free one), readOnly, screen ("WxH"),
+// palettes (other configurations the palette offers).
 function startBench(options = {}) {
   const args = ['serve', '--port', String(options.port || 0),
     '--dir', path.join(build, 'native', 'gauges'), '--gau', path.join(dist, 'gauges')];
   if (options.panel) args.push('--panel', options.panel);
+  for (const palette of options.palettes || []) args.push('--palette', palette);
   if (options.readOnly) args.push('--read-only');
   if (options.screen) args.push('--screen', options.screen);
   const child = spawn(benchProgram, args, { stdio: ['ignore', 'pipe', 'pipe'] });

@@ -1,8 +1,11 @@
 // The simulator's screen on the page at the sizes panel builders use: every gauge inside
 // the page at a readable scale, the windows where the layout puts them over their
 // backgrounds, titled, in their order, hidden ones toggled from the list, missing and
-// warned gauges drawn as outlines, the header on one line whatever the path; fit, 1:1,
-// zoom and pinch; the side panel closed and remembered; the screen's size chosen.
+// warned gauges drawn as outlines, the header on one line whatever the path and the width,
+// with the count of what is wrong that opens the side panel at it; the virtual cockpits
+// listed; fit, 1:1, zoom and pinch; on a touch screen, rows a finger's width and a tap on a
+// small area zooming to it first; the side panel closed and remembered; the screen's size
+// chosen.
 const { test, expect } = require('@playwright/test');
 const fs = require('fs');
 const path = require('path');
@@ -56,7 +59,7 @@ async function expectSide(page, size) {
 // One line: as high as its tallest control and its padding, whatever the name.
 async function expectOneLineHeader(page) {
   const header = await page.locator('header').boundingBox();
-  const button = await page.locator('#edit').boundingBox();
+  const button = await page.locator('header button:visible').first().boundingBox();
   expect(header.height).toBeLessThan(button.height * 2);
 }
 
@@ -162,6 +165,73 @@ test.describe('a panel builder\'s twin panel', () => {
     await expect(div).toBeHidden();
   });
 
+  for (const size of SIZES) {
+    test(`at ${size.width} x ${size.height}: the header counts the missing gauges and the warnings, and opens the side panel at them`, async ({ page }) => {
+      await page.setViewportSize(size);
+      await openPanel(page, bench.url);
+      const problems = page.locator('#problems');
+      await expect(problems).toHaveText(`${panel.missing.length} missing, ${panel.warnings.length} warnings`);
+      await expect(problems).toBeInViewport({ ratio: 1 });
+      await expectOneLineHeader(page);
+      expect(await page.locator('header').evaluate((h) => h.scrollWidth <= h.clientWidth), 'nothing of the header off the page').toBe(true);
+      await problems.click();
+      await expect(page.locator('#side')).toBeVisible();
+      await expect(page.locator('#missing-box')).toHaveAttribute('open', '');
+      await expect(page.locator('#missing-box summary')).toBeInViewport();
+      await expect(page.locator('#missing li')).toHaveCount(panel.missing.length);
+      await expect(page.locator('#warnings li')).toHaveCount(panel.warnings.length);
+      await expect(page.locator('#warnings-box')).toHaveAttribute('open', '');
+    });
+  }
+
+  test('the virtual cockpits\' gauges are listed, read only, in the side panel', async ({ page }) => {
+    await page.setViewportSize({ width: 1920, height: 1080 });
+    await openPanel(page, bench.url);
+    const vc = panel.vcockpits[0];
+    await expect(page.locator('#vcockpits-title')).toHaveText('Virtual cockpits (1)');
+    await page.locator('#vcockpits-box summary').click();
+    const entry = page.locator('#vcockpits > li');
+    await expect(entry).toHaveCount(1);
+    await expect(entry).toContainText(`[Vcockpit01], line ${vc.line}: 2 gauges`);
+    await expect(entry.locator('li')).toHaveText([
+      'gauge00 QK_Tarn_COM_Pnl!QK_Tarn_COM_Pnl at 0,0, 347 x 171',
+      'gauge01 QK_Quill_Transponder!QK_Quill_Transponder at 0,180, 498 x 140',
+    ]);
+  });
+
+  // A phone: a finger's width for every control and list row; what the header cannot hold
+  // in one menu button.
+  test('on a touch screen every control and list row is at least 44 px tall, the header\'s other controls in one menu', async ({ browser }) => {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+    const page = await context.newPage();
+    const problems = watchConsole(page);
+    try {
+      await openPanel(page, bench.url);
+      expect(await page.evaluate(() => matchMedia('(pointer: coarse)').matches)).toBe(true);
+      await expect(page.locator('#menu-button')).toBeVisible();
+      expect(await page.locator('header').evaluate((h) => h.scrollWidth <= h.clientWidth)).toBe(true);
+      const tooSmall = () => page.evaluate(() => {
+        const controls = 'button, select, input:not([type="checkbox"]):not([type="file"]), label.button, label:has(> input[type="checkbox"]), ' +
+          '.palette-item, #windows li, #missing li, #warnings li, #vcockpits li, #events li, #variables tbody tr, #model tbody tr';
+        return [...document.querySelectorAll(controls)].filter((e) => e.getClientRects().length && !e.closest('[hidden]'))
+          .filter((e) => e.getBoundingClientRect().height < 43.5)
+          .map((e) => `${e.tagName.toLowerCase()}${e.id ? `#${e.id}` : ''} "${e.textContent.trim().slice(0, 30)}" ${e.getBoundingClientRect().height}`);
+      });
+      await page.locator('#vcockpits-box summary').click();
+      await page.locator('#menu-button').click();
+      await expect(page.locator('#menu')).toBeVisible();
+      await expect(page.locator('#menu #edit')).toBeVisible();
+      expect(await tooSmall()).toEqual([]);
+      await page.locator('#edit').click();
+      await expect(page.locator('#edit-bar')).toBeVisible();
+      await expect(page.locator('#menu')).toBeHidden();
+      expect(await tooSmall()).toEqual([]);
+      expect(problems).toEqual([]);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('a missing gauge is a labelled outline in its box with its reason on hover; warnings are listed beside them', async ({ page }) => {
     await page.setViewportSize({ width: 1920, height: 1080 });
     await openPanel(page, bench.url);
@@ -244,6 +314,51 @@ test('fit, 1:1 and zoom, by the buttons and by Ctrl and the wheel; the side pane
   await expect(page.locator('#side-toggle')).toHaveAttribute('aria-pressed', 'false');
   await page.locator('#side-toggle').click();
   await expect(page.locator('#side')).toBeVisible();
+});
+
+// A tap on a click area too small for a finger zooms to it; the next tap, on the area now
+// large enough, presses it.
+test('on a phone a tap on a small click area zooms in to it first, and the next tap presses it', async ({ browser }) => {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+  const page = await context.newPage();
+  const problems = watchConsole(page);
+  const base = test.info().project.use.baseURL;
+  try {
+    await openPanel(page, base);
+    const panel = await describe(page);
+    // The narrowest click area on the page, as the page shows it.
+    let smallest = null;
+    for (const g of panel.gauges) {
+      const box = await boxOf(page, g).boundingBox();
+      if (!box) continue;
+      for (const a of g.areas.filter((x) => x.click)) {
+        const side = Math.min(a.width * box.width / g.width, a.height * box.height / g.height);
+        if (!smallest || side < smallest.side) smallest = { g, a, side };
+      }
+    }
+    expect(smallest.side, 'an area narrower than a finger at the fitted zoom').toBeLessThan(24);
+    const { g, a } = smallest;
+    const events = async () => (await (await page.request.get(`${base}/api/state?after=0`)).json()).events.length;
+    const sent = await events();
+    const zoom = async () => Number((await page.locator('#zoom').textContent()).replace(/[^\d]/g, ''));
+    const before = await zoom();
+    const tapArea = async () => {
+      await boxOf(page, g).scrollIntoViewIfNeeded();
+      const at = await onScreen(page, g, a.x + a.width / 2, a.y + a.height / 2);
+      await page.touchscreen.tap(at.x, at.y);
+    };
+    await tapArea();
+    await expect.poll(zoom).toBeGreaterThan(before);
+    const box = await boxOf(page, g).boundingBox();
+    // 44 pixels across, or as far as the page zooms (8 times the screen's pixels): past a finger's aim either way.
+    expect(Math.min(a.width * box.width / g.width, a.height * box.height / g.height)).toBeGreaterThanOrEqual(24);
+    expect(await events(), 'the first tap pressed nothing').toBe(sent);
+    await tapArea();
+    await expect.poll(events).toBeGreaterThan(sent);
+    expect(problems).toEqual([]);
+  } finally {
+    await context.close();
+  }
 });
 
 // Two fingers on a gauge, moved apart: the page zooms, on a gauge that takes a drag too.

@@ -10,6 +10,7 @@
 import { LiveSocket } from './live.js';
 import { Screen, Tooltip, plural } from './screen.js';
 import { Editor } from './editor.js';
+import { Header, Notice } from './header.js';
 
 const EVENT_LOG_LENGTH = 200;
 const SCREENS = [[1024, 768], [1280, 1024], [1600, 1200], [1920, 1080]];
@@ -39,6 +40,7 @@ const page = {
   errorTimer: 0,
   unsaved: 0,         // gauge lines of the layout not saved, as the bench last told
   variableTokens: '', // the tokens the rows are for
+  values: new Map(),  // token or model quantity: its value's text as the bench last told, for rows made afresh
 };
 const layoutKey = (identity, version) => `${identity}/${version}`;
 
@@ -184,19 +186,15 @@ function apply(s) {
   $('step').disabled = !st.paused;
   showStatus();
   for (const v of s.variables || []) {
+    page.values.set(v.token, v.text);
     const row = page.variableRows.get(v.token);
     if (!row) continue;
     row.text = v.text;
     if (!row.input.dataset.editing) showValue(row.input, v.text);
   }
-  if ('held' in s) {
-    for (const [token, row] of page.variableRows) {
-      const held = String(token) in st.held;
-      row.pin.setAttribute('aria-pressed', String(held));
-      row.pin.title = held ? `Held at ${st.held[token]} against the model: click to release` : 'Hold this value against the model';
-    }
-  }
+  if ('held' in s) showHeld();
   for (const m of s.model || []) {
+    page.values.set(m.name, m.text);
     const row = page.modelRows.get(m.name);
     if (!row) continue;
     row.text = m.text;
@@ -205,8 +203,32 @@ function apply(s) {
   }
   if (s.events) logEvents(s.events);
   if ('unsaved' in s) page.unsaved = s.unsaved;
+  if ('backgrounds' in s && page.state.backgrounds !== undefined && s.backgrounds !== page.state.backgrounds) repainted();
+  if ('backgrounds' in s) page.state.backgrounds = s.backgrounds;
   editor.stateChanged(s);
   return true;
+}
+
+function showHeld() {
+  const held = page.state.held || {};
+  for (const [token, row] of page.variableRows) {
+    const on = String(token) in held;
+    row.pin.setAttribute('aria-pressed', String(on));
+    row.pin.title = on ? `Held at ${held[token]} against the model: click to release` : 'Hold this value against the model';
+  }
+}
+
+// A background changed on disk and read again: the same layout, a bitmap at a new address.
+async function repainted() {
+  try {
+    const d = await read('/api/panel');
+    if (layoutKey(d.identity, d.layout_version) !== page.built) { offer(d); return; }
+    page.panel = d;
+    screen.build(d, true);
+    editor.built(d);
+  } catch (e) {
+    showError(`cannot read the panel from the bench: ${e.message}`);
+  }
 }
 
 function showValue(input, text) {
@@ -267,6 +289,26 @@ function buildHeader(d) {
     select.appendChild(option);
   }
   select.value = current;
+  // What is wrong with the panel, said at every width: it opens the side panel at it.
+  const problems = $('problems');
+  const said = [];
+  if (d.missing.length) said.push(`${d.missing.length} missing`);
+  if (d.warnings.length) said.push(plural(d.warnings.length, 'warning'));
+  problems.hidden = said.length === 0;
+  problems.textContent = said.join(', ');
+  problems.setAttribute('aria-label', `${said.join(', ')}: show them in the side panel`);
+  header.fit();
+}
+
+// The side panel open at the missing gauges (else the warnings), its box opened.
+function showProblems() {
+  if (!screen.stacked()) showSide(true);
+  const box = page.panel?.missing.length ? $('missing-box') : $('warnings-box');
+  box.open = true;
+  const warnings = $('warnings-box');
+  if (box !== warnings && page.panel?.warnings.length) warnings.open = true;
+  box.scrollIntoView({ block: 'start' });
+  box.querySelector('summary').focus({ preventScroll: true });
 }
 
 function laidOut() {
@@ -284,6 +326,7 @@ function sideOpen() {
 function showSide(open) {
   document.body.classList.toggle('side-closed', !open);
   $('side-toggle').setAttribute('aria-pressed', String(open));
+  header.fit();
   screen.layout();
 }
 
@@ -314,6 +357,25 @@ function buildSide(d, samePanel) {
   }
   $('warnings-box').hidden = d.warnings.length === 0;
   $('warnings-title').textContent = `Warnings (${d.warnings.length})`;
+
+  const vcockpits = $('vcockpits');
+  vcockpits.textContent = '';
+  for (const vc of d.vcockpits) {
+    const li = document.createElement('li');
+    li.textContent = `[Vcockpit${String(vc.number).padStart(2, '0')}], line ${vc.line}: ${plural(vc.gauges.length, 'gauge')}`;
+    const list = document.createElement('ul');
+    for (const g of vc.gauges) {
+      const item = document.createElement('li');
+      const size = g.width === null ? 'its own size' : g.height === null ? `${g.width} wide` : `${g.width} x ${g.height}`;
+      item.textContent = `${g.key} ${g.name} at ${g.x},${g.y}, ${size}`;
+      item.title = `line ${g.line}: ${g.line_text}`;
+      list.appendChild(item);
+    }
+    li.appendChild(list);
+    vcockpits.appendChild(li);
+  }
+  $('vcockpits-box').hidden = d.vcockpits.length === 0;
+  $('vcockpits-title').textContent = `Virtual cockpits (${d.vcockpits.length})`;
 
   const windows = $('windows');
   windows.textContent = '';
@@ -348,7 +410,7 @@ function buildSide(d, samePanel) {
   for (const v of read) {
     const tr = document.createElement('tr');
     tr.dataset.token = v.token;
-    const row = { info: v, text: '' };
+    const row = { info: v, text: page.values.get(v.token) ?? '' };
     row.input = valueInput(row, (text) => setVariable(row, text));
     row.input.setAttribute('aria-label', `token ${v.token}, ${v.meaning}`);
     row.pin = document.createElement('button');
@@ -362,7 +424,9 @@ function buildSide(d, samePanel) {
     tr.append(cell(String(v.token), 'token'), cell(v.meaning), cell(v.unit, 'unit'), cell(row.input), cell(row.pin));
     variables.appendChild(tr);
     page.variableRows.set(v.token, row);
+    showValue(row.input, row.text);
   }
+  showHeld();
 
   const model = $('model').tBodies[0];
   model.textContent = '';
@@ -370,7 +434,7 @@ function buildSide(d, samePanel) {
   for (const m of d.model) {
     const tr = document.createElement('tr');
     tr.dataset.name = m.name;
-    const row = { info: m, text: '' };
+    const row = { info: m, text: page.values.get(m.name) ?? '' };
     if (m.editable) {
       row.readout = valueInput(row, (text) => setModel(row, text));
       row.readout.setAttribute('aria-label', m.meaning);
@@ -380,6 +444,7 @@ function buildSide(d, samePanel) {
     tr.append(cell(m.meaning), cell(m.unit, 'unit'), cell(row.readout, m.editable ? '' : 'readout'));
     model.appendChild(tr);
     page.modelRows.set(m.name, row);
+    if (m.editable) showValue(row.readout, row.text); else row.readout.textContent = row.text;
   }
 }
 
@@ -505,8 +570,15 @@ async function control(action) {
 // ---- Start ----
 
 const screen = new Screen($('view'), $('stage'), new Tooltip($('tooltip')), { mouse, laidOut: () => laidOut() });
+const header = new Header({
+  header: document.querySelector('header'), menu: $('menu'), menuButton: $('menu-button'),
+  leaving: [$('simulation-tools'), $('view-tools'), $('side-toggle'), $('edit-tools')],
+  keepOpen: ['zoom-in', 'zoom-out', 'step'],
+});
+const notice = new Notice($('notice'), $('notice-text'), $('notice-actions'), () => screen.layout());
 const editor = new Editor({
   screen,
+  notice,
   send: async (type, body) => (await send(type, body)).answer,
   install: offer,
   panel: () => page.panel,
@@ -532,7 +604,8 @@ async function start() {
     localStorage.setItem(SIDE_SETTING, open ? 'open' : 'closed');
     showSide(open);
   });
-  addEventListener('resize', () => screen.layout());
+  $('problems').addEventListener('click', showProblems);
+  addEventListener('resize', () => { header.fit(); screen.layout(); });
   addEventListener('beforeunload', (e) => {
     if (page.state.unsaved > 0) e.preventDefault();  // unsaved lines: the browser asks
   });

@@ -1,15 +1,24 @@
 // Editing the layout: while Edit is on, clicks go to the layout, not to the gauges. A
-// click selects a gauge (or a missing gauge's outline) and shows its line; a drag moves
-// it, a handle resizes it (Shift keeps its aspect), the arrow keys nudge it by one unit
-// (Shift: ten), Delete removes it; gauges are dragged in from the palette. Every edit
-// goes to the bench's layout interface at once, in the window's units as the file holds
-// them; undo and redo set the file's text back to the version before or after an edit,
-// byte for byte. Save writes the file.
+// click selects what is on top under the pointer, found from the boxes and the drawing
+// order (a gauge, a missing gauge's outline, else the window); a second click at the same
+// point selects what lies under that. A drag moves it, a handle resizes it (Shift keeps a
+// gauge's aspect), the arrow keys nudge it (Shift: by ten), Delete removes it. Gauges are
+// placed in their window's units as the file holds them; windows on the simulator's
+// screen, written as fractions of it; the selected window's keys are edited in a small
+// form. Every edit goes to the bench at once; undo and redo set the file's text back to
+// the version before or after an edit, byte for byte (a run of nudges is one step). Save
+// writes the file, and says what the bench heard of it changing on disk.
 
 import { plural } from './screen.js';
+import { Palette } from './palette.js';
+import { WindowForm } from './window-form.js';
 
 const DRAG_THRESHOLD_PX = 3;
 const HANDLES = ['nw', 'n', 'ne', 'e', 'se', 's', 'sw', 'w'];
+const HANDLE_REACH_PX = { mouse: 7, touch: 18 };  // how near a handle a press takes it
+const SAME_POINT_PX = 4;                         // a second click this near picks what lies under
+const NUDGE_RUN_MS = 1000;                       // nudges of one thing this close are one undo step
+const UNSIZED_MISSING = 40;
 
 function element(tag, className, text) {
   const e = document.createElement(tag);
@@ -19,23 +28,34 @@ function element(tag, className, text) {
 }
 
 const $ = (id) => document.getElementById(id);
+const windowName = (number) => `Window${String(number).padStart(2, '0')}`;
+const refKey = (ref) => (ref ? `${ref.kind === 'window' ? 'w' : 'g'}${ref.window}/${(ref.key || '').toLowerCase()}` : '');
+const inside = (p, b) => p.x >= b.x && p.x < b.x + b.width && p.y >= b.y && p.y < b.y + b.height;
 
 export class Editor {
   // context: screen, send(type, body) (a request over the live socket: resolves with its
-  // answer, rejects with the bench's one-line reason), install(description), panel().
+  // answer, rejects with the bench's one-line reason), install(description), panel(),
+  // notice (the header's notice line).
   constructor(context) {
     this.context = context;
     this.screen = context.screen;
+    this.notice = context.notice;
     this.on = false;
-    this.selected = null;     // {window, key}
+    this.selected = null;     // {kind: 'gauge' | 'missing', window, key} or {kind: 'window', window}
     this.drag = null;
-    this.undoStack = [];      // {before, after, label}: layout versions whose texts the bench keeps
+    this.lastPick = null;     // {x, y, selected}: where the last click picked
+    this.undoStack = [];      // {before, after, label, run}: layout versions whose texts the bench keeps
     this.redoStack = [];
     this.chain = Promise.resolve();
     this.inFlight = 0;
     this.expectedVersion = null;  // the layout version after this page's last edit
+    this.identity = null;         // of the panel the history is of
     this.nudge = null;
-    this.paletteNames = '';
+    this.run = null;              // the run of nudges going on: {ref, last, id}
+    this.runs = 0;
+    this.disk = null;             // what the bench last said of the file on disk
+    this.keptChange = 0;          // a change on disk the user chose to keep their layout over
+    this.pointer = null;          // the last place of the pointer over the screen
     this.selection = element('div', 'selection');
     this.selection.hidden = true;
     for (const dir of HANDLES) {
@@ -44,50 +64,78 @@ export class Editor {
       this.selection.appendChild(handle);
     }
     this.screen.stage.appendChild(this.selection);
+    this.palette = new Palette({
+      screen: this.screen,
+      add: (gauge, window, x, y) => this.add(gauge, window, x, y),
+      nearSelection: (gauge) => this.addNearSelection(gauge),
+      snap: (v) => this.snap(v),
+      say: (text) => this.say(text),
+    });
+    this.form = new WindowForm($('window-form'), (window, key, value) => this.setWindowKey(window, key, value));
     this.screen.stage.addEventListener('pointerdown', (e) => this.pointerDown(e));
     this.screen.stage.addEventListener('pointermove', (e) => this.pointerMove(e));
     this.screen.stage.addEventListener('pointerup', (e) => this.pointerUp(e));
     this.screen.stage.addEventListener('pointercancel', () => this.cancelDrag());
+    this.screen.view.addEventListener('pointermove', (e) => { this.pointer = { x: e.clientX, y: e.clientY }; });
+    this.screen.view.addEventListener('pointerleave', () => { this.pointer = null; });
     document.addEventListener('keydown', (e) => this.key(e));
     $('copy-line').addEventListener('click', () => this.copyLine());
     $('delete').addEventListener('click', () => this.remove());
     $('undo').addEventListener('click', () => this.undo());
     $('redo').addEventListener('click', () => this.redo());
     $('save').addEventListener('click', () => this.save());
+    $('add-window').addEventListener('click', () => this.addWindow());
+    $('new-window-title').addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); this.addWindow(); } });
     $('snap').addEventListener('change', () => this.showGrid());
     $('grid').addEventListener('change', () => this.showGrid());
   }
 
+  // On and off at the zoom it is at, the point under the pointer (else the middle of the
+  // view) kept where it is, though the edit bar takes room from the screen or gives it back.
   setOn(on) {
-    this.on = on;
-    this.screen.editing = on;
-    this.screen.tooltip.hide();
-    document.body.classList.toggle('editing', on);
-    $('edit').setAttribute('aria-pressed', String(on));
-    $('edit-bar').hidden = !on;
+    const view = this.screen.view.getBoundingClientRect();
+    const at = this.pointer || { x: view.left + view.width / 2, y: view.top + Math.min(view.height, innerHeight - view.top) / 2 };
+    this.screen.keepPoint(at.x, at.y, () => {
+      this.on = on;
+      this.screen.editing = on;
+      this.screen.tooltip.hide();
+      document.body.classList.toggle('editing', on);
+      $('edit').setAttribute('aria-pressed', String(on));
+      $('edit-bar').hidden = !on;
+    });
     if (!on) this.cancelDrag();
     const panel = this.context.panel();
     if (on && panel?.read_only) this.say('This panel is read-only: edits show here at once, but cannot be saved.');
-    this.screen.layout();  // the edit bar takes room from the screen, or gives it back
   }
 
   say(text) {
     $('edit-status').textContent = text;
   }
 
+  fileName() {
+    return this.context.panel()?.panel.file || 'the file';
+  }
+
   // ---- After every build and layout ----
 
   built(panel) {
-    if (this.inFlight === 0) {
+    const restarted = this.identity !== null && panel.identity !== this.identity;
+    const back = this.expectedVersion !== null && panel.layout_version < this.expectedVersion;
+    if (restarted || back) {
+      // Another panel, or the same started afresh: nothing picked or undone carries over to it.
+      this.select(null);
+      this.forgetHistory('The bench started afresh: undo starts again from here.');
+      this.expectedVersion = panel.layout_version;
+    } else if (this.inFlight === 0) {
       if (this.expectedVersion !== null && panel.layout_version !== this.expectedVersion) {
-        this.forgetHistory(panel.layout_version < this.expectedVersion
-          ? 'The bench started afresh: undo starts again from here.'
-          : 'The layout was changed from another page: undo starts again from here.');
+        this.forgetHistory('The layout was changed from another page: undo starts again from here.');
       }
       this.expectedVersion = panel.layout_version;
     }
+    this.identity = panel.identity;
     if (this.selected && !this.item(this.selected)) this.select(null);
-    this.buildPalette(panel);
+    this.palette.built(panel);
+    this.showForm();
     this.updateButtons();
   }
 
@@ -97,75 +145,143 @@ export class Editor {
   }
 
   forgetHistory(why) {
-    if (this.undoStack.length || this.redoStack.length) this.say(why);
+    if (why && (this.undoStack.length || this.redoStack.length)) this.say(why);
     this.undoStack = [];
     this.redoStack = [];
+    this.run = null;
     this.updateButtons();
   }
 
   stateChanged(state) {
-    if (!('unsaved' in state)) return;
-    $('save').textContent = state.unsaved ? `Save (${plural(state.unsaved, 'line')})` : 'Save';
+    if ('unsaved' in state) {
+      $('save').textContent = state.unsaved ? `Save (${plural(state.unsaved, 'line')})` : 'Save';
+    }
+    if ('disk' in state) this.diskChanged(state.disk, state.type === 'hello');
   }
 
   updateButtons() {
     const item = this.selected && this.item(this.selected);
-    $('copy-line').disabled = !item;
+    $('copy-line').disabled = !item || item.kind === 'window';
     $('delete').disabled = !item;
+    $('delete').title = item?.kind === 'window' ? 'Remove the selected window and its gauges (Delete)' : 'Remove the selected gauge (Delete)';
     $('undo').disabled = this.undoStack.length === 0;
     $('redo').disabled = this.redoStack.length === 0;
     $('undo').title = this.undoStack.length ? `Undo ${this.undoStack.at(-1).label} (Ctrl+Z)` : 'Undo (Ctrl+Z)';
     $('redo').title = this.redoStack.length ? `Redo ${this.redoStack.at(-1).label} (Ctrl+Shift+Z)` : 'Redo (Ctrl+Shift+Z)';
   }
 
-  // ---- Selection ----
+  // ---- What there is to select ----
+
+  // A window's gauges and missing outlines in their drawing order (by their number), each
+  // with its box in the window's units.
+  itemsOf(w) {
+    const panel = this.screen.panel;
+    const items = w.gauges.map((id) => {
+      const g = panel.gauges[id];
+      return { kind: 'gauge', key: g.key, window: w.number, slot: g.slot, box: g.box, id, name: g.name, line: g.line_text };
+    });
+    for (const m of panel.missing) {
+      if (m.window !== w.number || (!m.box && m.x === null)) continue;
+      const box = m.box || { x: m.x, y: m.y, width: UNSIZED_MISSING, height: UNSIZED_MISSING };
+      items.push({ kind: 'missing', key: m.key, window: w.number, slot: m.slot, box, name: m.name, line: m.line_text });
+    }
+    return items.sort((a, b) => a.slot - b.slot);
+  }
+
+  windowItem(w) {
+    return { kind: 'window', window: w.number, box: w.rect, name: w.title || windowName(w.number), info: w };
+  }
 
   item(ref) {
     const w = this.screen.panel && this.screen.windowInfo(ref.window);
     if (!w) return null;
-    return this.screen.itemsOf(w).find((i) => i.key.toLowerCase() === ref.key.toLowerCase()) || null;
+    if (ref.kind === 'window') return this.windowItem(w);
+    return this.itemsOf(w).find((i) => i.key.toLowerCase() === ref.key.toLowerCase()) || null;
+  }
+
+  // Everything under a point of the page, the one drawn on top first: the shown windows
+  // from the top one down, in each its gauges from the last drawn, then the window itself.
+  hitList(clientX, clientY) {
+    const list = [];
+    const windows = this.screen.shownWindows().slice().sort((a, b) => b.order - a.order);
+    const z = this.screen.zoom, o = this.screen.origin, stage = this.screen.stage.getBoundingClientRect();
+    const onScreen = { x: (clientX - stage.left) / z + o.x, y: (clientY - stage.top) / z + o.y };
+    for (const w of windows) {
+      if (!inside(onScreen, w.rect)) continue;
+      const p = { x: (onScreen.x - w.rect.x) * w.units.width / w.rect.width, y: (onScreen.y - w.rect.y) * w.units.height / w.rect.height };
+      list.push(...this.itemsOf(w).filter((i) => inside(p, i.box)).reverse(), this.windowItem(w));
+    }
+    return list;
   }
 
   select(item) {
-    this.selected = item ? { window: item.window, key: item.key } : null;
-    this.nudge = null;
+    const ref = item ? (item.kind === 'window' ? { kind: 'window', window: item.window } : { kind: item.kind, window: item.window, key: item.key }) : null;
+    if (refKey(ref) !== refKey(this.selected)) this.nudge = null;
+    this.selected = ref;
     this.showSelection();
+    this.showForm();
     this.updateButtons();
+  }
+
+  showForm() {
+    const item = this.selected && this.item(this.selected);
+    this.form.show(item && item.kind === 'window' ? item.info : null);
+  }
+
+  // The selection's outline: over a gauge in its window's units, over a window on the screen.
+  placeOf(item, box) {
+    const z = this.screen.zoom, o = this.screen.origin;
+    if (item.kind === 'window') return { left: (box.x - o.x) * z, top: (box.y - o.y) * z, width: box.width * z, height: box.height * z };
+    const w = this.screen.windowInfo(item.window);
+    const s = this.screen.scaleOf(w);
+    return { left: (w.rect.x - o.x) * z + box.x * s.x, top: (w.rect.y - o.y) * z + box.y * s.y, width: box.width * s.x, height: box.height * s.y };
   }
 
   showSelection(box) {
     const item = this.selected && this.item(this.selected);
-    const w = item && this.screen.windowInfo(item.window);
     this.selection.hidden = !this.on || !item || !this.screen.shown.get(item.window);
+    this.selection.classList.toggle('of-window', item?.kind === 'window');
     const line = $('edit-line');
     if (!item) {
-      line.textContent = 'Click a gauge to select it; drag it to move it, or a handle to resize it (Shift keeps its aspect).';
+      line.textContent = 'Click a gauge or a window to select it; click again for what lies under it.';
+      line.title = 'Drag it to move it, or a handle to resize it (Shift keeps a gauge\'s aspect); the arrow keys nudge it.';
       line.classList.add('dim');
       return;
     }
     line.classList.remove('dim');
+    line.title = '';
     box ||= item.box;
-    if (box === item.box) line.textContent = item.line;
-    else line.textContent = `${item.key}: x ${box.x}, y ${box.y}, ${box.width} x ${box.height} (window units)`;
+    if (item.kind === 'window') {
+      const w = item.info;
+      const where = `${box.width} x ${box.height} pixels at ${box.x},${box.y} of the screen`;
+      line.textContent = `[${windowName(w.number)}]${w.title ? ` ${w.title}` : ''}: ${where}, ${w.units.width} x ${w.units.height} units`;
+    } else if (box === item.box) {
+      line.textContent = item.line;
+    } else {
+      line.textContent = `${item.key}: x ${box.x}, y ${box.y}, ${box.width} x ${box.height} (window units)`;
+    }
     if (this.selection.hidden) return;
-    const s = this.screen.scaleOf(w);
-    const z = this.screen.zoom, o = this.screen.origin;
-    Object.assign(this.selection.style, {
-      left: `${(w.rect.x - o.x) * z + box.x * s.x}px`, top: `${(w.rect.y - o.y) * z + box.y * s.y}px`,
-      width: `${box.width * s.x}px`, height: `${box.height * s.y}px`,
-    });
+    const p = this.placeOf(item, box);
+    Object.assign(this.selection.style, { left: `${p.left}px`, top: `${p.top}px`, width: `${p.width}px`, height: `${p.height}px` });
   }
 
-  // Shows a box the item is being dragged to, before the bench has it.
+  // Shows the box the item is being dragged to, before the bench has it.
   preview(item, box) {
-    const el = this.screen.itemElement(item);
-    if (el) this.screen.placeItem(el, this.screen.windowInfo(item.window), box);
+    if (item.kind === 'window') {
+      const div = this.screen.windows.get(item.window)?.div;
+      const p = this.placeOf(item, box);
+      if (div) Object.assign(div.style, { left: `${p.left}px`, top: `${p.top}px`, width: `${p.width}px`, height: `${p.height}px` });
+    } else {
+      const el = this.screen.itemElement(item);
+      if (el) this.screen.placeItem(el, this.screen.windowInfo(item.window), box);
+    }
     this.showSelection(box);
   }
 
-  // Puts every item back where the description has it (an edit refused).
+  // Puts everything back where the description has it (an edit refused).
   unpreview() {
     if (this.screen.panel) this.screen.layout();
+    this.showForm();
   }
 
   showGrid() {
@@ -191,26 +307,45 @@ export class Editor {
     return size ? Math.round(v / size) * size : Math.round(v);
   }
 
-  // ---- The mouse on the layout ----
+  // ---- The mouse (or a finger) on the layout ----
+
+  // The handle of the selection a press at this point takes, by where the handles are.
+  handleAt(clientX, clientY, pointerType) {
+    if (this.selection.hidden) return null;
+    const r = this.selection.getBoundingClientRect();
+    const reach = HANDLE_REACH_PX[pointerType] || HANDLE_REACH_PX.mouse;
+    let best = null, nearest = Infinity;
+    for (const dir of HANDLES) {
+      const x = dir.includes('w') ? r.left : dir.includes('e') ? r.right : (r.left + r.right) / 2;
+      const y = dir.includes('n') ? r.top : dir.includes('s') ? r.bottom : (r.top + r.bottom) / 2;
+      const d = Math.max(Math.abs(clientX - x), Math.abs(clientY - y));
+      if (d <= reach && d < nearest) { best = dir; nearest = d; }
+    }
+    return best;
+  }
 
   pointerDown(e) {
     if (!this.on || e.button !== 0 || !this.screen.panel) return;
     e.preventDefault();
-    const handle = e.target.closest('.handle');
     let item = this.selected && this.item(this.selected);
-    if (!handle && !e.target.closest('.selection')) {
-      const w = this.screen.windowAt(e.clientX, e.clientY);
-      item = null;
-      if (w) {
-        const p = this.screen.unitsAt(w, e.clientX, e.clientY);
-        const inside = this.screen.itemsOf(w).filter((i) => p.x >= i.box.x && p.x < i.box.x + i.box.width && p.y >= i.box.y && p.y < i.box.y + i.box.height);
-        item = inside.at(-1) || null;  // the one drawn last is on top
+    const dir = item && this.handleAt(e.clientX, e.clientY, e.pointerType);
+    let cycle = null;
+    if (!dir) {
+      const list = this.hitList(e.clientX, e.clientY);
+      const last = this.lastPick;
+      const again = last && Math.abs(e.clientX - last.x) <= SAME_POINT_PX && Math.abs(e.clientY - last.y) <= SAME_POINT_PX &&
+        last.selected === refKey(this.selected) && list.some((i) => refKey(i) === last.selected);
+      if (again) {
+        cycle = list;  // a click here picks what lies under the selected one; a drag moves the selected one
+      } else {
+        item = list[0] || null;
+        this.select(item);
+        this.lastPick = item ? { x: e.clientX, y: e.clientY, selected: refKey(item) } : null;
       }
-      this.select(item);
     }
     if (!item) return;
     this.screen.stage.setPointerCapture(e.pointerId);
-    this.drag = { item, dir: handle ? handle.dataset.dir : null, x: e.clientX, y: e.clientY, start: { ...item.box }, box: item.box, moved: false };
+    this.drag = { item, dir, cycle, x: e.clientX, y: e.clientY, start: { ...item.box }, box: item.box, moved: false };
   }
 
   pointerMove(e) {
@@ -219,23 +354,43 @@ export class Editor {
     const dx = e.clientX - d.x, dy = e.clientY - d.y;
     if (!d.moved && Math.hypot(dx, dy) < DRAG_THRESHOLD_PX) return;
     d.moved = true;
-    const s = this.screen.scaleOf(this.screen.windowInfo(d.item.window));
-    d.box = d.dir ? this.resized(d.start, d.dir, dx / s.x, dy / s.y, e.shiftKey)
-      : { ...d.start, x: this.snap(d.start.x + dx / s.x), y: this.snap(d.start.y + dy / s.y) };
+    if (d.item.kind === 'window') {
+      const z = this.screen.zoom;
+      d.box = d.dir ? this.resized(d.start, d.dir, dx / z, dy / z, false, Math.round)
+        : { ...d.start, x: Math.round(d.start.x + dx / z), y: Math.round(d.start.y + dy / z) };
+    } else {
+      const s = this.screen.scaleOf(this.screen.windowInfo(d.item.window));
+      d.box = d.dir ? this.resized(d.start, d.dir, dx / s.x, dy / s.y, e.shiftKey, (v) => this.snap(v))
+        : { ...d.start, x: this.snap(d.start.x + dx / s.x), y: this.snap(d.start.y + dy / s.y) };
+    }
     this.preview(d.item, d.box);
   }
 
   pointerUp() {
     const d = this.drag;
     this.drag = null;
-    if (!d || !d.moved) return;
+    if (!d) return;
+    if (!d.moved) {
+      if (d.cycle) {
+        const at = d.cycle.findIndex((i) => refKey(i) === refKey(this.selected));
+        const next = d.cycle[(at + 1) % d.cycle.length];
+        this.select(next);
+        this.lastPick = { ...this.lastPick, selected: refKey(next) };
+      }
+      return;
+    }
+    this.lastPick = null;
     const b = d.box, a = d.start;
     if (b.x === a.x && b.y === a.y && b.width === a.width && b.height === a.height) return;
-    const ref = { window: d.item.window, key: d.item.key };
-    if (d.dir) {
-      this.edit({ action: 'resize', ...ref, x: b.x, y: b.y, width: b.width, height: b.height }, `the resize of ${d.item.key}`);
+    const item = d.item;
+    if (item.kind === 'window') {
+      const size = d.dir ? { width: b.width, height: b.height } : {};
+      this.edit({ action: 'place_window', window: item.window, x: b.x, y: b.y, ...size },
+        `the ${d.dir ? 'resize' : 'move'} of ${windowName(item.window)}`);
+    } else if (d.dir) {
+      this.edit({ action: 'resize', window: item.window, key: item.key, x: b.x, y: b.y, width: b.width, height: b.height }, `the resize of ${item.key}`);
     } else {
-      this.edit({ action: 'move', ...ref, x: b.x, y: b.y }, `the move of ${d.item.key}`);
+      this.edit({ action: 'move', window: item.window, key: item.key, x: b.x, y: b.y }, `the move of ${item.key}`);
     }
   }
 
@@ -245,13 +400,14 @@ export class Editor {
     this.unpreview();
   }
 
-  // A box with the edges the handle moves moved by (du, dv) units, at least one unit a side.
-  resized(start, dir, du, dv, keepAspect) {
+  // A box with the edges the handle moves moved by (du, dv), at least one a side, each edge
+  // rounded by `round` (the grid, or whole pixels).
+  resized(start, dir, du, dv, keepAspect, round) {
     let left = start.x, top = start.y, right = start.x + start.width, bottom = start.y + start.height;
-    if (dir.includes('w')) left = Math.min(this.snap(left + du), right - 1);
-    if (dir.includes('e')) right = Math.max(this.snap(right + du), left + 1);
-    if (dir.includes('n')) top = Math.min(this.snap(top + dv), bottom - 1);
-    if (dir.includes('s')) bottom = Math.max(this.snap(bottom + dv), top + 1);
+    if (dir.includes('w')) left = Math.min(round(left + du), right - 1);
+    if (dir.includes('e')) right = Math.max(round(right + du), left + 1);
+    if (dir.includes('n')) top = Math.min(round(top + dv), bottom - 1);
+    if (dir.includes('s')) bottom = Math.max(round(bottom + dv), top + 1);
     if (keepAspect) {
       const aspect = start.width / start.height;
       const horizontal = dir.includes('e') || dir.includes('w'), vertical = dir.includes('n') || dir.includes('s');
@@ -294,36 +450,45 @@ export class Editor {
     }
   }
 
-  // Nudges pile up while one is on its way: the next request takes them all.
+  // Nudges pile up while one is on its way: the next request takes them all. Nudges of one
+  // thing, each within a second of the one before, are one undo step.
   nudgeBy(dx, dy) {
     const item = this.item(this.selected);
     if (!item) return;
-    const from = this.nudge && this.nudge.key === item.key && this.nudge.window === item.window ? this.nudge.box : item.box;
+    const ref = refKey(item);
+    const now = performance.now();
+    if (!this.run || this.run.ref !== ref || now - this.run.last > NUDGE_RUN_MS) this.run = { ref, id: ++this.runs };
+    this.run.last = now;
+    const from = this.nudge && this.nudge.ref === ref ? this.nudge.box : item.box;
     const box = { ...from, x: from.x + dx, y: from.y + dy };
     this.preview(item, box);
-    if (this.nudge && !this.nudge.sent && this.nudge.key === item.key && this.nudge.window === item.window) {
+    if (this.nudge && !this.nudge.sent && this.nudge.ref === ref) {
       this.nudge.box = box;
       return;
     }
-    const nudge = { window: item.window, key: item.key, box, sent: false };
+    const nudge = { ref, item, box, sent: false };
     this.nudge = nudge;
+    const label = item.kind === 'window' ? `the move of ${windowName(item.window)}` : `the move of ${item.key}`;
     this.edit(() => {
       nudge.sent = true;
-      return { action: 'move', window: nudge.window, key: nudge.key, x: nudge.box.x, y: nudge.box.y };
-    }, `the move of ${item.key}`, () => { if (this.nudge === nudge) this.nudge = null; });
+      const b = nudge.box;
+      return item.kind === 'window' ? { action: 'place_window', window: item.window, x: b.x, y: b.y }
+        : { action: 'move', window: item.window, key: item.key, x: b.x, y: b.y };
+    }, label, () => { if (this.nudge === nudge) this.nudge = null; }, this.run.id);
   }
 
   // ---- Edits, one after another ----
 
   // Sends an edit (a body, or a function that makes it when its turn comes); an edit of
-  // the file gets an undo step; `done(answer)` runs after it is taken.
-  edit(body, label, done) {
+  // the file gets an undo step, or joins the last one where it is of the same run;
+  // `done(answer)` runs after it is taken (null: refused).
+  edit(body, label, done, run) {
     this.inFlight += 1;
     this.chain = this.chain.then(async () => {
       const request = typeof body === 'function' ? body() : body;
       try {
         const answer = (await this.context.send('layout', request)).description;
-        this.took(answer, request, label);
+        this.took(answer, request, label, run);
         if (done) done(answer);
       } catch (err) {
         this.say(`Not done: ${err.message}`);
@@ -334,32 +499,83 @@ export class Editor {
     return this.chain;
   }
 
-  took(answer, request, label) {
+  took(answer, request, label, run) {
     const version = answer.layout_version;
-    if (this.expectedVersion !== null && version !== this.expectedVersion + 1) {
+    if (request.action === 'reload') {
+      this.forgetHistory();
+      this.select(null);
+    } else if (this.expectedVersion !== null && version !== this.expectedVersion + 1) {
       this.forgetHistory('The layout was changed from another page: undo starts again from here.');
     }
     this.expectedVersion = version;
-    if (request.action !== 'restore' && request.action !== 'screen') {
-      this.undoStack.push({ before: version - 1, after: version, label });
-      this.redoStack = [];
+    if (!['restore', 'screen', 'reload'].includes(request.action)) {
+      const last = this.undoStack.at(-1);
+      if (run && last && last.run === run && last.after === version - 1 && this.redoStack.length === 0) {
+        last.after = version;
+      } else {
+        this.undoStack.push({ before: version - 1, after: version, label, run });
+        this.redoStack = [];
+      }
       this.say('');
     }
-    if (request.action === 'add') this.selected = { window: request.window, key: answer.key };
-    if (request.action === 'remove') this.selected = null;
+    if (request.action === 'add') this.selected = { kind: 'gauge', window: request.window, key: answer.key };
+    if (request.action === 'add_window') this.selected = { kind: 'window', window: answer.window };
+    if (request.action === 'remove' || request.action === 'remove_window') this.selected = null;
     this.context.install(answer);
     this.showSelection();
+    this.showForm();
     this.updateButtons();
   }
 
   remove() {
     const item = this.selected && this.item(this.selected);
     if (!item) return;
-    this.edit({ action: 'remove', window: item.window, key: item.key }, `the removal of ${item.key}`);
+    if (item.kind === 'window') {
+      const count = item.info.gauges.length + item.info.missing.length;
+      this.edit({ action: 'remove_window', window: item.window },
+        `the removal of ${windowName(item.window)} (${item.name}) and ${plural(count, 'gauge')}`);
+    } else {
+      this.edit({ action: 'remove', window: item.window, key: item.key }, `the removal of ${item.key}`);
+    }
   }
 
-  add(name, window, x, y) {
-    this.edit({ action: 'add', window, name, x, y }, `the addition of ${name}`);
+  // `gauge`: {name, line: {width?, height?}} as the palette has it.
+  add(gauge, window, x, y) {
+    this.edit({ action: 'add', window, name: gauge.name, x, y, ...(gauge.line || {}) }, `the addition of ${gauge.name}`);
+  }
+
+  // Added without a drag: into the selected gauge's window, else the first shown, centred.
+  addNearSelection(gauge) {
+    const shown = this.screen.shownWindows();
+    const w = (this.selected && this.screen.windowInfo(this.selected.window)) || shown[0];
+    if (!w) { this.say('No window is shown to add a gauge to.'); return; }
+    this.add(gauge, w.number, this.snap((w.units.width - gauge.width) / 2), this.snap((w.units.height - gauge.height) / 2));
+  }
+
+  setWindowKey(window, key, value) {
+    return this.edit({ action: 'set_window', window, key, value },
+      value === null ? `the clearing of ${key} of ${windowName(window)}` : `${key}=${value} of ${windowName(window)}`);
+  }
+
+  // A new window a quarter of the screen each way, in its middle, in units at the main
+  // window's scale; shown, and selected, for its keys to follow.
+  addWindow() {
+    const panel = this.context.panel();
+    if (!panel) return;
+    const title = $('new-window-title').value.trim() || 'New window';
+    const main = panel.windows[0];
+    const perUnit = main ? main.rect.width / main.units.width : 1;
+    const width = Math.max(1, Math.round(panel.screen.width / 4 / perUnit));
+    const height = Math.max(1, Math.round(panel.screen.height / 4 / perUnit));
+    this.edit({
+      action: 'add_window', title,
+      settings: [['size_mm', `${width},${height}`], ['window_pos', '0.375,0.375'], ['visible', '1']],
+    }, `the addition of the window ${title}`, (answer) => {
+      if (!answer) return;
+      $('new-window-title').value = '';
+      this.screen.shown.set(answer.window, true);
+      this.screen.layout();
+    });
   }
 
   undo() { this.replay(this.undoStack, this.redoStack, 'before', 'Undone'); }
@@ -371,6 +587,7 @@ export class Editor {
   replay(from, to, which, said) {
     const step = from.pop();
     if (!step) return;
+    this.run = null;
     this.edit({ action: 'restore', layout_version: step[which] }, `${said} ${step.label}`, (answer) => {
       (answer ? to : from).push(step);
       if (answer) this.say(`${said}: ${step.label}.`);
@@ -384,7 +601,7 @@ export class Editor {
 
   async copyLine() {
     const item = this.selected && this.item(this.selected);
-    if (!item) return;
+    if (!item || item.kind === 'window') return;
     try {
       await navigator.clipboard.writeText(item.line);
       this.say('Line copied.');
@@ -397,96 +614,81 @@ export class Editor {
     }
   }
 
+  // ---- The file: saved, changed on disk ----
+
   async save() {
     await this.chain;  // what is on its way is part of what is saved
+    const d = this.disk;
+    if (d && d.changed && this.keptChange === d.changed) {
+      const file = this.fileName();
+      this.notice.show('disk', `${file} changed on disk since it was read. Saving writes this layout over it; ${file}.bak keeps what is there now.`, [
+        { label: 'Write over it', run: () => { this.notice.hide('disk'); this.saveNow(true); } },
+        { label: 'Cancel', run: () => this.notice.hide('disk') },
+      ]);
+      return;
+    }
+    return this.saveNow(false);
+  }
+
+  async saveNow(overChanged) {
     try {
-      const answer = await this.context.send('save', {});
+      const answer = await this.context.send('save', overChanged ? { over_changed: true } : {});
       const file = answer.file.split(/[\\/]/).pop();
       if (!answer.written) {
         this.say(`Nothing to save: ${file} holds this layout already.`);
         return;
       }
-      const what = answer.changes.map((c) => `line ${c.line} ${c.key}${c.after === null ? ' removed' : c.before === null ? ' added' : ''}`);
-      this.say(`Saved ${file}: ${plural(answer.changes.length, 'line')} changed (${what.join(', ')}).`);
+      const what = answer.changes.map((c) => `line ${c.line} ${c.key}${c.after === null ? ' removed' : c.before === null ? ' added'
+        : c.renumbered ? ` renumbered from ${c.was_key}` : c.was_key ? ` (was ${c.was_key})` : ''}`);
+      const over = answer.over_changed ? ` over the file changed on disk (${file}.bak holds what was there)` : '';
+      const lines = answer.changes.length ? `: ${plural(answer.changes.length, 'line')} changed (${what.join(', ')})` : '';
+      this.say(`Saved ${file}${over}${lines}.${answer.notes.map((n) => ` ${n}.`).join('')}`);
       $('edit-status').title = answer.file;
+      this.keptChange = 0;
     } catch (err) {
       this.say(`Not saved: ${err.message}`);
     }
   }
 
-  // ---- The palette: the bench's gauges, dragged onto a window ----
-
-  buildPalette(panel) {
-    const names = panel.available.map((a) => a.name).join('\n');
-    if (names === this.paletteNames) return;
-    this.paletteNames = names;
-    const palette = $('palette');
-    palette.textContent = '';
-    for (const a of panel.available) {
-      const item = element('div', 'palette-item');
-      item.dataset.name = a.name;
-      item.tabIndex = 0;
-      item.title = `${a.name}, ${a.width} x ${a.height}: drag it onto a window, or press Enter to add it to the selected gauge's window`;
-      const picture = element('img');
-      picture.src = a.picture;
-      picture.alt = '';
-      picture.decoding = 'async';
-      picture.draggable = false;
-      item.append(picture, element('span', '', a.name.split('!').pop()));
-      item.addEventListener('pointerdown', (e) => this.paletteDrag(e, item, a));
-      item.addEventListener('keydown', (e) => { if (e.key === 'Enter') this.addNearSelection(a); });
-      palette.appendChild(item);
+  // What the bench says of the file on disk: loaded at once (nothing was unsaved), or
+  // changed under unsaved edits, when the page offers to load it or to keep this layout.
+  diskChanged(disk, first) {
+    const before = this.disk;
+    this.disk = disk;
+    const file = this.fileName();
+    if (first || !before) {
+      if (!disk.changed) this.notice.hide('disk');
+    } else if (disk.loaded > before.loaded) {
+      this.expectedVersion = null;  // the layout that comes is the file's, not another page's
+      this.forgetHistory();
+      this.notice.show('loaded', `${file} changed on disk and was loaded: undo starts again from here.`);
+    }
+    if (!disk.changed) {
+      this.keptChange = 0;
+      this.notice.hide('disk');
+      return;
+    }
+    if (disk.changed === this.keptChange || (before && before.changed === disk.changed && !first)) return;
+    const load = { label: 'Load the file (drop my edits)', run: () => this.reload() };
+    const keep = {
+      label: 'Keep mine',
+      run: () => {
+        this.keptChange = disk.changed;
+        this.notice.hide('disk');
+        this.say(`This layout is kept: Save writes it over ${file} as it is on disk now, after asking.`);
+      },
+    };
+    if (disk.problem) {
+      this.notice.show('disk', `${file} changed on disk and cannot be loaded: ${disk.problem}.`, [keep]);
+    } else {
+      this.notice.show('disk', `${file} changed on disk, and this layout has edits not saved.`, [load, keep]);
     }
   }
 
-  paletteDrag(e, item, gauge) {
-    if (e.button !== 0) return;
-    e.preventDefault();
-    item.setPointerCapture(e.pointerId);
-    const ghost = element('img', 'ghost');
-    ghost.src = gauge.picture;
-    ghost.alt = '';
-    let moved = false;
-    const sx = e.clientX, sy = e.clientY;
-    const follow = (ev) => {
-      if (!moved && Math.hypot(ev.clientX - sx, ev.clientY - sy) < DRAG_THRESHOLD_PX) return;
-      if (!moved) { moved = true; document.body.appendChild(ghost); }
-      const w = this.screen.windowAt(ev.clientX, ev.clientY);
-      const s = w ? this.screen.scaleOf(w) : { x: 0.5, y: 0.5 };
-      Object.assign(ghost.style, {
-        width: `${gauge.width * s.x}px`, height: `${gauge.height * s.y}px`,
-        left: `${ev.clientX - gauge.width * s.x / 2}px`, top: `${ev.clientY - gauge.height * s.y / 2}px`,
-      });
-      ghost.classList.toggle('nowhere', !w);
-    };
-    const drop = (ev) => {
-      item.removeEventListener('pointermove', follow);
-      item.removeEventListener('pointerup', drop);
-      item.removeEventListener('pointercancel', cancel);
-      ghost.remove();
-      if (!moved) { this.addNearSelection(gauge); return; }
-      const w = this.screen.windowAt(ev.clientX, ev.clientY);
-      if (!w) { this.say('Drop a gauge onto a window to add it there.'); return; }
-      // Its own size in the window's units, centred on the pointer.
-      const p = this.screen.unitsAt(w, ev.clientX, ev.clientY);
-      this.add(gauge.name, w.number, this.snap(p.x - gauge.width / 2), this.snap(p.y - gauge.height / 2));
-    };
-    const cancel = () => {
-      item.removeEventListener('pointermove', follow);
-      item.removeEventListener('pointerup', drop);
-      item.removeEventListener('pointercancel', cancel);
-      ghost.remove();
-    };
-    item.addEventListener('pointermove', follow);
-    item.addEventListener('pointerup', drop);
-    item.addEventListener('pointercancel', cancel);
-  }
-
-  // Added without a drag: into the selected gauge's window, else the first shown, centred.
-  addNearSelection(gauge) {
-    const shown = this.screen.shownWindows();
-    const w = (this.selected && this.screen.windowInfo(this.selected.window)) || shown[0];
-    if (!w) { this.say('No window is shown to add a gauge to.'); return; }
-    this.add(gauge.name, w.number, this.snap((w.units.width - gauge.width) / 2), this.snap((w.units.height - gauge.height) / 2));
+  reload() {
+    this.notice.hide('disk');
+    this.edit({ action: 'reload' }, 'the load of the file', (answer) => {
+      if (answer) this.notice.show('loaded', `Loaded ${this.fileName()} as it is on disk: the edits not saved are dropped.`);
+    });
   }
 }

@@ -16,6 +16,8 @@ const MIN_ZOOM = 0.05, MAX_ZOOM = 8;
 const MAX_CANVAS_SIDE = 8192, MAX_CANVAS_PIXELS = 32 << 20;  // past these a window's canvas is scaled up
 const UNSIZED_MISSING = 40;       // units a side for a missing gauge whose line gives no size
 const STACKED = '(max-width: 800px)';
+const SMALL_TARGET_PX = 24;       // a click area narrower than this on the page is zoomed to first
+const TOUCH_TARGET_PX = 44;       // and shown this wide
 
 export function plural(n, word, words = `${word}s`) {
   return `${n} ${n === 1 ? word : words}`;
@@ -156,8 +158,9 @@ export class Screen {
     win.empty.textContent = `${title}: no gauges`;
     win.div.style.zIndex = String(w.order + 1);
     win.fill = w.background ? null : (w.background_color || null);
-    // The bitmap depends on the screen (file_1024 from 1024 pixels wide on): one address each.
-    const source = w.background ? `${w.background}?screen=${this.panel.screen.width}x${this.panel.screen.height}` : null;
+    // Its address is the bitmap's as the bench read it (file_1024 or file, by the screen's width):
+    // another file, or the same repainted, is another address.
+    const source = w.background || null;
     if (!source && win.image) { win.image.remove(); win.image = null; }
     if (source && (!win.image || win.image.dataset.source !== source)) {
       const image = win.image || element('img', 'background');
@@ -370,6 +373,32 @@ export class Screen {
     this.view.scrollTop += after.top + (point.y - this.origin.y) * this.zoom - clientY;
   }
 
+  // Runs `change` (which moves the screen on the page, or gives it more or less room) at
+  // the zoom it is at, the screen's point under (clientX, clientY) kept there.
+  keepPoint(clientX, clientY, change) {
+    const before = this.stage.getBoundingClientRect();
+    const point = { x: (clientX - before.left) / this.zoom + this.origin.x, y: (clientY - before.top) / this.zoom + this.origin.y };
+    change();
+    if (!this.panel) return;
+    this.zoomMode = 'set';
+    this.layout();
+    const after = this.stage.getBoundingClientRect();
+    this.view.scrollLeft += after.left + (point.x - this.origin.x) * this.zoom - clientX;
+    this.view.scrollTop += after.top + (point.y - this.origin.y) * this.zoom - clientY;
+  }
+
+  // A finger's tap on a click area too small to aim at: zoomed in about it until it is
+  // TOUCH_TARGET_PX across (or as far as the zoom goes), not pressed. True when it did.
+  zoomForFinger(e, box, g, area) {
+    if (e.pointerType !== 'touch') return false;
+    const r = box.getBoundingClientRect();
+    const scale = (window.visualViewport?.scale || 1);
+    const side = Math.min(area.width * r.width / g.width, area.height * r.height / g.height);
+    if (side * scale >= SMALL_TARGET_PX || this.zoom >= MAX_ZOOM) return false;
+    this.zoomTo(this.zoom * TOUCH_TARGET_PX / side, e.clientX, e.clientY);
+    return true;
+  }
+
   wheel(e) {
     if (!e.ctrlKey || !this.panel) return;  // a plain wheel scrolls
     e.preventDefault();
@@ -550,6 +579,7 @@ export class Screen {
       const area = areaAt(g, p);
       if (!area) return;
       e.preventDefault();
+      if (this.zoomForFinger(e, box, g, area)) return;
       box.setPointerCapture(e.pointerId);
       held = { gauge: g.id, area, point: p, timer: 0, pending: [], queued: false };
       this.handlers.mouse(() => ({ gauge: g.id, action: 'down', x: p.x, y: p.y }));
