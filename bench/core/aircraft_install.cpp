@@ -299,16 +299,19 @@ std::vector<std::string> name_words(std::string_view name) {
 }
 
 std::optional<std::size_t> instrument_match(const instrument_names& names, std::string_view file, std::string_view gauge) {
-    std::vector<std::string> words = name_words(gauge);
-    std::vector<std::string> file_words = name_words(file);
+    const std::size_t spellings = names.spellings.size();
     std::optional<std::size_t> best;
-    for (const std::vector<std::string>* list : {&words, &file_words}) {
-        for (std::size_t from = 0; from < list->size(); ++from) {
+    for (std::string_view name : {gauge, file}) {
+        std::vector<std::string> words = name_words(name);
+        std::erase_if(words, [](const std::string& w) { return digit(w.front()); });  // "ASI2", "C172_ASI": the numbers say nothing
+        for (std::size_t from = 0; from < words.size(); ++from) {
             std::string run;
-            for (std::size_t to = from; to < list->size() && run.size() < 40; ++to) {
-                run += (*list)[to];
-                for (std::size_t s = 0; s < names.spellings.size(); ++s) {
-                    if (run == names.spellings[s] && (!best || s < *best)) best = s;
+            for (std::size_t to = from; to < words.size() && run.size() < 40; ++to) {
+                run += words[to];
+                const bool whole = from == 0 && to + 1 == words.size();  // the name is the instrument, not a part of something
+                for (std::size_t s = 0; s < spellings; ++s) {
+                    const std::size_t score = s + (whole ? 0 : spellings);
+                    if (run == names.spellings[s] && (!best || score < *best)) best = score;
                 }
             }
         }

@@ -49,7 +49,9 @@ const std::vector<instrument_names>& flight_instruments();
 // The words of a gauge's name, in lower case: split at anything but letters and digits, where
 // a lower-case letter meets a capital, and where letters meet digits.
 std::vector<std::string> name_words(std::string_view name);
-// How telling the best spelling of `names` that FILE!GAUGE holds is (0 the most), or none.
+// How telling the best spelling of `names` that FILE!GAUGE holds is (0 the most), or none:
+// a name that is the spelling and nothing else ("DG") tells more than one holding it
+// among other words ("AP_Heading"); the gauge's name is looked at first, then its file's.
 std::optional<std::size_t> instrument_match(const instrument_names& names, std::string_view file, std::string_view gauge);
 
 struct install_result {
