@@ -6,6 +6,7 @@
 // half-way leaves the folder as it was. Both builds run it (under Wine, Windows' file system).
 #include "bench/core/aircraft_install.h"
 #include "bench/core/panel_config.h"
+#include "bench/core/platform.h"
 #include "scratch_files.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -37,14 +39,32 @@ fs::path source_dir() {
 fs::path release_panel() { return source_dir() / "resources" / "release" / "panel"; }
 
 // A folder as the test compares it: every entry's path, kind, bytes and permissions.
-using tree = std::map<std::string, std::tuple<bool, std::string, fs::perms>>;
+// A folder as the tests compare it: every entry's path, kind, bytes and permissions; two are
+// the same when nothing differs, else the paths that do are named.
+struct tree {
+    std::map<std::string, std::tuple<bool, std::string, fs::perms>> entries;
+    bool operator==(const tree&) const = default;
+};
 tree tree_of(const fs::path& folder) {
     tree t;
     for (const auto& e : fs::recursive_directory_iterator(folder)) {
         const bool dir = e.is_directory();
-        t[e.path().lexically_relative(folder).generic_string()] = {dir, dir ? "" : read(e.path()), e.status().permissions()};
+        t.entries[e.path().lexically_relative(folder).generic_string()] = {dir, dir ? "" : read(e.path()), e.status().permissions()};
     }
     return t;
+}
+void PrintTo(const tree& t, std::ostream* out) {
+    for (const auto& [name, entry] : t.entries) {
+        *out << "\n  " << name << (std::get<0>(entry) ? "/" : " (" + std::to_string(std::get<1>(entry).size()) + " bytes)");
+    }
+}
+// Makes every file of `folder` writable again, so that it can be removed (Windows refuses a
+// read-only file).
+void writable(const fs::path& folder) {
+    std::error_code ignored;
+    for (const auto& e : fs::recursive_directory_iterator(folder, ignored)) {
+        fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
 }
 
 std::string error_of(const std::function<void()>& step) {
@@ -112,14 +132,16 @@ class AircraftInstall : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fs::is_regular_file(release_panel() / "panel.cfg")) << release_panel() << ": set GAUGE_SOURCE_DIR";
+        writable(scratch);
         fs::remove_all(scratch);
         fs::create_directories(scratch);
     }
     void TearDown() override {
         std::error_code ignored;
+        writable(scratch);
         fs::remove_all(scratch, ignored);
     }
-    fs::path scratch = scratch_files::path("aircraft install") / "Fl\xC3\xBCgzeug 310";
+    fs::path scratch = scratch_files::path("aircraft install") / bench::path_from_text("Fl\xC3\xBCgzeug 310");
 };
 
 // The twin's panel in and out again: the folder after undo is the folder before.

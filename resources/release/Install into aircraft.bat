@@ -14,9 +14,10 @@ goto :end
 
 :undo
 echo This aircraft has the panel installed: its own panel is kept in panel.original.
-set "answer="
+set "answer=N"
 set /p "answer=Put the aircraft's own panel back (undo the install)? Type Y and press Enter: "
-if /i not "%answer%"=="Y" goto :kept
+rem Only the first letter counts: Y, y, Yes.
+if /i not "%answer:~0,1%"=="Y" goto :kept
 "%bench%" install --undo --aircraft "%~1"
 set "status=%errorlevel%"
 goto :end
