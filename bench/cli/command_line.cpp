@@ -504,6 +504,10 @@ options parse(const std::vector<std::string>& args) {
         if (o.undo && !o.release_panel.empty()) fail("--from is for an install: --undo puts back the aircraft's own panel");
         if (!o.undo && o.release_panel.empty()) o.release_panel = existing_default(default_release_panel(), "release panel folder", "--from DIR");
     }
+#if BENCH_DRAWS_PICTURES
+    // make preview names its own way to another port (PORT=N) for the message when it is taken.
+    if (const char* other = std::getenv("BENCH_OTHER_PORT"); other && *other) o.server.other_port = other;
+#endif
     if (o.panel) {
         o.panel_file = *o.panel;
     } else if (command.panel_by_default) {
