@@ -182,8 +182,11 @@ TEST_F(AircraftInstall, TheTwinInAndOutLeavesTheFolderAsItWas) {
 // for byte, the [Views] lines that name only the new windows kept.
 TEST_F(AircraftInstall, ABuildersPanelHasItsInstrumentsAndVirtualCockpitCarried) {
     const fs::path aircraft = make_aircraft(scratch / "Example", "panel", BUILDERS_PANEL);
+    write(aircraft / "panel" / "Example310.GAU", "MZ its own gauges");  // found by the simulator in the panel folder
     const tree before = tree_of(aircraft);
     const bench::install_result r = bench::install_panel(aircraft, release_panel());
+    EXPECT_EQ(read(aircraft / "panel" / "Example310.GAU"), "MZ its own gauges") << "the module its lines name, carried";
+    EXPECT_FALSE(fs::exists(aircraft / "panel" / "main.bmp")) << "the old background is not";
     const std::string text = read(aircraft / "panel" / "panel.cfg");
     EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1);
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {

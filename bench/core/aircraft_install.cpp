@@ -495,6 +495,24 @@ install_result install_panel(const fs::path& aircraft, const fs::path& release_p
     // The new panel, whole, in a folder beside the old one; then the two renames.
     std::vector<panel_file> files = files_under(release_panel, {"panel.cfg", lower_ascii(INSTALL_RECORD)});
     files.push_back({"panel.cfg", text});
+    // Gauge modules the aircraft keeps in its panel folder, which the simulator looks in too:
+    // its virtual cockpit and the filled holes name them.
+    std::vector<std::string> carried_modules;
+    for (fs::directory_iterator it(*panel, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const std::string extension = lower_ascii(it->path().extension().string());
+        if ((extension != ".gau" && extension != ".cab") || !it->is_regular_file(error)) continue;
+        if (std::ranges::any_of(files, [&](const panel_file& f) { return lower_ascii(f.relative.generic_string()) == lower_ascii(name); })) continue;
+        if (files.size() >= MAX_PANEL_FILES) throw install_error(shown(*panel) + " holds more than " + std::to_string(MAX_PANEL_FILES) + " gauge files: is it the right folder?");
+        files.push_back({it->path().filename(), read_all(it->path())});
+        carried_modules.push_back(name);
+    }
+    if (error) throw install_error("cannot read the folder " + shown(*panel) + ": " + error.message());
+    if (!carried_modules.empty()) {
+        std::string names;
+        for (const std::string& n : carried_modules) names += (names.empty() ? "" : ", ") + n;
+        merged.push_back("copied the gauge files of the aircraft's panel folder into the new one: " + names);
+    }
     std::ranges::sort(files, {}, [](const panel_file& f) { return f.relative.generic_string(); });
     const fs::path staging = fresh_folder(aircraft, "panel-install");
     const fs::path original_panel = aircraft / ORIGINAL_PANEL;

@@ -3,7 +3,9 @@
 // panel.original and puts a copy of the release's panel folder in its place, whose
 // panel.cfg also carries the original's [VcockpitNN] sections byte for byte, the
 // original's [Views] lines that still hold for the new windows, and, in the holes of the
-// new main window, the original main window's flight instruments found by their names.
+// new main window, the original main window's flight instruments found by their names; the
+// gauge modules (.gau, .cab) the original panel folder holds are copied into the new one, as
+// the simulator finds gauges there too.
 // Undo puts the original back as it was, and refuses while the installed panel has been
 // changed since, unless forced, and then keeps the changed one as panel.edited.
 //
