@@ -269,6 +269,19 @@ TEST_F(InstallCommand, TheBatchFileInstallsAFolderDroppedOnItAndOffersTheUndo) {
     EXPECT_EQ(undone.status, 0) << undone.out << undone.errors;
     EXPECT_EQ(tree_of(aircraft), before) << undone.out << undone.errors;
 
+    // A name that cmd would read as commands, unquoted: only ever passed on as a name. (Wine's
+    // cmd drops a % from the command line before the batch file sees it, so none is here.)
+    const fs::path odd = scratch / L"Piper & Co (Baron ^!) 55";
+    fs::rename(aircraft, odd);
+    const tree odd_before = tree_of(odd);
+    const outcome odd_installed = dropped(release, odd);
+    EXPECT_EQ(odd_installed.status, 0) << odd_installed.out << odd_installed.errors;
+    EXPECT_EQ(read(odd / "panel.original" / "panel.cfg"), PANEL_CFG);
+    const outcome odd_undone = dropped(release, odd, "y");
+    EXPECT_EQ(odd_undone.status, 0) << odd_undone.out << odd_undone.errors;
+    EXPECT_EQ(tree_of(odd), odd_before);
+    fs::rename(odd, aircraft);
+
     const outcome nothing = dropped(release, {});
     EXPECT_EQ(nothing.status, 2) << nothing.out;
     EXPECT_NE(nothing.out.find("Drop the aircraft's folder on this file"), std::string::npos) << nothing.out;

@@ -566,7 +566,12 @@ install_result undo_install(const fs::path& aircraft, bool force, const install_
     const std::optional<fs::path> panel = entry_named(aircraft, "panel");
     install_result result;
     if (!panel) {  // the installed panel is gone already: only the original to put back
-        steps.rename(*kept, aircraft / "panel");
+        try {
+            steps.rename(*kept, aircraft / "panel");
+        } catch (const std::exception& e) {
+            throw install_error("cannot rename " + shown(*kept) + " to panel (" + e.what() +
+                                "): close the programs that use the aircraft's folder and try again (nothing was changed)");
+        }
         result.lines.push_back(std::string("put the aircraft's panel back from ") + ORIGINAL_PANEL + " (there was no installed panel)");
         return result;
     }

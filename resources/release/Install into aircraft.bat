@@ -7,8 +7,11 @@ setlocal DisableDelayedExpansion
 set "bench=%~dp0Preview\bench.exe"
 if "%~1"=="" goto :how
 if not exist "%bench%" goto :no_bench
-if exist "%~1\panel.original\" goto :undo
-"%bench%" install --aircraft "%~1"
+rem A drive's root ends in a backslash, which would escape the closing quote: end it with a dot.
+set "folder=%~f1"
+if "%folder:~-1%"=="\" set "folder=%folder%."
+if exist "%folder%\panel.original\" goto :undo
+"%bench%" install --aircraft "%folder%"
 set "status=%errorlevel%"
 goto :end
 
@@ -18,7 +21,7 @@ set "answer=N"
 set /p "answer=Put the aircraft's own panel back (undo the install)? Type Y and press Enter: "
 rem Only the first letter counts: Y, y, Yes.
 if /i not "%answer:~0,1%"=="Y" goto :kept
-"%bench%" install --undo --aircraft "%~1"
+"%bench%" install --undo --aircraft "%folder%"
 set "status=%errorlevel%"
 goto :end
 
