@@ -23,7 +23,7 @@ test:
 preview: build
 	@tools/main-job.sh > /dev/null
 	@b=$${BUILD_ROOT:-build}; d=$${DIST_ROOT:-dist}; \
-	  "$$b"/native/bench/bench serve --dir "$$b"/native/gauges --gau "$$d"/gauges \
+	  BENCH_OTHER_PORT="PORT=N (make preview PORT=8019)" "$$b"/native/bench/bench serve --dir "$$b"/native/gauges --gau "$$d"/gauges \
 	    $(if $(PANEL),--panel "$(PANEL)") $(if $(PORT),--port "$(PORT)")
 
 setup:

@@ -124,7 +124,7 @@ TEST_F(CommandLine, EachMalformedInvocationGetsOneLineAndStatusTwo) {
     };
     const bad_case cases[] = {
         // Commands, gauges, arguments.
-        {{"frob"}, "unknown command 'frob': use info, run, render, panel, layout, serve or catalogue"},
+        {{"frob"}, "unknown command 'frob': use info, run, render, panel, layout, install, serve or catalogue"},
         {{"catalogue"}, "catalogue needs the folder to write: -o OUT"},
         {{"catalogue", "--night"}, "--night is an option of render and panel, not of catalogue"},
         {{"catalogue", "-o", path("each")}, "no picture " + path("each") + "/pictures/day/"},

@@ -526,6 +526,15 @@ TEST(PreviewServer, APortTakenIsAnErrorNotShared) {
         ADD_FAILURE() << "two servers on port " << first.port();
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("the port is taken"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("choose another with --port N or --listen ADDR"), std::string::npos) << e.what();
+    }
+    // The command that started it names its own way to another port.
+    bench::web::preview_server third(panel.protocol(), {.listen = "127.0.0.1", .port = first.port(), .other_port = "PORT=N"});
+    try {
+        third.bind();
+        ADD_FAILURE() << "two servers on port " << first.port();
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(std::string(e.what()).ends_with("choose another with PORT=N")) << e.what();
     }
 }
 

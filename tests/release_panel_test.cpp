@@ -2,7 +2,8 @@
 // panel.cfg puts each of the twenty gauges on one of its three windows, inside the window,
 // and each window's background is a bitmap the simulator draws, as large as the window's
 // units; on the main panel the windshield is pure black and every gauge sits on the panel
-// face, never on the outside view.
+// face, never on the outside view. In front of the pilot lie six empty holes for the
+// aircraft's own flight instruments, one size, in two rows of three.
 #if !defined(_WIN32)
 
 #include "all_gauges.h"
@@ -122,6 +123,49 @@ TEST(ReleasePanel, TheMainPanelShowsTheOutsideAboveItsFace) {
         }
     }
     for (int x = 0; x < b.image.width; ++x) EXPECT_NE(b.image.at(x, face_top), black) << "x " << x;
+}
+
+// The holes: the six-pack in its usual order, of one size, in rows and columns, free of every
+// gauge, their keys the next after the gauges so that filling them in order leaves no gap;
+// the background shows each as a recess darker than the panel face around it.
+TEST(ReleasePanel, SixHolesForTheFlightInstrumentsInTwoRowsOfThree) {
+    bench::panel_config config = bench::read_panel_config(FOLDER / "panel.cfg");
+    const bench::panel_window& main = config.windows.front();
+    ASSERT_EQ(main.holes.size(), 6u);
+    const std::string labels[] = {"AIRSPEED", "ATTITUDE", "ALTIMETER", "TURN", "HEADING", "VERTICAL SPEED"};
+    background b = read_background(background_files().at(main.number));
+    auto grey = [&](int x, int y) {
+        const bench::rgb c = b.image.at(x, y);
+        return (int(c.r) + c.g + c.b) / 3;
+    };
+    const bench::panel_hole& first = main.holes.front();
+    for (std::size_t i = 0; i < 6; ++i) {
+        const bench::panel_hole& h = main.holes[i];
+        SCOPED_TRACE(h.line_text);
+        EXPECT_EQ(h.label, labels[i]);
+        EXPECT_EQ(h.slot, static_cast<int>(main.gauges.size() + i));
+        EXPECT_EQ(std::tie(h.width, h.height), std::tie(first.width, first.width)) << "round, all of one size";
+        const bench::panel_hole& row_start = main.holes[i / 3 * 3];
+        const bench::panel_hole& column_top = main.holes[i % 3];
+        EXPECT_EQ(h.y, row_start.y);
+        EXPECT_EQ(h.x, column_top.x);
+        if (i % 3) {
+            EXPECT_GT(h.x, main.holes[i - 1].x + main.holes[i - 1].width) << "left to right, apart";
+        }
+        if (i >= 3) {
+            EXPECT_GT(h.y, column_top.y + column_top.height) << "the second row under the first";
+        }
+        EXPECT_GE(h.x, 0);
+        EXPECT_LE(h.y + h.height, *main.height);
+        for (const bench::gauge_placement& g : main.gauges) {
+            const bool apart = g.x >= h.x + h.width || h.x >= g.x + *g.width || g.y >= h.y + h.height || h.y >= g.y + *g.height;
+            EXPECT_TRUE(apart) << g.key << " lies over the hole";
+        }
+        const int cx = h.x + h.width / 2, cy = h.y + h.height / 2;
+        EXPECT_NE(b.image.at(cx, cy), (bench::rgb{0, 0, 0})) << "the recess is drawn, not the outside view";
+        EXPECT_LT(grey(cx, cy) + 20, grey(h.x + h.width + 8, cy)) << "darker than the face beside it";
+    }
+    EXPECT_LT(main.holes[0].x + main.holes[2].x + main.holes[2].width, *main.width) << "on the pilot's, the left, side";
 }
 
 }  // namespace

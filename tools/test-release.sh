@@ -119,7 +119,7 @@ if sorted(p for p in files if p.startswith("Preview/")) != sorted(f"Preview/{n}"
 for entry, built in preview.items():
     if files.get(f"Preview/{entry}") != (Path(win32) / built).read_bytes():
         problems.append(f"Preview/{entry} is not the built {win32}/{built}")
-for text in ("INSTALL.txt", "LICENSE.txt", "panel/panel.cfg"):
+for text in ("INSTALL.txt", "LICENSE.txt", "panel/panel.cfg", "Install into aircraft.bat"):
     data = files.get(text, b"")
     if not data or data.count(b"\r\n") != data.count(b"\n"):
         problems.append(f"{text} is missing or has line ends other than CRLF")

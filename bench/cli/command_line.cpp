@@ -126,6 +126,7 @@ constexpr const char* VALUES_HELP = "token values to set first, one TOKEN=VALUE 
 constexpr const char* SOUND_HELP = "a directory holding a GaugeSound.dll the gauges bind instead of the one beside bench.exe";
 constexpr const char* SOUND_FILE = "GaugeSound.dll";
 constexpr const char* SOUND_WHERE = "the release's Preview folder";
+constexpr const char* RELEASE_PANEL_HELP = "the panel folder to install (default: ..\\panel beside bench.exe's folder)";
 #else
 constexpr const char* DIR_HELP = "where the gauge modules are (default: the build's gauges directory, or $GAUGE_DIR)";
 constexpr const char* GAU_HELP =
@@ -139,6 +140,7 @@ constexpr const char* VALUES_HELP =
 constexpr const char* SOUND_HELP = "a directory holding the GaugeSound stand-in the gauges may bind";
 constexpr const char* SOUND_FILE = "GaugeSound.so";
 constexpr const char* SOUND_WHERE = "build/native/sound/present";
+constexpr const char* RELEASE_PANEL_HELP = "the panel folder to install (default: the release's, resources/release/panel)";
 #endif
 
 }  // namespace
@@ -257,6 +259,14 @@ const option_entry OPTIONS[] = {
      [](options& o, const std::string& f, const std::string& v) { o.edits.push_back(parse_edit(f, v)); }},
     {"--list", nullptr, "list the configuration's gauge lines (window, key, name, place and size) and change nothing",
      [](options& o, const std::string&, const std::string&) { o.list = true; }},
+    {"--aircraft", "DIR", "the aircraft's folder, the one that holds its panel folder",
+     [](options& o, const std::string& f, const std::string& v) { o.aircraft = existing_directory(f, v); }},
+    {"--from", "DIR", RELEASE_PANEL_HELP,
+     [](options& o, const std::string& f, const std::string& v) { o.release_panel = existing_directory(f, v); }},
+    {"--undo", nullptr, "put the aircraft's own panel back from panel.original, as it was before the install",
+     [](options& o, const std::string&, const std::string&) { o.undo = true; }},
+    {"--force", nullptr, "undo even though the installed panel was changed since, keeping it as panel.edited",
+     [](options& o, const std::string&, const std::string&) { o.force = true; }},
     {"--window", "N", "serve only [WindowNN]",
      [](options& o, const std::string&, const std::string& v) {
          o.window = static_cast<int>(parse_integer(v, "window number", 0, 9999));
@@ -310,6 +320,12 @@ const command_entry COMMANDS[] = {
      "FILE it writes FILE (with no edits, byte for byte the input), else the configuration in place, keeping FILE.bak "
      "of it. One line per change on stdout. A gauge removed numbers the window's later gauges down by one, a window "
      "removed the later windows. --list only reads the file and lists its gauge lines."},
+    {"install", "", {"--aircraft", "--from", "--undo", "--force"}, false, false, false, install,
+     "puts the release's panel into an aircraft: its panel folder kept as panel.original, the release's panel folder "
+     "copied in its place, the original panel.cfg's [VcockpitNN] sections and the [Views] lines that still hold carried "
+     "into the new one, and the six flight instruments' holes filled with the original main window's gauges whose names "
+     "say what they are. With --undo it puts panel.original back, byte for byte, and refuses while the installed panel "
+     "was changed since, unless --force. A failure half-way leaves the aircraft's folder as it was."},
     {"serve", "", {"--dir", "--gau", "--panel", "--values", "--sound", "--screen", "--window", "--port", "--listen", "--read-only", "--palette"},
      false, true, true, serve,
      "shows the panel live in the browser, at http://127.0.0.1:8018/ unless --port N or --listen ADDR say otherwise, over "
@@ -482,6 +498,16 @@ options parse(const std::vector<std::string>& args) {
         std::vector<step> cruise = read_values(o.values_file);
         o.steps.insert(o.steps.begin(), cruise.begin(), cruise.end());
     }
+    if (command.run == install) {
+        if (o.aircraft.empty()) fail("install needs the aircraft's folder: --aircraft DIR");
+        if (o.force && !o.undo) fail("--force is for --undo only: an install never overwrites a kept panel");
+        if (o.undo && !o.release_panel.empty()) fail("--from is for an install: --undo puts back the aircraft's own panel");
+        if (!o.undo && o.release_panel.empty()) o.release_panel = existing_default(default_release_panel(), "release panel folder", "--from DIR");
+    }
+#if BENCH_DRAWS_PICTURES
+    // make preview names its own way to another port (PORT=N) for the message when it is taken.
+    if (const char* other = std::getenv("BENCH_OTHER_PORT"); other && *other) o.server.other_port = other;
+#endif
     if (o.panel) {
         o.panel_file = *o.panel;
     } else if (command.panel_by_default) {

@@ -1,7 +1,8 @@
 // The bench's command line: one table of options and one of commands (command_line.cpp),
 // so each option is checked the same way wherever it is taken, and what the parse makes of
 // them. The command bodies live beside it, one file per family: gauge_commands.cpp (info,
-// run, render), panel_command.cpp, layout_command.cpp, serve_command.cpp, catalogue.cpp.
+// run, render), panel_command.cpp, layout_command.cpp, install_command.cpp, serve_command.cpp,
+// catalogue.cpp.
 // A build without the drawing (bench.exe) has the commands that need none; the others
 // say in one line that the Linux bench draws pictures.
 #pragma once
@@ -93,6 +94,9 @@ struct options {
     std::vector<std::filesystem::path> palettes = {};  // --palette: configurations the page's palette offers
     std::vector<layout_edit> edits = {};
     bool list = false;
+    std::filesystem::path aircraft = {};      // install's --aircraft
+    std::filesystem::path release_panel = {};  // install's --from, else the default
+    bool undo = false, force = false;
 
     std::filesystem::path file() const;        // the positional FILE, as a path
     std::filesystem::path gau_folder() const;  // where the .gau files are
@@ -122,6 +126,7 @@ std::string usage();
 int info(const options& o);
 int run(const options& o);
 int layout(const options& o);
+int install(const options& o);
 #if BENCH_DRAWS_PICTURES
 int render(const options& o);
 int panel(const options& o);

@@ -63,4 +63,12 @@ default_path default_values_file() {
 #endif
 }
 
+default_path default_release_panel() {
+#if defined(_WIN32)
+    return {release_folder() / "panel", "the release's panel folder beside bench.exe's Preview folder"};
+#else
+    return {checkout_folder() / "resources" / "release" / "panel", "resources/release/panel beside the build tree the bench lies in"};
+#endif
+}
+
 }  // namespace bench::cli

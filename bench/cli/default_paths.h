@@ -23,5 +23,7 @@ default_path default_module_dir();
 default_path default_gau_dir();
 default_path default_panel_file();
 default_path default_values_file();
+// The panel folder bench install puts into an aircraft: the release's panel folder.
+default_path default_release_panel();
 
 }  // namespace bench::cli

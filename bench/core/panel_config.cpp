@@ -88,6 +88,10 @@ private:
 
     void take(std::string_view raw) {
         std::string_view line = trim_blanks(raw);
+        if (line.starts_with("//") && kind_ == section_kind::window) {
+            if (std::optional<panel_hole> h = read_hole_line(raw)) hole(std::move(*h));
+            return;
+        }
         if (line.empty() || line.starts_with(";") || line.starts_with("//")) return;
         if (line.front() == '[') {
             auto close = line.find(']');
@@ -342,6 +346,16 @@ private:
         gauges.push_back(std::move(g));
     }
 
+    void hole(panel_hole h) {
+        if (gauges_read_ >= MAX_CONFIG_GAUGES) {
+            fail("more than " + std::to_string(MAX_CONFIG_GAUGES) + " gauges and holes: a configuration holds at most " +
+                 std::to_string(MAX_CONFIG_GAUGES));
+        }
+        ++gauges_read_;
+        h.line = line_;
+        window_->holes.push_back(std::move(h));
+    }
+
     std::string_view text_;
     std::string where_;
     int line_ = 0;
@@ -363,6 +377,34 @@ private:
 };
 
 }  // namespace
+
+std::optional<panel_hole> read_hole_line(std::string_view raw) {
+    std::string_view line = trim_blanks(raw);
+    if (!line.starts_with("//")) return std::nullopt;
+    line = trim_blanks(line.substr(2));
+    std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    std::string key(trim_blanks(line.substr(0, equals)));
+    std::optional<int> slot = numbered_name(lower_ascii(key), "gauge");
+    if (!slot) return std::nullopt;
+    std::vector<std::string_view> f = split_fields(line.substr(equals + 1));
+    if (f.size() != 5 || !f[0].starts_with('<') || !f[0].ends_with('>') || f[0].size() < 3) return std::nullopt;
+    std::string label(trim_blanks(f[0].substr(1, f[0].size() - 2)));
+    if (label.empty() || label.find_first_of("<>") != std::string::npos) return std::nullopt;
+    int32_t n[4] = {};
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::string_view digits = f[i + 1].starts_with('-') ? f[i + 1].substr(1) : f[i + 1];
+        if (digits.empty() || digits.size() > 6 || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+            return std::nullopt;
+        }
+        int v = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), v);
+        n[i] = f[i + 1].starts_with('-') ? -v : v;
+    }
+    if (n[2] <= 0 || n[3] <= 0) return std::nullopt;
+    return panel_hole{.key = key, .slot = *slot, .line = 0, .line_text = std::string(raw), .label = label,
+                      .x = n[0], .y = n[1], .width = n[2], .height = n[3]};
+}
 
 const panel_window* panel_config::window(int number) const {
     for (const panel_window& w : windows) {

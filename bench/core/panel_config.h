@@ -4,7 +4,10 @@
 // [WindowNN] gives a window's size, place, background and visibility and the gauges on
 // it, as gaugeNN=FILE!GAUGE, X, Y[, W[, H]] in the window's own units (its size_mm);
 // [VcockpitNN] sections hold the gauges of the 3D cockpit. Other sections and keys are the
-// simulator's business and are passed over.
+// simulator's business and are passed over. A comment of a window that reads
+// //gaugeNN=<LABEL>, X, Y, WIDTH, HEIGHT is an empty hole for a gauge the panel leaves to the
+// aircraft: the simulator passes over it, the bench shows it as a labelled outline, and a
+// simmer fills it by putting FILE!GAUGE in place of <LABEL> and removing the //.
 //
 // The panel is refused (panel_config_error) only where the file cannot be used at all or
 // breaks a stated limit; a line that cannot be read is a warning naming file and line,
@@ -66,6 +69,19 @@ struct unreadable_gauge {
     std::string reason = {};
 };
 
+// An empty hole: //gaugeNN=<LABEL>, X, Y, WIDTH, HEIGHT, all four numbers given.
+struct panel_hole {
+    std::string key = {};  // "gauge14": the key the line gets once filled
+    int slot = 0;
+    int line = 0;
+    std::string line_text = {};
+    std::string label = {};  // between the < and the >: "AIRSPEED"
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// The hole a line declares (its end removed), or none where it is an ordinary comment.
+std::optional<panel_hole> read_hole_line(std::string_view line);
+
 using colour = std::array<uint8_t, 3>;
 
 struct fraction_pair {
@@ -89,6 +105,7 @@ struct panel_window {
     std::optional<int> zorder = {};
     std::vector<gauge_placement> gauges = {};  // in slot order
     std::vector<unreadable_gauge> unreadable = {};
+    std::vector<panel_hole> holes = {};  // in line order
 };
 
 struct panel_vcockpit {

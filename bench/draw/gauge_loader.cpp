@@ -171,6 +171,14 @@ panel_scene arrange_panel(const panel_config& config, gauge_loader& loader, back
                                      .reason = shown_reason(found.reason, shown_dirs ? *shown_dirs : shown_dirs.emplace(directories_shown(
                                                                               loader, std::filesystem::path(config.where).parent_path())))});
         }
+        for (const panel_hole& h : w.holes) {  // drawn as an outline with its label, as a gauge not found is
+            const pixel_box box{h.x, h.y, h.width, h.height};
+            f.boxes.push_back(box);
+            scene.missing.push_back({.window = w.number, .key = h.key, .name = h.label, .slot = h.slot, .line = h.line,
+                                     .line_text = h.line_text, .box = box, .at = pixel_point{h.x, h.y},
+                                     .reason = "an empty hole: put the aircraft's own FILE!GAUGE in place of <" + h.label +
+                                               "> and remove the // at the start of the line"});
+        }
         for (const unreadable_gauge& u : w.unreadable) {
             scene.missing.push_back({.window = w.number, .key = u.key, .name = u.name, .slot = u.slot, .line = u.line,
                                      .line_text = u.line_text, .box = {}, .at = {}, .reason = u.reason, .unreadable = true});

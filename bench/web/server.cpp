@@ -226,7 +226,7 @@ void preview_server::bind() {
             throw std::runtime_error("cannot listen on " + options_.listen + ": name an address of this machine with --listen");
         }
         throw std::runtime_error("cannot listen on " + where +
-                                 ": the port is taken or the address is not this machine's; choose another with --port N or --listen ADDR");
+                                 ": the port is taken or the address is not this machine's; choose another with " + options_.other_port);
     }
     port_ = acceptor.local_endpoint().port();
 }

@@ -66,6 +66,9 @@ struct server_options {
     std::string listen = "127.0.0.1";
     int port = DEFAULT_PORT;  // 0: any free port
     server_limits limits = {};
+    // How the command that starts the server is given another port, for the message when the
+    // port is taken: make preview takes PORT=N, bench serve --port N.
+    std::string other_port = "--port N or --listen ADDR";
 };
 
 // True for an address on this machine only: 127.0.0.0/8, ::1, localhost.

@@ -27,10 +27,17 @@ struct placed_gauge {
     rect box;  // in the window's units, which are its background's pixels
 };
 
+// A hole the panel leaves for one of the aircraft's own instruments.
+struct hole {
+    std::string label;
+    rect box;
+};
+
 struct window {
     std::string file;
     int width = 0, height = 0;
     std::vector<placed_gauge> gauges;
+    std::vector<hole> holes;
 };
 
 std::string lowered(std::string s) {
@@ -56,6 +63,9 @@ std::map<int, window> read_layout(const std::filesystem::path& file) {
                 throw std::runtime_error(file.string() + ":" + std::to_string(g.line) + ": the panel's gauges give X, Y, WIDTH, HEIGHT");
             }
             w.gauges.push_back({g.gauge.empty() ? g.file : g.gauge, {double(g.x), double(g.y), double(*g.width), double(*g.height)}});
+        }
+        for (const bench::panel_hole& h : pw.holes) {
+            w.holes.push_back({h.label, {double(h.x), double(h.y), double(h.width), double(h.height)}});
         }
     }
     return windows;
@@ -133,6 +143,27 @@ rect around(const window& w, std::initializer_list<const char*> gauges) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+constexpr const char* SIX_PACK[] = {"AIRSPEED", "ATTITUDE", "ALTIMETER", "TURN", "HEADING", "VERTICAL SPEED"};
+
+const hole& hole_of(const window& w, const char* label) {
+    for (const hole& h : w.holes) {
+        if (h.label == label) return h;
+    }
+    throw std::runtime_error(std::string("the release panel.cfg has no hole <") + label + "> on " + w.file);
+}
+
+rect around_holes(const window& w) {
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (const char* label : SIX_PACK) {
+        const rect b = hole_of(w, label).box;
+        x0 = std::min(x0, b.x);
+        y0 = std::min(y0, b.y);
+        x1 = std::max(x1, b.x + b.w);
+        y1 = std::max(y1, b.y + b.h);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 // ---- Drawing ----
 
 struct stop {
@@ -200,6 +231,37 @@ void seat(cairo_t* cr, const placed_gauge& p) {
     rounded_rect(cr, {f.x + 1, f.y + 1, f.w - 2, f.h - 2}, 2);
     set_colour(cr, RECESS);
     cairo_fill(cr);
+}
+
+// An empty instrument hole: a round recess with a bezel ring and four screws, as a round
+// instrument's seat, and its placard under it.
+void empty_hole(cairo_t* cr, const hole& h) {
+    saved s(cr);
+    const point c = centre(h.box);
+    const double r = std::min(h.box.w, h.box.h) / 2;
+    cairo_arc(cr, c.x + 1.5, c.y + 2, r + 3, 0, 2 * PI);
+    cairo_pattern_t* shade = cairo_pattern_create_radial(c.x + 1.5, c.y + 2, r - 2, c.x + 1.5, c.y + 2, r + 3);
+    cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, 0.75);
+    cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, 0.0);
+    cairo_set_source(cr, shade);
+    cairo_fill(cr);
+    cairo_pattern_destroy(shade);
+    cairo_arc(cr, c.x, c.y, r - 1, 0, 2 * PI);
+    cairo_pattern_t* depth = cairo_pattern_create_radial(c.x, c.y - r * 0.3, r * 0.1, c.x, c.y, r);
+    cairo_pattern_add_color_stop_rgb(depth, 0, 0.085, 0.085, 0.09);
+    cairo_pattern_add_color_stop_rgb(depth, 1, 0.03, 0.03, 0.035);
+    cairo_set_source(cr, depth);
+    cairo_fill(cr);
+    cairo_pattern_destroy(depth);
+    cairo_arc(cr, c.x, c.y, r - 2.5, 0, 2 * PI);  // the lip of the cut-out catching the light
+    set_colour(cr, rgb8(96, 98, 102), 0.55);
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+    const double corner = r * 1.2;
+    for (int i = 0; i < 4; ++i) {
+        const double a = PI / 4 + i * PI / 2;
+        screw(cr, {c.x + corner * std::cos(a), c.y + corner * std::sin(a)}, r * 0.055, 90 + 31 * i);
+    }
 }
 
 // A line of text on a small dark placard.
@@ -311,8 +373,11 @@ void panel_face(cairo_t* cr, double w, double h, std::initializer_list<double> s
 void draw_main_panel(cairo_canvas& c, const window& w) {
     cairo_t* cr = c.cr();
     const double width = c.width(), height = c.height();
+    // The six holes lie left of the seam, the engine instruments right of it.
+    const rect six = around_holes(w);
+    const rect engines = around(w, {"QK_Pell_map1", "QKV_Vardo_RPM2"});
     // Everything above the glareshield is left clear: pure black, the outside view.
-    panel_face(cr, width, height, {384, 646});
+    panel_face(cr, width, height, {(six.x + six.w + engines.x) / 2});
     {
         saved s(cr);
         cairo_move_to(cr, 0, 0);
@@ -324,21 +389,27 @@ void draw_main_panel(cairo_canvas& c, const window& w) {
     }
     windshield_frame(cr, width);
     glareshield(cr, width, height);
+    for (const char* label : SIX_PACK) {
+        const hole& h = hole_of(w, label);
+        empty_hole(cr, h);
+        const double pw = std::max(62.0, 7.2 * std::string_view(label).size() + 14);
+        placard(cr, {label}, {h.box.x + h.box.w / 2 - pw / 2, h.box.y + h.box.h + 4, pw, 13});
+    }
     for (const placed_gauge& p : w.gauges) seat(cr, p);
-    label_above(cr, "MANIFOLD PRESSURE", around(w, {"QK_Pell_map1", "QK_Pell_map2"}), 14);
-    label_above(cr, "ENGINE SPEED", around(w, {"QKV_Vardo_RPM1", "QKV_Vardo_RPM2"}), 16);
-    label_above(cr, "LEFT", placed(w, "QK_Vardo_TriploL").box, 12);
-    label_above(cr, "RIGHT", placed(w, "QK_Vardo_TriploR").box, 12);
-    label_above(cr, "OIL", around(w, {"QK_Mell_Oil_Press12", "QK_Mell_Oil_Temp12"}), 12);
+    label_above(cr, "MANIFOLD PRESSURE", around(w, {"QK_Pell_map1", "QK_Pell_map2"}), 10);
+    label_above(cr, "ENGINE SPEED", around(w, {"QKV_Vardo_RPM1", "QKV_Vardo_RPM2"}), 10);
+    label_above(cr, "LEFT", placed(w, "QK_Vardo_TriploL").box, 10);
+    label_above(cr, "RIGHT", placed(w, "QK_Vardo_TriploR").box, 10);
+    label_above(cr, "OIL", around(w, {"QK_Mell_Oil_Press12", "QK_Mell_Oil_Temp12"}), 10);
     label_above(cr, "MARKERS", placed(w, "QK_Tarn_OMI").box, 9);
     label_above(cr, "STALL", placed(w, "QK_Osk_StallWng").box, 10);
-    label_below(cr, "PARKING BRAKE", placed(w, "QK_VardoPrk").box, 6);
-    // Placards in the free corner beside the magnetos.
-    const rect magnetos = placed(w, "QK_Tarn_Magnetos2").box;
-    const double left = magnetos.x + magnetos.w + 12, right = width - 26;
-    placard(cr, {"NO SMOKING"}, {left, magnetos.y + 6, right - left, 20});
-    placard(cr, {"MANEUVERING", "SPEED 140 KIAS"}, {left, magnetos.y + 36, right - left, 32});
-    placard(cr, {"FUEL 100LL"}, {left, magnetos.y + 78, right - left, 20});
+    label_above(cr, "FLAPS", placed(w, "QK_Mell_FlapsInd").box, 8);
+    label_below(cr, "PARKING BRAKE", placed(w, "QK_VardoPrk").box, 7);
+    // Placards in the free corner right of the parking brake, under the holes.
+    const rect brake = placed(w, "QK_VardoPrk").box;
+    const double left = brake.x + brake.w + 20, right = six.x + six.w;
+    placard(cr, {"NO SMOKING"}, {left, brake.y + 2, right - left, 18});
+    placard(cr, {"MANEUVERING", "SPEED 140 KIAS"}, {left, brake.y + 26, right - left, 30});
 }
 
 void draw_radio_stack(cairo_canvas& c, const window& w) {
