@@ -25,21 +25,29 @@ bool library_file_name(const char* name, char* out) {
     return std::snprintf(out, PATH_CAPACITY, "%s%s", name, suffix) < static_cast<int>(PATH_CAPACITY);
 }
 
+// The head of the process's list of loaded libraries: the program itself, which stays loaded
+// as long as the process runs, so it is looked up once (a lookup per call cost a gauge's
+// pre-update more than the rest of its cycle).
+link_map* first_loaded() {
+    static link_map* const head = [] {
+        link_map* map = nullptr;
+        void* program = dlopen(nullptr, RTLD_NOW);
+        if (program && dlinfo(program, RTLD_DI_LINKMAP, &map) != 0) map = nullptr;
+        if (program) dlclose(program);
+        while (map && map->l_prev) map = map->l_prev;
+        return map;
+    }();
+    return head;
+}
+
 // The first library loaded in the process for which `matches` holds, or null. Handles are
 // only compared, never followed: a released library's record may be gone.
 template <typename Match>
 link_map* find_loaded(Match matches) {
-    void* program = dlopen(nullptr, RTLD_NOW);
-    link_map* map = nullptr;
-    link_map* found = nullptr;
-    if (program && dlinfo(program, RTLD_DI_LINKMAP, &map) == 0) {
-        while (map && map->l_prev) map = map->l_prev;
-        for (; map && !found; map = map->l_next) {
-            if (matches(map)) found = map;
-        }
+    for (link_map* map = first_loaded(); map; map = map->l_next) {
+        if (matches(map)) return map;
     }
-    if (program) dlclose(program);
-    return found;
+    return nullptr;
 }
 
 bool is_loaded(HMODULE module) {
