@@ -6,6 +6,7 @@
 // tooltip. Writes OUT/index.html and OUT/catalogue.md.
 //   bench catalogue [--dir NATIVE_MODULES] [--gau GAU_FILES] -o OUT
 #include "bench/cli/command_line.h"
+#include "bench/core/element_names.h"
 #include "bench/core/instance.h"
 #include "bench/draw/render.h"
 #include "bench/sim/tokens.h"
@@ -71,16 +72,6 @@ struct gauge_entry {
     std::vector<control> controls = {};
     std::optional<std::string> tooltip = {};
 };
-
-const char* cursor_name(int32_t cursor) {
-    switch (cursor) {
-    case CURSOR_HAND: return "hand";
-    case CURSOR_UP_ARROW: return "up arrow";
-    case CURSOR_DOWN_ARROW: return "down arrow";
-    case CURSOR_NONE: return "none";
-    default: return "other";
-    }
-}
 
 std::string mouse_action(uint32_t flags) {
     if (flags & MOUSE_LEFT_DRAG) return "click or drag";

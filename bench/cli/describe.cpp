@@ -71,17 +71,6 @@ void describe_element(std::ostream& out, std::size_t index, const element_header
 
 }  // namespace
 
-const char* element_kind_name(uint32_t kind) {
-    switch (kind) {
-    case ELEMENT_STATIC_IMAGE: return "static image";
-    case ELEMENT_NEEDLE: return "needle";
-    case ELEMENT_STRING: return "string";
-    case ELEMENT_SLIDER: return "slider";
-    case ELEMENT_ICON: return "icon";
-    default: return "unknown kind";
-    }
-}
-
 const char* mouse_area_type_name(uint32_t type) {
     switch (type) {
     case MOUSE_END_OF_LIST: return "end of list";

@@ -5,9 +5,10 @@
 
 #include <string>
 
+#include "bench/core/element_names.h"
+
 namespace bench {
 
-const char* element_kind_name(uint32_t kind);
 const char* mouse_area_type_name(uint32_t type);
 std::string describe_declaration(const loaded_module& module);
 // Element values after the latest cycle, one line each.

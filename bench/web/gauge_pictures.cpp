@@ -1,5 +1,6 @@
 #include "bench/web/gauge_pictures.h"
 
+#include "bench/core/element_names.h"
 #include "bench/draw/png_writer.h"
 
 #include <nlohmann/json.hpp>
@@ -26,20 +27,9 @@ int colour_number(const rgb& c) { return c.r << 16 | c.g << 8 | c.b; }
 // by a fiftieth of a pixel at most, and a value that jitters below it sends nothing.
 double rounded_bearing(double degrees) { return std::round(degrees * 1e4) / 1e4; }
 
-const char* kind_name(int32_t kind) {
-    switch (kind) {
-    case ELEMENT_STATIC_IMAGE: return "static";
-    case ELEMENT_NEEDLE: return "needle";
-    case ELEMENT_STRING: return "string";
-    case ELEMENT_SLIDER: return "slider";
-    case ELEMENT_ICON: return "icon";
-    default: return "other";
-    }
-}
-
 // An element's fixed part: what the page needs beside its state to draw it.
 json fixed_part(const element_header* e) {
-    json out = {{"kind", kind_name(e->kind)}, {"x", e->position.x}, {"y", e->position.y}};
+    json out = {{"kind", element_kind_key(e->kind)}, {"x", e->position.x}, {"y", e->position.y}};
     switch (e->kind) {
     case ELEMENT_STRING: {
         const auto& s = as<string_element>(e);

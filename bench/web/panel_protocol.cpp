@@ -1,5 +1,6 @@
 #include "bench/web/panel_protocol.h"
 
+#include "bench/core/element_names.h"
 #include "bench/core/text_file.h"
 #include "bench/sim/tokens.h"
 
@@ -55,15 +56,6 @@ std::string display_text(const std::string& text) {
         }
     }
     return out;
-}
-
-const char* cursor_name(int32_t cursor) {
-    switch (cursor) {
-    case 1: return "up";
-    case 2: return "down";
-    case 5: return "hand";
-    default: return "none";
-    }
 }
 
 json box_json(const pixel_box& b) { return {{"x", b.x}, {"y", b.y}, {"width", b.width}, {"height", b.height}}; }
