@@ -487,6 +487,7 @@ TEST_F(LivePanel, RefusesWhatItCannotTakeWithItsStatus) {
         {"a token no gauge reads", {{"token", 4}, {"value", 1}}, 404, "variable"},
         {"a value that is not a number", {{"token", 38}, {"value", "1200"}}, 400, "variable"},
         {"a word of nine digits", {{"token", 38}, {"word", "0x123456789"}}, 400, "variable"},
+        {"a word without its 0x", {{"token", 38}, {"word", "1200"}}, 400, "variable"},
         {"a negative word", {{"token", 38}, {"word", -1}}, 400, "variable"},
         {"a model quantity it does not have", {{"name", "altitude"}, {"value", 1}}, 404, "variable"},
         {"a model quantity set by the model", {{"name", "gear"}, {"value", 1}}, 400, "variable"},

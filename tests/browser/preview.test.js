@@ -257,7 +257,8 @@ test('a typed value is answered with what follows from it, even while paused', a
 
 test('a value refused is marked until the field shows the bench\'s value again, each refusal saying why', async ({ page }) => {
   const cases = [
-    { token: 38, text: '12345678Z', message: 'token 38 takes up to 8 hex digits' },
+    { token: 38, text: '12345678Z', message: "\"word\" '0x12345678Z' is not a 32-bit word: give 0x followed by up to 8 hex digits" },
+    { token: 38, text: '0x', message: "\"word\" '0x' is not a 32-bit word" },
     { token: 67, text: 'abc', message: "token 67 'abc' is not a number" },
     { token: 67, text: '1e999', message: 'token 67 1e999 is beyond the range of a number' },
     { token: 67, text: '-Infinity', message: 'token 67 takes a finite number' },
@@ -280,6 +281,12 @@ test('a value refused is marked until the field shows the bench\'s value again, 
   await expect(page.locator('#error')).toContainText('indicated airspeed 1e999 is beyond the range of a number');
   await airspeed.press('Escape');
   await expect(airspeed).not.toHaveClass(/invalid/);
+  // A word's digits typed without their 0x are that word.
+  const code = variable(page, 38);
+  await code.fill('4321');
+  await code.press('Enter');
+  await expect(code).toHaveValue('0x4321');
+  await expect(code).not.toHaveClass(/invalid/);
 });
 
 test('Reset clears the event log, and the windows list counts its gauges', async ({ page }) => {

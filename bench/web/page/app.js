@@ -502,11 +502,9 @@ function typedNumber(text) {
 // The request for a typed value of a token variable, or why there is none.
 function variableRequest(row, text) {
   const v = row.info;
-  if (v.packed) {
-    const digits = text.replace(/^0x/i, '');
-    if (!/^[0-9a-f]{1,8}$/i.test(digits)) return { why: `token ${v.token} takes up to 8 hex digits` };
-    return { body: { token: v.token, word: `0x${digits}` } };
-  }
+  // A word is read by the bench alone, which says why it refuses one; digits typed without
+  // their 0x are taken as the word they write.
+  if (v.packed) return { body: { token: v.token, word: /^0x/i.test(text) ? text : `0x${text}` } };
   const n = typedNumber(text);
   return n.why ? { why: `token ${v.token} ${n.why}` } : { body: { token: v.token, value: n.value } };
 }
