@@ -84,4 +84,9 @@ std::vector<token_value> read_values_file(const std::filesystem::path& file) {
     }
 }
 
+void store_value(variable_store& store, const token_value& value) {
+    if (value.word) store.set_word(value.token, *value.word);
+    else store.set_number(value.token, value.number);
+}
+
 }  // namespace bench

@@ -275,10 +275,7 @@ void live_panel::run_thread(std::stop_token stop) {
 void live_panel::load_values() {
     for (auto& [token, value] : std::map<uint32_t, var_value>(host_.variables().all())) host_.variables().set_word(token, 0);
     if (options_.values_file.empty()) return;
-    for (const token_value& v : read_values_file(options_.values_file)) {
-        if (v.word) host_.variables().set_word(v.token, *v.word);
-        else host_.variables().set_number(v.token, v.number);
-    }
+    for (const token_value& v : read_values_file(options_.values_file)) store_value(host_.variables(), v);
 }
 
 panel_config live_panel::shown_config() const {
@@ -437,10 +434,7 @@ void live_panel::describe_locked(bool loaded) {
 
 void live_panel::apply_values(const std::vector<token_value>& values) {
     std::lock_guard lock(mutex_);
-    for (const token_value& v : values) {
-        if (v.word) host_.variables().set_word(v.token, *v.word);
-        else host_.variables().set_number(v.token, v.number);
-    }
+    for (const token_value& v : values) store_value(host_.variables(), v);
 }
 
 void live_panel::run_cycle() {

@@ -1,10 +1,12 @@
-// The one form of a 32-bit word as text, read alike by a values file, a request and (through
-// its requests) the page: 0x, then one to eight hex digits, nothing else.
+// A values entry as the bench reads and stores it: the one form of a 32-bit word as text,
+// read alike by a values file, a request and (through its requests) the page (0x, then one to
+// eight hex digits, nothing else), and the one way an entry goes into the store.
 #include "bench/core/text.h"
 #include "bench/core/values_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -44,6 +46,29 @@ TEST(HexWord, OneFormReadAlikeByTheParserAndAValuesFile) {
                 EXPECT_NE(std::string(e.what()).find(bench::HEX_WORD_FORM), std::string::npos) << e.what();
             }
         }
+    }
+}
+
+// A values entry goes into the store as it is written, over whatever the variable held: a
+// word as the low four bytes with the high four 0, a number as the double's eight bytes.
+TEST(ValuesEntry, GoesIntoTheStoreAsWritten) {
+    const char* lines[] = {"38=0x1200", "38=0XFFFFFFFF", "38=0x0", "38=1.5", "38=-0", "38=4660", "38=inf"};
+    for (const char* line : lines) {
+        bench::variable_store store;
+        store.set_number(38, -123.25);  // every byte set, the high four too
+        bench::token_value v = bench::parse_token_value(line);
+        bench::store_value(store, v);
+        var_value held = store.value(38);
+        uint64_t expected = 0;
+        if (v.word) {
+            expected = *v.word;
+        } else {
+            std::memcpy(&expected, &v.number, sizeof expected);
+        }
+        uint64_t bytes = 0;
+        static_assert(sizeof held == sizeof bytes);
+        std::memcpy(&bytes, &held, sizeof bytes);
+        EXPECT_EQ(bytes, expected) << line;
     }
 }
 
