@@ -10,6 +10,7 @@
 
 #include "bench/cli/describe.h"
 #include "bench/core/instance.h"
+#include "bench/core/text_file.h"
 #include "bench/pe/pe_image.h"
 #include "bench/pe/pe_resources.h"
 #include "test_environment.h"
@@ -389,8 +390,8 @@ TEST_F(BenchExe, ItAndTheSoundStandInImportOnlyWindowsOwnDlls) {
         EXPECT_TRUE(image.is_pe32());
         std::vector<std::string> dlls = image.imported_dlls();
         EXPECT_FALSE(dlls.empty());
-        for (std::string dll : dlls) {
-            std::transform(dll.begin(), dll.end(), dll.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        for (const std::string& listed : dlls) {
+            std::string dll = bench::lower_ascii(listed);
             EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end()) << dll << " is no DLL of Windows' own";
         }
     }

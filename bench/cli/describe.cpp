@@ -21,11 +21,6 @@ std::string box(const pixel_box& b) {
            std::to_string(b.height);
 }
 
-template <typename Record>
-const Record& as(const element_header* header) {
-    return *reinterpret_cast<const Record*>(header);
-}
-
 void describe_element(std::ostream& out, std::size_t index, const element_header* e) {
     out << "  #" << index + 1 << " " << element_kind_name(e->kind) << "  bitmap " << e->bitmap_id
         << "  position " << point(e->position) << "  pivot " << point(e->pivot) << "  image flags "

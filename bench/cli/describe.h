@@ -1,11 +1,10 @@
 // The declaration as the bench reads it from a loaded module, as text.
 #pragma once
 
+#include "bench/core/element_names.h"
 #include "bench/core/instance.h"
 
 #include <string>
-
-#include "bench/core/element_names.h"
 
 namespace bench {
 

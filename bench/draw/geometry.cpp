@@ -15,11 +15,6 @@ namespace {
 constexpr uint32_t MAX_TABLE_ROWS = 64;
 constexpr double MAX_DISPLACEMENT = 1e6;  // pixels; anything further is off every gauge anyway
 
-template <typename Record>
-const Record& as(const element_header* header) {
-    return *reinterpret_cast<const Record*>(header);
-}
-
 std::string describe(const element_header* e, std::size_t index) {
     std::string kind = element_kind_name(e->kind);
     std::string name = e->gauge && e->gauge->name ? e->gauge->name : "gauge";

@@ -15,11 +15,6 @@ using reason = panel_refusal::reason;
 
 constexpr std::size_t EVENT_LOG_LENGTH = 500;
 
-template <typename Record>
-Record& as(element_header* header) {
-    return *reinterpret_cast<Record*>(header);
-}
-
 // What an element shows, as bytes: equal bytes draw the same picture.
 void append_shown(std::string& out, const element_state& s) {
     auto put = [&](const void* p, std::size_t n) { out.append(static_cast<const char*>(p), n); };
@@ -341,21 +336,9 @@ void live_panel::note_tokens_locked() {
     for (live_gauge& g : gauges_) {
         tokens.insert(g.looked_up.begin(), g.looked_up.end());
         for (element_header* e : element_chain(g.instance->gauge())) {
-            auto add = [&](const module_var& v) {
+            for_each_source(*e, [&](const module_var& v) {
                 if (v.token_id != 0) tokens.insert(v.token_id);
-            };
-            switch (e->kind) {
-            case ELEMENT_NEEDLE: add(as<needle_element>(e).source); break;
-            case ELEMENT_ICON: add(as<icon_element>(e).source); break;
-            case ELEMENT_SLIDER:
-                add(as<slider_element>(e).x_source);
-                add(as<slider_element>(e).y_source);
-                break;
-            case ELEMENT_STRING:
-                for (const module_var& v : as<string_element>(e).sources) add(v);
-                break;
-            default: break;
-            }
+            });
         }
     }
     host_.clear_trace();
