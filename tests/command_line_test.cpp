@@ -3,12 +3,11 @@
 // whole or partial. The program is run as a panel builder runs it, without a shell.
 #if !defined(_WIN32)
 
+#include "png_decoding.h"
 #include "resource_files.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
-
-#include <stb/stb_image.h>  // the implementation is the preview test's
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -488,11 +487,10 @@ TEST_F(CommandLine, APanelOfOtherGaugesIsDrawnWithItsWindowsAndOutlines) {
         for (const char* gauge : {"Maker_ASI!ASI", "Maker_Clock", "Maker_COM!COM Radio"}) {
             EXPECT_NE(drawn.errors.find(std::string("bench: ") + gauge + " ("), std::string::npos) << drawn.errors;
         }
-        picture p;
-        int channels = 0;
-        unsigned char* pixels = stbi_load(path(name).c_str(), &p.width, &p.height, &channels, 4);
-        if (pixels) p.rgba.assign(pixels, pixels + static_cast<std::size_t>(p.width) * p.height * 4);
-        stbi_image_free(pixels);
+        std::string bytes = read_file(path(name));
+        png_decoding::decoded_png png = png_decoding::decode({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+        EXPECT_TRUE(png.decoded()) << name << ": " << png.error;
+        picture p{.width = png.width, .height = png.height, .rgba = png.rgba};
         EXPECT_EQ(p.width, 1024);
         EXPECT_EQ(p.height, 768);
         return p;
