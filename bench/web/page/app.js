@@ -8,7 +8,7 @@
 // the socket sends as they change; a gauge is painted only in a box of its own module.
 
 import { LiveSocket } from './live.js';
-import { Screen, Tooltip, plural } from './screen.js';
+import { $, Screen, Tooltip, plural } from './screen.js';
 import { Editor } from './editor.js';
 import { Header, Notice } from './header.js';
 
@@ -18,7 +18,6 @@ const SIDE_OPEN_FROM_PX = 1600;  // narrower, the side panel starts closed, leav
 const SIDE_SETTING = 'panel-preview.side';
 const ZOOM_STEP = 1.25;
 
-const $ = (id) => document.getElementById(id);
 const page = {
   panel: null,        // the description the page is built from
   built: null,        // its identity and layout version
