@@ -12,6 +12,7 @@
 // allocates inside itself (the library loader, the runtime's printing) is not seen there.
 #include "all_gauges.h"
 #include "bench/core/instance.h"
+#include "bench/core/text_file.h"
 #include "sound_search.h"
 #include "test_environment.h"
 
@@ -114,12 +115,7 @@ const redirect REDIRECTS[] = {
      reinterpret_cast<void**>(&real_virtual_alloc)},
 };
 
-bool same_name(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-    }
-    return *a == *b;
-}
+bool same_name(const char* a, const char* b) { return bench::lower_ascii(a) == bench::lower_ascii(b); }
 
 // Rewrites the module's import address table entries of the routines above.
 void redirect_imports(HMODULE module) {
@@ -236,21 +232,9 @@ const uint32_t WORDS[] = {0x0000, 0x1257, 0x7777, 0x0A00, 0xFFFF, 0x2345, 0xFFFF
 std::vector<uint32_t> source_tokens(const gauge_header& gauge) {
     std::vector<uint32_t> tokens(std::begin(LOOKED_UP_TOKENS), std::end(LOOKED_UP_TOKENS));
     for (element_header* e : bench::element_chain(gauge)) {
-        auto add = [&](const module_var& v) {
+        bench::for_each_source(*e, [&](const module_var& v) {
             if (v.token_id) tokens.push_back(v.token_id);
-        };
-        switch (e->kind) {
-        case ELEMENT_NEEDLE: add(reinterpret_cast<needle_element*>(e)->source); break;
-        case ELEMENT_ICON: add(reinterpret_cast<icon_element*>(e)->source); break;
-        case ELEMENT_SLIDER:
-            add(reinterpret_cast<slider_element*>(e)->x_source);
-            add(reinterpret_cast<slider_element*>(e)->y_source);
-            break;
-        case ELEMENT_STRING:
-            for (const module_var& v : reinterpret_cast<string_element*>(e)->sources) add(v);
-            break;
-        default: break;
-        }
+        });
     }
     return tokens;
 }

@@ -10,8 +10,10 @@
 
 #include "bench/cli/describe.h"
 #include "bench/core/instance.h"
+#include "bench/core/text_file.h"
 #include "bench/pe/pe_image.h"
 #include "bench/pe/pe_resources.h"
+#include "scratch_files.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -36,16 +38,6 @@ constexpr const char* STALL = "QK_Osk_StallWng";
 fs::path bench_exe() {
     const char* named = std::getenv("GAUGE_BENCH_EXE");
     return (named && *named) ? fs::path(named) : fs::path(DEFAULT_BENCH_EXE);
-}
-
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
 }
 
 // Text as a Windows program writes it to a file: the ANSI code page.
@@ -152,8 +144,8 @@ protected:
         }
         CloseHandle(out);
         CloseHandle(errors);
-        result.out = read_file(out_file);
-        result.errors = read_file(error_file);
+        result.out = scratch_files::read(out_file);
+        result.errors = scratch_files::read(error_file);
         return result;
     }
 
@@ -235,14 +227,14 @@ const std::string PANEL = "// my twin\r\n[Window Titles]\r\nWindow00=\xDC" "bers
 
 TEST_F(BenchExe, AMovedGaugeSavedChangesItsOneLineAndKeepsABackup) {
     const fs::path file = aircraft / L"panel" / L"panel.cfg";
-    write_file(file, PANEL);
+    scratch_files::write(file, PANEL);
     outcome moved = bench({L"layout", file.wstring(), L"--move", L"0:gauge01=300,40"});
     EXPECT_EQ(moved.status, 0u) << moved.errors;
     EXPECT_EQ(moved.out, "line 8 [Window00] gauge01: gauge01 = QK_Osk_StallWng , 200,20 -> gauge01 = QK_Osk_StallWng , 300,40\n");
     std::string expected = PANEL;
     expected.replace(expected.find("200,20"), 6, "300,40");  // in the line's own spacing
-    EXPECT_EQ(read_file(file), expected) << "one line changed, CRLF and every other byte kept";
-    EXPECT_EQ(read_file(aircraft / L"panel" / L"panel.cfg.bak"), PANEL);
+    EXPECT_EQ(scratch_files::read(file), expected) << "one line changed, CRLF and every other byte kept";
+    EXPECT_EQ(scratch_files::read(aircraft / L"panel" / L"panel.cfg.bak"), PANEL);
 
     outcome listed = bench({L"layout", file.wstring(), L"--list"});
     EXPECT_EQ(listed.status, 0u) << listed.errors;
@@ -270,7 +262,7 @@ TEST_F(BenchExe, AReadOnlyOrLockedPanelIsRefusedAndNothingChanges) {
     for (const holder& h : holders) {
         SCOPED_TRACE(h.what);
         SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-        write_file(file, PANEL);
+        scratch_files::write(file, PANEL);
         fs::remove(backup);
         HANDLE held = INVALID_HANDLE_VALUE;
         if (h.read_only) {
@@ -287,7 +279,7 @@ TEST_F(BenchExe, AReadOnlyOrLockedPanelIsRefusedAndNothingChanges) {
         EXPECT_NE(refused.errors.find(ansi(file.wstring())), std::string::npos) << "names the file: " << refused.errors;
         EXPECT_NE(refused.errors.find(h.says), std::string::npos) << refused.errors;
         SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-        EXPECT_EQ(read_file(file), PANEL);
+        EXPECT_EQ(scratch_files::read(file), PANEL);
         EXPECT_FALSE(fs::exists(backup)) << "no backup made of a save refused";
     }
 }
@@ -297,14 +289,14 @@ TEST_F(BenchExe, AReadOnlyOrLockedPanelIsRefusedAndNothingChanges) {
 // with the check's reason and never loads it (no trace), though Windows would load it.
 TEST_F(BenchExe, ADamagedModuleIsRefusedWithTheChecksReasonAndNeverLoaded) {
     const fs::path traced = test_env::fixture_dir() / "traced" / (std::string(STALL) + ".gau");
-    const std::string whole = read_file(traced);
+    const std::string whole = scratch_files::read(traced);
     ASSERT_GT(whole.size(), 10000u) << traced << ": the test suite builds it";
     const fs::path folder = aircraft / L"Traced";
     const fs::path file = folder / (std::string(STALL) + ".gau");
     const fs::path trace = folder / (std::string(STALL) + ".gau.loaded");
     fs::create_directories(folder);
 
-    write_file(file, whole);
+    scratch_files::write(file, whole);
     outcome loaded = bench({L"run", L"QK_Osk_StallWng", L"--dir", folder.wstring()});
     EXPECT_EQ(loaded.status, 0u) << loaded.errors;
     EXPECT_TRUE(fs::exists(trace)) << "a module bench check passes is loaded, and its loading leaves the trace";
@@ -330,7 +322,7 @@ TEST_F(BenchExe, ADamagedModuleIsRefusedWithTheChecksReasonAndNeverLoaded) {
     for (const damage& d : damages) {
         SCOPED_TRACE(d.what);
         fs::remove(trace);
-        write_file(file, d.bytes);
+        scratch_files::write(file, d.bytes);
         outcome checked = bench({L"check", file.wstring()});
         EXPECT_EQ(checked.status, 1u) << checked.errors;
         ASSERT_GE(checked.error_lines(), 1u) << checked.errors;
@@ -389,8 +381,8 @@ TEST_F(BenchExe, ItAndTheSoundStandInImportOnlyWindowsOwnDlls) {
         EXPECT_TRUE(image.is_pe32());
         std::vector<std::string> dlls = image.imported_dlls();
         EXPECT_FALSE(dlls.empty());
-        for (std::string dll : dlls) {
-            std::transform(dll.begin(), dll.end(), dll.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        for (const std::string& listed : dlls) {
+            std::string dll = bench::lower_ascii(listed);
             EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end()) << dll << " is no DLL of Windows' own";
         }
     }

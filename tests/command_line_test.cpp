@@ -3,12 +3,12 @@
 // whole or partial. The program is run as a panel builder runs it, without a shell.
 #if !defined(_WIN32)
 
+#include "png_decoding.h"
 #include "resource_files.h"
+#include "scratch_files.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
-
-#include <stb/stb_image.h>  // the implementation is the preview test's
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -37,16 +37,6 @@ struct outcome {
     std::string errors;
 };
 
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 class CommandLine : public testing::Test {
 protected:
     void SetUp() override {
@@ -54,9 +44,9 @@ protected:
         fs::create_directories(scratch / "gau");
         fs::create_directories(scratch / "each");
         fs::create_directories(scratch / "module");
-        write_file(scratch / "a-file", "not a directory\n");
-        write_file(scratch / "values.txt", "38=0x1234\n128=oops   # a bad line\n");
-        write_file(scratch / "read-only.png", "kept");
+        scratch_files::write(scratch / "a-file", "not a directory\n");
+        scratch_files::write(scratch / "values.txt", "38=0x1234\n128=oops   # a bad line\n");
+        scratch_files::write(scratch / "read-only.png", "kept");
         fs::permissions(scratch / "read-only.png", fs::perms::owner_read | fs::perms::group_read);
     }
     void TearDown() override { fs::remove_all(scratch); }
@@ -92,8 +82,8 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = read_file(out);
-        result.errors = read_file(errors);
+        result.out = scratch_files::read(out);
+        result.errors = scratch_files::read(errors);
         return result;
     }
 
@@ -182,8 +172,8 @@ TEST_F(CommandLine, EachMalformedInvocationGetsOneLineAndStatusTwo) {
         {{"panel", "--dir", test_env::gauge_dir().string(), "--gau", path("gau"), "-o", picture}, "no .gau files in"},
     };
     // A module cut short, for the native loader.
-    std::string module = read_file(test_env::gauge_dir() / (std::string(MAGNETOS) + ".so"));
-    write_file(scratch / "module" / (std::string(MAGNETOS) + ".so"), module.substr(0, 5000));
+    std::string module = scratch_files::read(test_env::gauge_dir() / (std::string(MAGNETOS) + ".so"));
+    scratch_files::write(scratch / "module" / (std::string(MAGNETOS) + ".so"), module.substr(0, 5000));
     for (const bad_case& c : cases) {
         std::string shown;
         for (const std::string& a : c.args) shown += " " + a;
@@ -196,7 +186,7 @@ TEST_F(CommandLine, EachMalformedInvocationGetsOneLineAndStatusTwo) {
         EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
     }
     EXPECT_FALSE(fs::exists(picture)) << "no picture written by a refused invocation";
-    EXPECT_EQ(read_file(scratch / "read-only.png"), "kept");
+    EXPECT_EQ(scratch_files::read(scratch / "read-only.png"), "kept");
     EXPECT_TRUE(fs::is_empty(scratch / "each"));
 }
 
@@ -204,7 +194,7 @@ TEST_F(CommandLine, EachMalformedInvocationGetsOneLineAndStatusTwo) {
 // the same line, serve before it serves anything.
 TEST_F(CommandLine, TheSameRefusalsForEveryCommandThatTakesAnOption) {
     const std::string gau = resource_files::shipped_dir().string();
-    write_file(scratch / "digits.txt", "62=" + std::string(100000, '7') + "\n");
+    scratch_files::write(scratch / "digits.txt", "62=" + std::string(100000, '7') + "\n");
     const std::pair<std::string, std::string> values[] = {
         {"62=1e999", "value 1e999 is out of range"},
         {"62=1e-999", "value 1e-999 is out of range"},
@@ -232,7 +222,7 @@ TEST_F(CommandLine, TheSameRefusalsForEveryCommandThatTakesAnOption) {
     };
     for (std::size_t i = 0; i < std::size(values); ++i) {
         bool marked = values[i].first.starts_with("\xEF");  // the mark stands first in the file
-        write_file(scratch / ("values-" + std::to_string(i) + ".txt"), (marked ? "" : "# a comment\n") + values[i].first + "\n");
+        scratch_files::write(scratch / ("values-" + std::to_string(i) + ".txt"), (marked ? "" : "# a comment\n") + values[i].first + "\n");
         std::string file = path(("values-" + std::to_string(i) + ".txt").c_str());
         std::string line = marked ? file + values[i].second : file + ":2: " + values[i].second;
         refusals.push_back({"--values", file, line, 1 | 2 | 4 | 8});
@@ -264,13 +254,13 @@ TEST_F(CommandLine, TheSameRefusalsForEveryCommandThatTakesAnOption) {
 // writes nothing.
 TEST_F(CommandLine, LayoutRewritesOnlyTheLinesItIsToldTo) {
     const fs::path twin = fs::path(SOURCE_DIR) / "resources/panel/twin/panel.cfg";
-    const std::string original = read_file(twin);
+    const std::string original = scratch_files::read(twin);
     outcome same = bench({"layout", twin.string(), "-o", path("same.cfg")}, false);
     EXPECT_EQ(same.status, 0) << same.errors;
     EXPECT_TRUE(same.out.empty()) << same.out;
-    EXPECT_EQ(read_file(scratch / "same.cfg"), original);
+    EXPECT_EQ(scratch_files::read(scratch / "same.cfg"), original);
 
-    write_file(scratch / "panel.cfg", original);
+    scratch_files::write(scratch / "panel.cfg", original);
     outcome edited = bench({"layout", path("panel.cfg"), "--move", "0:gauge12=730,205", "--remove", "0:GAUGE13",
                             "--add", "2:QK_VardoPrk!QK_VardoPrk,180,30,60", "--move", "1:gauge03=10,471,300,84"}, false);
     EXPECT_EQ(edited.status, 0) << edited.errors;
@@ -281,8 +271,8 @@ TEST_F(CommandLine, LayoutRewritesOnlyTheLinesItIsToldTo) {
               "line 58 [Window01] gauge03: gauge03=QK_Quill_Transponder!QK_Quill_Transponder, 10, 471, 310 -> "
               "gauge03=QK_Quill_Transponder!QK_Quill_Transponder, 10, 471, 300, 84\n"
               "line 68 [Window02] gauge02: added gauge02=QK_VardoPrk!QK_VardoPrk, 180, 30, 60\n");
-    EXPECT_EQ(read_file(scratch / "panel.cfg.bak"), original);
-    std::string now = read_file(scratch / "panel.cfg");
+    EXPECT_EQ(scratch_files::read(scratch / "panel.cfg.bak"), original);
+    std::string now = scratch_files::read(scratch / "panel.cfg");
     std::string expected = original;
     auto replace = [&](const std::string& from, const std::string& to) {
         auto at = expected.find(from);
@@ -322,7 +312,7 @@ TEST_F(CommandLine, LayoutRewritesOnlyTheLinesItIsToldTo) {
         EXPECT_TRUE(result.out.empty()) << result.out;
         EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
         EXPECT_NE(result.errors.find(b.message), std::string::npos) << result.errors;
-        EXPECT_EQ(read_file(scratch / "panel.cfg"), now) << "nothing written";
+        EXPECT_EQ(scratch_files::read(scratch / "panel.cfg"), now) << "nothing written";
     }
 }
 
@@ -330,8 +320,8 @@ TEST_F(CommandLine, LayoutRewritesOnlyTheLinesItIsToldTo) {
 // the later ones numbered down; each change on stdout; the reader reads back what was
 // written. --list lists the gauge lines of a configuration and writes nothing.
 TEST_F(CommandLine, LayoutEditsWindowsAndListsGaugeLines) {
-    const std::string original = read_file(fs::path(SOURCE_DIR) / "resources/panel/twin/panel.cfg");
-    write_file(scratch / "panel.cfg", original);
+    const std::string original = scratch_files::read(fs::path(SOURCE_DIR) / "resources/panel/twin/panel.cfg");
+    scratch_files::write(scratch / "panel.cfg", original);
     outcome edited = bench({"layout", path("panel.cfg"), "--set-window", "1:Position=2", "--set-window", "4:zorder=",
                             "--set-window", "0:file=Twin_Main.bmp", "--add-window", "GPS; Map", "--set-window", "5:size_mm=300,200",
                             "--remove-window", "3"}, false);
@@ -354,7 +344,7 @@ TEST_F(CommandLine, LayoutEditsWindowsAndListsGaugeLines) {
               "line 77 [Window04]: added [Window04]\n"
               "line 78 [Window04] size_mm: added size_mm=300,200\n"
               "line 81 [Window04] zorder: removed zorder=1\n");
-    EXPECT_EQ(read_file(scratch / "panel.cfg.bak"), original);
+    EXPECT_EQ(scratch_files::read(scratch / "panel.cfg.bak"), original);
     std::string expected = original;
     auto replace = [&](const std::string& from, const std::string& to) {
         auto at = expected.find(from);
@@ -369,7 +359,7 @@ TEST_F(CommandLine, LayoutEditsWindowsAndListsGaugeLines) {
             "gauge00=QK_Vardo_PwrQuadr!QK_Vardo_PwrQuadr, 12, 12\r\n\r\n[Window04]", "[Window03]");
     replace("zorder=1\r\n", "");
     replace("Moving_Map!Map_Display, 5, 168, 330, 155\r\n", "Moving_Map!Map_Display, 5, 168, 330, 155\r\n\r\n[Window04]\r\nsize_mm=300,200\r\n");
-    EXPECT_EQ(read_file(scratch / "panel.cfg"), expected);
+    EXPECT_EQ(scratch_files::read(scratch / "panel.cfg"), expected);
 
     struct bad {
         std::vector<std::string> edit;
@@ -396,13 +386,13 @@ TEST_F(CommandLine, LayoutEditsWindowsAndListsGaugeLines) {
         EXPECT_TRUE(result.out.empty()) << result.out;
         EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
         EXPECT_NE(result.errors.find(b.message), std::string::npos) << result.errors;
-        EXPECT_EQ(read_file(scratch / "panel.cfg"), expected) << "nothing written";
+        EXPECT_EQ(scratch_files::read(scratch / "panel.cfg"), expected) << "nothing written";
     }
 
-    write_file(scratch / "other.cfg", "// another aircraft's panel\r\n[Window00]\r\nsize_mm=640\r\n"
+    scratch_files::write(scratch / "other.cfg", "// another aircraft's panel\r\n[Window00]\r\nsize_mm=640\r\n"
                                       "gauge00=Maker!Clock,  10, 20\r\nGauge01 = Maker!ASI , 100, 20, 120 // big\r\n"
                                       "gauge02=Maker!Broken, x, 2\r\n[Vcockpit01]\r\ngauge00=Maker!ASI, 0, 0, 256, 128\r\n");
-    std::string other = read_file(scratch / "other.cfg");
+    std::string other = scratch_files::read(scratch / "other.cfg");
     outcome listed = bench({"layout", path("other.cfg"), "--list"}, false);
     EXPECT_EQ(listed.status, 0) << listed.errors;
     EXPECT_EQ(listed.out,
@@ -410,7 +400,7 @@ TEST_F(CommandLine, LayoutEditsWindowsAndListsGaugeLines) {
               "line 5 [Window00] Gauge01: Maker!ASI at 100,20 120 wide\n"
               "line 8 [Vcockpit01] gauge00: Maker!ASI at 0,0 size 256x128\n");
     EXPECT_NE(listed.errors.find("bench: warning: " + path("other.cfg") + ":6: gauge02"), std::string::npos) << listed.errors;
-    EXPECT_EQ(read_file(scratch / "other.cfg"), other);
+    EXPECT_EQ(scratch_files::read(scratch / "other.cfg"), other);
     EXPECT_FALSE(fs::exists(scratch / "other.cfg.bak"));
 }
 
@@ -421,7 +411,7 @@ TEST_F(CommandLine, PanelDrawsTheScreenWithWarningsNotErrors) {
     const std::string gau = resource_files::shipped_dir().string();
     if (!fs::exists(resource_files::shipped_file(MAGNETOS))) GTEST_SKIP() << "run make first";
     auto png_size = [&](const fs::path& file) {
-        std::string head = read_file(file).substr(0, 24);
+        std::string head = scratch_files::read(file).substr(0, 24);
         auto be32 = [&](int at) {
             return static_cast<uint8_t>(head[at]) << 24 | static_cast<uint8_t>(head[at + 1]) << 16 |
                    static_cast<uint8_t>(head[at + 2]) << 8 | static_cast<uint8_t>(head[at + 3]);
@@ -440,7 +430,7 @@ TEST_F(CommandLine, PanelDrawsTheScreenWithWarningsNotErrors) {
                                "no Generic_Steam.gau in " + resource_files::shipped_dir().filename().string() + "\n"),
               std::string::npos) << "the gauge directory by its own name, not the build's whole path: " << twin.errors;
 
-    write_file(scratch / "odd.cfg",
+    scratch_files::write(scratch / "odd.cfg",
                "[Window00]\r\nsize_mm=32767,32767\r\ngauge00=QK_VardoPrk!QK_VardoPrk, 10, 10, 3000,,\r\n"
                "gauge01=QK_VardoPrk!QK_VardoPrk, -1000000, -1000000\r\ngauge_02=QK_VardoPrk, 1, 2\r\n"
                "gauge03=QK_VardoPrk, 1x0, 2\r\n[Window00001]\r\n");
@@ -480,7 +470,7 @@ TEST_F(CommandLine, APanelOfOtherGaugesIsDrawnWithItsWindowsAndOutlines) {
         }
     };
     auto draw = [&](const std::string& text, const char* name) {
-        write_file(scratch / "other" / "panel.cfg", text);
+        scratch_files::write(scratch / "other" / "panel.cfg", text);
         outcome drawn = bench({"panel", "--dir", test_env::gauge_dir().string(), "--gau", resource_files::shipped_dir().string(),
                                "--panel", path("other/panel.cfg"), "-o", path(name)}, false);
         EXPECT_EQ(drawn.status, 0) << drawn.errors;
@@ -488,11 +478,10 @@ TEST_F(CommandLine, APanelOfOtherGaugesIsDrawnWithItsWindowsAndOutlines) {
         for (const char* gauge : {"Maker_ASI!ASI", "Maker_Clock", "Maker_COM!COM Radio"}) {
             EXPECT_NE(drawn.errors.find(std::string("bench: ") + gauge + " ("), std::string::npos) << drawn.errors;
         }
-        picture p;
-        int channels = 0;
-        unsigned char* pixels = stbi_load(path(name).c_str(), &p.width, &p.height, &channels, 4);
-        if (pixels) p.rgba.assign(pixels, pixels + static_cast<std::size_t>(p.width) * p.height * 4);
-        stbi_image_free(pixels);
+        std::string bytes = scratch_files::read(path(name));
+        png_decoding::decoded_png png = png_decoding::decode({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+        EXPECT_TRUE(png.decoded()) << name << ": " << png.error;
+        picture p{.width = png.width, .height = png.height, .rgba = png.rgba};
         EXPECT_EQ(p.width, 1024);
         EXPECT_EQ(p.height, 768);
         return p;
@@ -517,7 +506,7 @@ TEST_F(CommandLine, APanelOfOtherGaugesIsDrawnWithItsWindowsAndOutlines) {
 
 // A damaged .gau, where the bitmaps come from, is refused before anything is drawn.
 TEST_F(CommandLine, ADamagedGauIsRefused) {
-    std::string shipped = read_file(resource_files::shipped_file(MAGNETOS));
+    std::string shipped = scratch_files::read(resource_files::shipped_file(MAGNETOS));
     if (shipped.empty()) GTEST_SKIP() << "no " << resource_files::shipped_file(MAGNETOS) << ": run make first";
     std::string garbage(4000, '\0');
     for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 31 + 7);
@@ -526,7 +515,7 @@ TEST_F(CommandLine, ADamagedGauIsRefused) {
     const std::string picture = path("picture.png");
     for (const std::string& bytes : files) {
         SCOPED_TRACE(testing::Message() << bytes.size() << " bytes");
-        write_file(scratch / "gau" / (std::string(MAGNETOS) + ".gau"), bytes);
+        scratch_files::write(scratch / "gau" / (std::string(MAGNETOS) + ".gau"), bytes);
         for (std::vector<std::string> args : {std::vector<std::string>{"render", MAGNETOS, "-o", picture},
                                               std::vector<std::string>{"run", MAGNETOS, "--click", "5,60"}}) {
             args.insert(args.end(), {"--gau", path("gau")});
@@ -553,9 +542,9 @@ TEST_F(CommandLine, TheDefaultsAreFoundFromTheProgramsOwnPlace) {
     fs::copy_file(BENCH_PROGRAM, copy);
     fs::create_directory_symlink(fs::absolute(test_env::gauge_dir()), tree / "build/native/gauges");
     fs::create_directory_symlink(fs::absolute(resource_files::shipped_dir()), tree / "dist/gauges");
-    write_file(tree / "resources/panel/default.cfg", "[Window00]\r\nsize_mm=400,200\r\ngauge00=QK_Tarn_Magnetos2, 10, 10\r\n"
+    scratch_files::write(tree / "resources/panel/default.cfg", "[Window00]\r\nsize_mm=400,200\r\ngauge00=QK_Tarn_Magnetos2, 10, 10\r\n"
                                                      "gauge01=QK_Osk_StallWng, 200, 10\r\n");
-    write_file(tree / "resources/panel/cruise.txt", "# nothing set\n");
+    scratch_files::write(tree / "resources/panel/cruise.txt", "# nothing set\n");
     outcome drawn = bench({"panel", "-o", path("tree.png")}, false, copy.string());
     EXPECT_EQ(drawn.status, 0) << drawn.errors;
     EXPECT_NE(drawn.out.find("(2 gauges, 0 missing, 1024 x 768)"), std::string::npos) << "that tree's panel: " << drawn.out;
@@ -582,7 +571,7 @@ TEST_F(CommandLine, TheDefaultsAreFoundFromTheProgramsOwnPlace) {
         {{"run", MAGNETOS, "--dir", test_env::gauge_dir().string(), "--click", "5,60"},
          "no QK_Tarn_Magnetos2.gau in " + (scratch / "a").string() + "/dist/gauges"},
     };
-    write_file(scratch / "values-ok.txt", "# nothing set\n");
+    scratch_files::write(scratch / "values-ok.txt", "# nothing set\n");
     for (const lost_case& c : cases) {
         SCOPED_TRACE(c.args.front());
         outcome lost = bench(c.args, false, lone.string());

@@ -28,10 +28,7 @@ inline bool all_zero(const void* data, std::size_t size) {
     return std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; });
 }
 
-template <typename Record>
-const Record& as(const element_header* header) {
-    return *reinterpret_cast<const Record*>(header);
-}
+using bench::as;
 
 // ---- The element chain ----
 

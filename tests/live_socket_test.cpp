@@ -354,21 +354,12 @@ TEST_F(LiveSocket, RequestsAreAnsweredInTheOrderSent) {
     bench::web::live_panel& runtime = served.panel->runtime();
     live_client page(served.port());
     page.next();
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
+    panel_hold hold;
     std::atomic<bool> busy = false;
-    runtime.post([&busy, released] {
+    runtime.post([&busy, released = hold.released()] {
         busy = true;
         released.wait();
     });
-    struct let_go {
-        std::promise<void>& release;
-        bool done = false;
-        void now() {
-            if (!std::exchange(done, true)) release.set_value();
-        }
-        ~let_go() { now(); }
-    } go{release};
     ASSERT_TRUE(eventually([&] { return busy.load(); }));
     constexpr int SENT = 150;
     for (int id = 1; id <= SENT; ++id) {
@@ -376,7 +367,7 @@ TEST_F(LiveSocket, RequestsAreAnsweredInTheOrderSent) {
         else page.send({{"type", "control"}, {"id", id}, {"action", id % 2 ? "night" : "day"}});
     }
     ASSERT_TRUE(eventually([&] { return runtime.queued() >= 60; })) << "read on while the panel is busy";
-    go.now();
+    hold.let_go();
     bool night = false;  // as the page has it: a state message carries only what changed
     for (int id = 1; id <= SENT; ++id) {
         json m = page.until([](const json& m) { return m.contains("answer") || m["type"] == "error"; }).back().text;

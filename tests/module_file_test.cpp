@@ -3,6 +3,7 @@
 // Windows test program sees the shipped files.
 #if defined(_WIN32)
 
+#include "bench/core/text_file.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,6 @@ std::vector<std::filesystem::path> shipped_modules() {
     }
     std::sort(files.begin(), files.end());
     return files;
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // The image mapped as data and headers, without running its entry or resolving imports.
@@ -123,7 +119,7 @@ TEST_P(ShippedModule, ImportsSystemDllsOnly) {
     int count = 0;
     for (const auto* d = image.at<IMAGE_IMPORT_DESCRIPTOR>(dir.VirtualAddress); d->Name != 0; ++d) {
         std::string name = image.at<char>(d->Name);
-        EXPECT_TRUE(allowed.contains(lower(name))) << name;
+        EXPECT_TRUE(allowed.contains(bench::lower_ascii(name))) << name;
         ++count;
     }
     EXPECT_GT(count, 0);

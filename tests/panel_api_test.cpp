@@ -9,13 +9,12 @@
 #include "bench/draw/backgrounds.h"
 #include "bench/web/edit_history.h"
 #include "json_panel.h"
+#include "png_decoding.h"
 #include "resource_files.h"
 #include "scratch_files.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
-
-#include <stb/stb_image.h>  // the implementation is the preview test's
 
 #include <cmath>
 #include <filesystem>
@@ -31,20 +30,8 @@ using nlohmann::json;
 using bench::web::request_error;
 using json_panel_fixture::json_panel;
 
-struct image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    uint8_t alpha(int x, int y) const { return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3]; }
-};
-
-image decode(const std::vector<uint8_t>& png) {
-    image d;
-    int channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &d.width, &d.height, &channels, 4);
-    if (pixels) d.rgba.assign(pixels, pixels + 4 * d.width * d.height);
-    stbi_image_free(pixels);
-    return d;
-}
+using image = png_decoding::decoded_png;
+using png_decoding::decode;
 
 using scratch_files::read;
 

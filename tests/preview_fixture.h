@@ -4,6 +4,7 @@
 // time that only keeps a broken server from hanging the run.
 #pragma once
 
+#include "bench/core/little_endian.h"
 #include "bench/web/server.h"
 #include "bench/web/gauge_pictures.h"
 #include "json_panel.h"
@@ -22,10 +23,12 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace preview_fixture {
 
@@ -64,6 +67,22 @@ bool eventually(Predicate done) {
     }
     return true;
 }
+
+// What a job that holds the panel's thread waits on: released by let_go(), or when the test
+// ends, however it ends, so that the panel goes on.
+class panel_hold {
+public:
+    std::shared_future<void> released() const { return released_; }
+    void let_go() {
+        if (!std::exchange(done_, true)) release_.set_value();
+    }
+    ~panel_hold() { let_go(); }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+    bool done_ = false;
+};
 
 // The served limits, but time enough for a test's clients however busy the machine is.
 inline bench::web::server_limits patient_limits() {
@@ -120,8 +139,10 @@ public:
         pollfd p{.fd = socket_.native_handle(), .events = POLLIN, .revents = 0};
         return ::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(GUARD).count())) > 0;
     }
-    // One whole answer; none when the connection closed without one.
+    // One whole answer; none when the connection closed without one, or none began within GUARD.
     std::optional<http::response<http::string_body>> answer() {
+        // The guard: a blocking read through asio waits on its own, past SO_RCVTIMEO.
+        if (buffer_.size() == 0 && !wait_for_answer()) return std::nullopt;
         http::response<http::string_body> r;
         boost::system::error_code ec;
         http::read(socket_, buffer_, r, ec);
@@ -193,9 +214,7 @@ public:
         auto data = b.cdata();
         if (m.binary) {
             m.bytes.assign(static_cast<const uint8_t*>(data.data()), static_cast<const uint8_t*>(data.data()) + data.size());
-            auto u32 = [&](std::size_t at) {
-                return uint32_t{m.bytes[at]} | uint32_t{m.bytes[at + 1]} << 8 | uint32_t{m.bytes[at + 2]} << 16 | uint32_t{m.bytes[at + 3]} << 24;
-            };
+            auto u32 = [&](std::size_t at) { return bench::little_endian::u32(m.bytes.data() + at); };
             if (m.bytes.size() >= bench::web::BITMAP_HEADER_BYTES && u32(0) == bench::web::BITMAP_MESSAGE) m.bitmap = u32(4);
         } else {
             m.text = json::parse(std::string_view(static_cast<const char*>(data.data()), data.size()));

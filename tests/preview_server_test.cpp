@@ -185,7 +185,11 @@ TEST_F(ServedPreview, AClientSendingSlowlyIsCutOff) {
 }
 
 TEST_F(ServedPreview, SlowClientsAndWatchersDoNotKeepANormalRequestWaiting) {
-    served_panel served;  // the panel paused: every watcher waits its full second
+    // The panel paused and the watchers' wait far longer than the test: not one of them is
+    // answered before the step below, so a request answered before it was kept waiting by none.
+    bench::web::server_limits limits = patient_limits();
+    limits.state_wait = std::chrono::minutes(10);
+    served_panel served(TWO_GAUGES, limits);
     served.panel->control({{"action", "pause"}});
     uint64_t now = served.panel->version();
     std::vector<std::unique_ptr<raw_client>> others;
@@ -204,24 +208,26 @@ TEST_F(ServedPreview, SlowClientsAndWatchersDoNotKeepANormalRequestWaiting) {
     }
     for (int round = 0; round < 3; ++round) {
         auto panel = ask(served.port(), request("GET", "/api/panel"));
-        ASSERT_TRUE(panel);
+        ASSERT_TRUE(panel) << "no answer within " << GUARD.count() << " s: kept waiting behind the slow clients and watchers";
         EXPECT_EQ(panel->result_int(), 200u);
         EXPECT_EQ(json::parse(panel->body())["gauges"].size(), 2u);
     }
-    // The watchers get the newer state, every one of them (one whose wait ran out first
-    // asks again, as a page does).
+    std::size_t waiting = 0;
+    for (std::size_t i = 64; i < others.size(); ++i) waiting += others[i]->answered() ? 0 : 1;
+    EXPECT_EQ(waiting, others.size() - 64) << "a watcher was answered before the panel changed";
+    // The watchers get the newer state, every one of them, within the guard.
     served.panel->control({{"action", "step"}});
+    bool all_answered = eventually([&] {
+        waiting = 0;
+        for (std::size_t i = 64; i < others.size(); ++i) waiting += others[i]->answered() ? 0 : 1;
+        return waiting == 0;
+    });
+    ASSERT_TRUE(all_answered) << waiting << " of " << others.size() - 64 << " watchers still without an answer "
+                              << GUARD.count() << " s after the step";
     for (std::size_t i = 64; i < others.size(); ++i) {
-        uint64_t version = 0;
-        for (int asked = 0; asked < 3 && version <= now; ++asked) {
-            if (asked > 0) {
-                ASSERT_TRUE(others[i]->send(request("GET", "/api/state?after=" + std::to_string(now))));
-            }
-            auto state = others[i]->answer();
-            ASSERT_TRUE(state);
-            version = json::parse(state->body())["version"].get<uint64_t>();
-        }
-        EXPECT_GT(version, now);
+        auto state = others[i]->answer();
+        ASSERT_TRUE(state) << "watcher " << i;
+        EXPECT_GT(json::parse(state->body())["version"].get<uint64_t>(), now) << "watcher " << i;
     }
 }
 
@@ -232,23 +238,14 @@ TEST_F(ServedPreview, SlowClientsAndWatchersDoNotKeepANormalRequestWaiting) {
 TEST_F(ServedPreview, ReadingRequestsAreAnsweredBeforeAResetThatWaitsForThePanel) {
     served_panel served;
     bench::web::live_panel& runtime = served.panel->runtime();
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
+    panel_hold hold;
     std::atomic<bool> busy = false;
-    runtime.post([&runtime, &busy, released] {  // holds the panel's thread and the panel itself
+    runtime.post([&runtime, &busy, released = hold.released()] {  // holds the panel's thread and the panel itself
         runtime.with_module("QK_Quill_Transponder", [&](const bench::gauge_module&) {
             busy = true;
             released.wait();
         });
     });
-    struct let_go {
-        std::promise<void>& release;
-        bool done = false;
-        void now() {
-            if (!std::exchange(done, true)) release.set_value();
-        }
-        ~let_go() { now(); }  // whatever fails, the panel goes on
-    } go{release};
     ASSERT_TRUE(eventually([&] { return busy.load(); }));
     raw_client resetter(served.port());
     ASSERT_TRUE(resetter.send(request("POST", "/api/control", R"({"action": "reset"})")));
@@ -269,7 +266,7 @@ TEST_F(ServedPreview, ReadingRequestsAreAnsweredBeforeAResetThatWaitsForThePanel
     live_client page(served.port());
     EXPECT_EQ(page.next().text["type"], "hello");
     EXPECT_FALSE(resetter.answered());
-    go.now();
+    hold.let_go();
     auto reset = resetter.answer();
     ASSERT_TRUE(reset);
     EXPECT_EQ(reset->result_int(), 200u) << reset->body();
@@ -318,33 +315,21 @@ TEST_F(ServedPreview, ConnectionsClosedReleaseWhatTheyPressed) {
 }
 
 TEST_F(ServedPreview, CtrlCEndsTheBenchWhateverItsClientsDo) {
-    int port = bench_process::free_port();
-    pid_t pid = bench_process::spawn_serve(port);
-    ASSERT_GT(pid, 0);
-    bool listening = eventually([&] {
-        try {
-            return ask(port, request("GET", "/api/panel")).has_value();
-        } catch (const std::exception&) {
-            return false;  // not listening yet
-        }
-    });
-    ASSERT_TRUE(listening);
+    bench_process::serving_bench bench;
+    ASSERT_TRUE(bench.started()) << bench.why_not();
+    int port = bench.port();
+    ASSERT_TRUE(ask(port, request("GET", "/api/panel")).has_value()) << "listening, as its line says";
     // A page watching, a client halfway through its header, one halfway through its body.
     live_client page(port);
     page.next();
     raw_client header(port), body(port);
     header.send("GET /api/panel HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     body.send("POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{");
-    ASSERT_EQ(kill(pid, SIGINT), 0);
-    int status = 0;
-    bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; });
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    EXPECT_TRUE(ended) << "still running after SIGINT";
-    EXPECT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(kill(bench.pid(), SIGINT), 0);
+    std::optional<int> status = bench.wait_for_exit(GUARD);
+    ASSERT_TRUE(status) << "still running " << GUARD.count() << " s after SIGINT";
+    EXPECT_TRUE(WIFEXITED(*status)) << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 }  // namespace

@@ -9,14 +9,12 @@
 #include "bench/web/gauge_pictures.h"
 #include "bench/web/server.h"
 #include "json_panel.h"
+#include "png_decoding.h"
 #include "resource_files.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
 
 #include <cairo.h>
 
@@ -38,19 +36,8 @@ constexpr double INFINITY_VALUE = std::numeric_limits<double>::infinity();
 using bench::web::request_error;
 using json_panel_fixture::json_panel;
 
-struct decoded {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-decoded decode(const std::vector<uint8_t>& png) {
-    decoded d;
-    int channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &d.width, &d.height, &channels, 4);
-    if (pixels) d.rgba.assign(pixels, pixels + 4 * d.width * d.height);
-    stbi_image_free(pixels);
-    return d;
-}
+using decoded = png_decoding::decoded_png;
+using png_decoding::decode;
 
 bench::panel_config layout(const std::string& text) { return bench::parse_panel_config(text, "test.cfg"); }
 
@@ -487,6 +474,7 @@ TEST_F(LivePanel, RefusesWhatItCannotTakeWithItsStatus) {
         {"a token no gauge reads", {{"token", 4}, {"value", 1}}, 404, "variable"},
         {"a value that is not a number", {{"token", 38}, {"value", "1200"}}, 400, "variable"},
         {"a word of nine digits", {{"token", 38}, {"word", "0x123456789"}}, 400, "variable"},
+        {"a word without its 0x", {{"token", 38}, {"word", "1200"}}, 400, "variable"},
         {"a negative word", {{"token", 38}, {"word", -1}}, 400, "variable"},
         {"a model quantity it does not have", {{"name", "altitude"}, {"value", 1}}, 404, "variable"},
         {"a model quantity set by the model", {{"name", "gear"}, {"value", 1}}, 400, "variable"},

@@ -487,10 +487,7 @@ TEST_F(PistonTwin, ReadingsSettleAndStopChanging) {
 }
 
 TEST_F(PistonTwin, CruiseValuesAreWhereTheModelSettles) {
-    for (const auto& v : bench::read_values_file(SOURCE_DIR "/resources/panel/cruise.txt")) {
-        if (v.word) store.set_word(v.token, *v.word);
-        else store.set_number(v.token, v.number);
-    }
+    for (const auto& v : bench::read_values_file(SOURCE_DIR "/resources/panel/cruise.txt")) bench::store_value(store, v);
     variable_store file = store;
     run_for(900);
     for (const auto& [id, value] : file.all()) {

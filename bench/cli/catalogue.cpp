@@ -6,6 +6,7 @@
 // tooltip. Writes OUT/index.html and OUT/catalogue.md.
 //   bench catalogue [--dir NATIVE_MODULES] [--gau GAU_FILES] -o OUT
 #include "bench/cli/command_line.h"
+#include "bench/core/element_names.h"
 #include "bench/core/instance.h"
 #include "bench/draw/render.h"
 #include "bench/sim/tokens.h"
@@ -72,16 +73,6 @@ struct gauge_entry {
     std::optional<std::string> tooltip = {};
 };
 
-const char* cursor_name(int32_t cursor) {
-    switch (cursor) {
-    case CURSOR_HAND: return "hand";
-    case CURSOR_UP_ARROW: return "up arrow";
-    case CURSOR_DOWN_ARROW: return "down arrow";
-    case CURSOR_NONE: return "none";
-    default: return "other";
-    }
-}
-
 std::string mouse_action(uint32_t flags) {
     if (flags & MOUSE_LEFT_DRAG) return "click or drag";
     if (flags & MOUSE_DOWN_REPEAT) return "click, repeats while held";
@@ -107,22 +98,14 @@ void note_token(std::vector<token_read>& tokens, uint32_t token, const std::stri
 std::vector<token_read> tokens_read(bench::gauge_instance& gauge, bench::panel_system& host) {
     std::vector<token_read> tokens;
     int number = 0;
-    for (const element_header* e : bench::element_chain(gauge.gauge())) {
-        std::string by = "element #" + std::to_string(++number);
-        switch (e->kind) {
-        case ELEMENT_NEEDLE: note_token(tokens, reinterpret_cast<const needle_element*>(e)->source.token_id, by + " (needle)"); break;
-        case ELEMENT_STRING:
-            for (const module_var& v : reinterpret_cast<const string_element*>(e)->sources) note_token(tokens, v.token_id, by + " (text)");
-            break;
-        case ELEMENT_SLIDER: {
-            const auto* s = reinterpret_cast<const slider_element*>(e);
-            note_token(tokens, s->x_source.token_id, by + " (lever)");
-            note_token(tokens, s->y_source.token_id, by + " (lever)");
-            break;
-        }
-        case ELEMENT_ICON: note_token(tokens, reinterpret_cast<const icon_element*>(e)->source.token_id, by + " (picture)"); break;
-        default: break;
-        }
+    for (element_header* e : bench::element_chain(gauge.gauge())) {
+        // What the element is to a panel builder reading the list.
+        const char* shows = e->kind == ELEMENT_STRING   ? "text"
+                            : e->kind == ELEMENT_SLIDER ? "lever"
+                            : e->kind == ELEMENT_ICON   ? "picture"
+                                                        : "needle";
+        std::string by = "element #" + std::to_string(++number) + " (" + shows + ")";
+        bench::for_each_source(*e, [&](const module_var& v) { note_token(tokens, v.token_id, by); });
     }
     host.clear_trace();
     gauge.update_cycle();

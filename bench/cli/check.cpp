@@ -321,13 +321,13 @@ private:
         std::string name = "element #" + std::to_string(number);
         if (!record(at, ELEMENT_HEADER_SIZE, name, true)) return std::nullopt;
         uint32_t kind = *image_.word(at + ELEMENT_KIND);
-        if (kind > 4) {
+        if (!find_element_kind(kind)) {
             problem(name + " at " + hex(at) + " is of kind " + std::to_string(kind) +
-                    ", which the simulator does not know (0 static image, 1 needle, 2 string, 3 slider, 4 icon)");
+                    ", which the simulator does not know (" + known_element_kinds() + ")");
             return std::nullopt;
         }
         auto bitmap = static_cast<int32_t>(*image_.word(at + ELEMENT_BITMAP));
-        name += " (" + std::string(element_kind_name(kind)) + (kind == 2 ? "" : " " + std::to_string(bitmap)) + ")";
+        name += " (" + std::string(element_kind_name(kind)) + (kind == ELEMENT_STRING ? "" : " " + std::to_string(bitmap)) + ")";
         if (!record(at, element_size(kind), name, true)) return std::nullopt;
         if (auto gauge = pointer(at + ELEMENT_GAUGE, name + "'s gauge", pointee::data); gauge && *gauge != header) {
             problem(name + " does not name the gauge header as its gauge");

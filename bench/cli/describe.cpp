@@ -21,11 +21,6 @@ std::string box(const pixel_box& b) {
            std::to_string(b.height);
 }
 
-template <typename Record>
-const Record& as(const element_header* header) {
-    return *reinterpret_cast<const Record*>(header);
-}
-
 void describe_element(std::ostream& out, std::size_t index, const element_header* e) {
     out << "  #" << index + 1 << " " << element_kind_name(e->kind) << "  bitmap " << e->bitmap_id
         << "  position " << point(e->position) << "  pivot " << point(e->pivot) << "  image flags "
@@ -70,17 +65,6 @@ void describe_element(std::ostream& out, std::size_t index, const element_header
 }
 
 }  // namespace
-
-const char* element_kind_name(uint32_t kind) {
-    switch (kind) {
-    case ELEMENT_STATIC_IMAGE: return "static image";
-    case ELEMENT_NEEDLE: return "needle";
-    case ELEMENT_STRING: return "string";
-    case ELEMENT_SLIDER: return "slider";
-    case ELEMENT_ICON: return "icon";
-    default: return "unknown kind";
-    }
-}
 
 const char* mouse_area_type_name(uint32_t type) {
     switch (type) {

@@ -102,10 +102,7 @@ std::unique_ptr<bench::loaded_module> load_gauge(const std::filesystem::path& di
 }
 
 void run_steps(bench::panel_system& host, bench::gauge_instance& gauge, const std::vector<step>& steps) {
-    auto apply_set = [&](const step& s) {
-        if (s.value.word) host.variables().set_word(s.value.token, *s.value.word);
-        else host.variables().set_number(s.value.token, s.value.number);
-    };
+    auto apply_set = [&](const step& s) { bench::store_value(host.variables(), s.value); };
     std::size_t next = 0;
     while (next < steps.size() && steps[next].what == step::set) apply_set(steps[next++]);
     gauge.initialize();

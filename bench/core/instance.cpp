@@ -21,11 +21,6 @@ int32_t relative(int32_t coordinate, int32_t origin) {
     return static_cast<int32_t>(static_cast<uint32_t>(int64_t{coordinate} - origin));
 }
 
-template <typename Record>
-Record& as(element_header* header) {
-    return *reinterpret_cast<Record*>(header);
-}
-
 }  // namespace
 
 std::vector<element_header*> element_chain(const gauge_header& gauge) {

@@ -22,6 +22,17 @@ struct element_state {
     std::string text = {};  // strings: the buffer after the callback
 };
 
+// An element's whole record from its header, for the record of the element's kind: the
+// caller has looked at the kind.
+template <typename Record>
+const Record& as(const element_header* header) {
+    return *reinterpret_cast<const Record*>(header);
+}
+template <typename Record>
+Record& as(element_header* header) {
+    return *reinterpret_cast<Record*>(header);
+}
+
 // The chain from the header's element list, in drawing order.
 std::vector<element_header*> element_chain(const gauge_header& gauge);
 
@@ -31,15 +42,15 @@ std::vector<element_header*> element_chain(const gauge_header& gauge);
 template <typename Read>
 void for_each_source(element_header& element, Read&& read) {
     switch (element.kind) {
-    case ELEMENT_NEEDLE: read(reinterpret_cast<needle_element&>(element).source); break;
+    case ELEMENT_NEEDLE: read(as<needle_element>(&element).source); break;
     case ELEMENT_STRING:
-        for (module_var& var : reinterpret_cast<string_element&>(element).sources) read(var);
+        for (module_var& var : as<string_element>(&element).sources) read(var);
         break;
     case ELEMENT_SLIDER:
-        read(reinterpret_cast<slider_element&>(element).x_source);
-        read(reinterpret_cast<slider_element&>(element).y_source);
+        read(as<slider_element>(&element).x_source);
+        read(as<slider_element>(&element).y_source);
         break;
-    case ELEMENT_ICON: read(reinterpret_cast<icon_element&>(element).source); break;
+    case ELEMENT_ICON: read(as<icon_element>(&element).source); break;
     default: break;
     }
 }

@@ -1,5 +1,6 @@
 #include "bench/core/values_file.h"
 
+#include "bench/core/text.h"
 #include "bench/core/text_file.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@ namespace {
 bool has_blank(std::string_view s) { return std::ranges::any_of(s, is_blank); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
 
@@ -33,11 +33,8 @@ token_value parse_token_value(std::string_view raw) {
     token_value v{.token = static_cast<uint32_t>(std::strtoull(std::string(token).c_str(), nullptr, 10))};
     if (has_blank(value)) throw values_error("malformed value " + excerpt(value) + ": a blank inside it");
     if (value.starts_with("0x") || value.starts_with("0X")) {
-        std::string_view hex = value.substr(2);
-        if (hex.empty() || hex.size() > 8 || !std::ranges::all_of(hex, is_hex)) {
-            throw values_error("malformed value " + excerpt(value) + ": a 32-bit word is 0x followed by up to 8 hex digits");
-        }
-        v.word = static_cast<uint32_t>(std::strtoul(std::string(hex).c_str(), nullptr, 16));
+        v.word = parse_hex_word(value);
+        if (!v.word) throw values_error("malformed value " + excerpt(value) + ": a 32-bit word is " + HEX_WORD_FORM);
         return v;
     }
     std::string text(value);
@@ -85,6 +82,11 @@ std::vector<token_value> read_values_file(const std::filesystem::path& file) {
     } catch (const text_file_error& e) {
         throw values_error(e.what());
     }
+}
+
+void store_value(variable_store& store, const token_value& value) {
+    if (value.word) store.set_word(value.token, *value.word);
+    else store.set_number(value.token, value.number);
 }
 
 }  // namespace bench

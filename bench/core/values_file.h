@@ -5,6 +5,8 @@
 // UTF-8 byte-order mark are taken; a blank inside a token or a value is an error.
 #pragma once
 
+#include "bench/core/panel_system.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -34,5 +36,9 @@ token_value parse_token_value(std::string_view text);
 // Throws values_error (or text_file_error) naming the file and the line.
 std::vector<token_value> read_values_file(const std::filesystem::path& file);
 std::vector<token_value> parse_values(std::string_view text, const std::string& where);
+
+// Puts one value into the store as its entry wrote it: a word as the variable's 32-bit
+// word (the high four bytes 0), else a number as its floating-point view.
+void store_value(variable_store& store, const token_value& value);
 
 }  // namespace bench

@@ -1,6 +1,7 @@
 #include "bench/draw/backgrounds.h"
 
 #include "bench/core/file_names.h"
+#include "bench/core/little_endian.h"
 #include "bench/core/panel_layout.h"
 #include "bench/core/text_file.h"
 
@@ -11,10 +12,7 @@
 namespace bench {
 namespace {
 
-uint32_t u32(const std::vector<uint8_t>& b, std::size_t at) {
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
-           static_cast<uint32_t>(b[at + 3]) << 24;
-}
+uint32_t u32(const std::vector<uint8_t>& b, std::size_t at) { return little_endian::u32(b.data() + at); }
 
 // "183.1 MiB", "3.5 KiB", "512 bytes"
 std::string decoded_size(uint64_t bytes) {
@@ -50,7 +48,7 @@ rgb_image read_bmp(const std::filesystem::path& file, const std::function<void(i
     }
     std::vector<uint8_t> dib(bytes.begin() + 14, bytes.end());
     const std::string what_to_do = ": save the background as an uncompressed 8-bit or 24-bit BMP";
-    uint32_t bits = static_cast<uint32_t>(dib[14] | dib[15] << 8), compression = u32(dib, 16);
+    uint32_t bits = little_endian::u16(dib.data() + 14), compression = u32(dib, 16);
     if (compression != 0) throw bitmap_error(where + " is a compressed bitmap" + what_to_do);
     if (bits != 8 && bits != 24) throw bitmap_error(where + " has " + std::to_string(bits) + " bits a pixel" + what_to_do);
     int64_t width = static_cast<int32_t>(u32(dib, 4)), height = static_cast<int32_t>(u32(dib, 8));

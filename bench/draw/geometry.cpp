@@ -1,5 +1,6 @@
 #include "bench/draw/geometry.h"
 
+#include "bench/core/element_names.h"
 #include "bench/pe/pe_resources.h"
 
 #include <algorithm>
@@ -14,14 +15,8 @@ namespace {
 constexpr uint32_t MAX_TABLE_ROWS = 64;
 constexpr double MAX_DISPLACEMENT = 1e6;  // pixels; anything further is off every gauge anyway
 
-template <typename Record>
-const Record& as(const element_header* header) {
-    return *reinterpret_cast<const Record*>(header);
-}
-
 std::string describe(const element_header* e, std::size_t index) {
-    static const char* const kinds[] = {"static image", "needle", "string", "slider", "icon"};
-    std::string kind = e->kind <= ELEMENT_ICON ? kinds[e->kind] : "element";
+    std::string kind = element_kind_name(e->kind);
     std::string name = e->gauge && e->gauge->name ? e->gauge->name : "gauge";
     return name + " element #" + std::to_string(index + 1) + " (" + kind +
            (e->kind == ELEMENT_STRING ? "" : " " + std::to_string(e->bitmap_id)) + ")";

@@ -1,5 +1,6 @@
 #include "bench/draw/render.h"
 
+#include "bench/core/text_file.h"
 #include "bench/draw/png_writer.h"
 
 #include <cairo.h>
@@ -259,8 +260,7 @@ picture::rgba picture::pixel(int32_t x, int32_t y) const {
 void check_picture_path(const std::filesystem::path& file) {
     namespace fs = std::filesystem;
     if (file.empty()) throw render_error("no picture file named: give one with -o FILE.png");
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string extension = lower_ascii(file.extension().string());
     if (extension != ".png") {
         throw render_error("picture file " + file.string() + " must end in .png: the picture is written as PNG");
     }

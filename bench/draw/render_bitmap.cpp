@@ -1,13 +1,12 @@
 #include "bench/draw/render_bitmap.h"
 
+#include "bench/core/little_endian.h"
+
 namespace bench {
 namespace {
 
-uint32_t u32(std::span<const uint8_t> b, std::size_t at) {
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-uint16_t u16(std::span<const uint8_t> b, std::size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+uint32_t u32(std::span<const uint8_t> b, std::size_t at) { return little_endian::u32(b.data() + at); }
+uint16_t u16(std::span<const uint8_t> b, std::size_t at) { return little_endian::u16(b.data() + at); }
 
 constexpr uint32_t BI_RGB = 0;
 

@@ -1,5 +1,7 @@
 #include "bench/web/gauge_pictures.h"
 
+#include "bench/core/element_names.h"
+#include "bench/core/little_endian.h"
 #include "bench/draw/png_writer.h"
 
 #include <nlohmann/json.hpp>
@@ -13,11 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-template <typename Record>
-const Record& as(const element_header* header) {
-    return *reinterpret_cast<const Record*>(header);
-}
-
 std::string dumped(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 int colour_number(const rgb& c) { return c.r << 16 | c.g << 8 | c.b; }
@@ -26,20 +23,9 @@ int colour_number(const rgb& c) { return c.r << 16 | c.g << 8 | c.b; }
 // by a fiftieth of a pixel at most, and a value that jitters below it sends nothing.
 double rounded_bearing(double degrees) { return std::round(degrees * 1e4) / 1e4; }
 
-const char* kind_name(int32_t kind) {
-    switch (kind) {
-    case ELEMENT_STATIC_IMAGE: return "static";
-    case ELEMENT_NEEDLE: return "needle";
-    case ELEMENT_STRING: return "string";
-    case ELEMENT_SLIDER: return "slider";
-    case ELEMENT_ICON: return "icon";
-    default: return "other";
-    }
-}
-
 // An element's fixed part: what the page needs beside its state to draw it.
 json fixed_part(const element_header* e) {
-    json out = {{"kind", kind_name(e->kind)}, {"x", e->position.x}, {"y", e->position.y}};
+    json out = {{"kind", element_kind_key(e->kind)}, {"x", e->position.x}, {"y", e->position.y}};
     switch (e->kind) {
     case ELEMENT_STRING: {
         const auto& s = as<string_element>(e);
@@ -159,10 +145,8 @@ look_sender::update look_sender::next(std::span<const std::shared_ptr<const publ
             for (const module_look::bitmap& b : look->used) {
                 bitmaps[std::to_string(b.id)] = {{"index", bitmaps_}, {"width", b.width}, {"height", b.height}};
                 std::vector<uint8_t> message(BITMAP_HEADER_BYTES + b.png->size());
-                for (int i = 0; i < 4; ++i) {
-                    message[i] = static_cast<uint8_t>(BITMAP_MESSAGE >> (8 * i));
-                    message[4 + i] = static_cast<uint8_t>(bitmaps_ >> (8 * i));
-                }
+                little_endian::write<uint32_t>(message.data(), BITMAP_MESSAGE);
+                little_endian::write<uint32_t>(message.data() + 4, static_cast<uint32_t>(bitmaps_));
                 std::memcpy(message.data() + BITMAP_HEADER_BYTES, b.png->data(), b.png->size());
                 out.bitmaps.push_back(std::move(message));
                 ++bitmaps_;

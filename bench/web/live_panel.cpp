@@ -15,11 +15,6 @@ using reason = panel_refusal::reason;
 
 constexpr std::size_t EVENT_LOG_LENGTH = 500;
 
-template <typename Record>
-Record& as(element_header* header) {
-    return *reinterpret_cast<Record*>(header);
-}
-
 // What an element shows, as bytes: equal bytes draw the same picture.
 void append_shown(std::string& out, const element_state& s) {
     auto put = [&](const void* p, std::size_t n) { out.append(static_cast<const char*>(p), n); };
@@ -275,10 +270,7 @@ void live_panel::run_thread(std::stop_token stop) {
 void live_panel::load_values() {
     for (auto& [token, value] : std::map<uint32_t, var_value>(host_.variables().all())) host_.variables().set_word(token, 0);
     if (options_.values_file.empty()) return;
-    for (const token_value& v : read_values_file(options_.values_file)) {
-        if (v.word) host_.variables().set_word(v.token, *v.word);
-        else host_.variables().set_number(v.token, v.number);
-    }
+    for (const token_value& v : read_values_file(options_.values_file)) store_value(host_.variables(), v);
 }
 
 panel_config live_panel::shown_config() const {
@@ -344,21 +336,9 @@ void live_panel::note_tokens_locked() {
     for (live_gauge& g : gauges_) {
         tokens.insert(g.looked_up.begin(), g.looked_up.end());
         for (element_header* e : element_chain(g.instance->gauge())) {
-            auto add = [&](const module_var& v) {
+            for_each_source(*e, [&](const module_var& v) {
                 if (v.token_id != 0) tokens.insert(v.token_id);
-            };
-            switch (e->kind) {
-            case ELEMENT_NEEDLE: add(as<needle_element>(e).source); break;
-            case ELEMENT_ICON: add(as<icon_element>(e).source); break;
-            case ELEMENT_SLIDER:
-                add(as<slider_element>(e).x_source);
-                add(as<slider_element>(e).y_source);
-                break;
-            case ELEMENT_STRING:
-                for (const module_var& v : as<string_element>(e).sources) add(v);
-                break;
-            default: break;
-            }
+            });
         }
     }
     host_.clear_trace();
@@ -437,10 +417,7 @@ void live_panel::describe_locked(bool loaded) {
 
 void live_panel::apply_values(const std::vector<token_value>& values) {
     std::lock_guard lock(mutex_);
-    for (const token_value& v : values) {
-        if (v.word) host_.variables().set_word(v.token, *v.word);
-        else host_.variables().set_number(v.token, v.number);
-    }
+    for (const token_value& v : values) store_value(host_.variables(), v);
 }
 
 void live_panel::run_cycle() {

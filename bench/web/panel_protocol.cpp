@@ -1,5 +1,7 @@
 #include "bench/web/panel_protocol.h"
 
+#include "bench/core/element_names.h"
+#include "bench/core/text.h"
 #include "bench/core/text_file.h"
 #include "bench/sim/tokens.h"
 
@@ -55,15 +57,6 @@ std::string display_text(const std::string& text) {
         }
     }
     return out;
-}
-
-const char* cursor_name(int32_t cursor) {
-    switch (cursor) {
-    case 1: return "up";
-    case 2: return "down";
-    case 5: return "hand";
-    default: return "none";
-    }
 }
 
 json box_json(const pixel_box& b) { return {{"x", b.x}, {"y", b.y}, {"width", b.width}, {"height", b.height}}; }
@@ -245,11 +238,9 @@ mouse_request mouse_of(const json& request) {
 uint32_t word_of(const json& w) {
     if (!w.is_string()) return static_cast<uint32_t>(whole_number(w, "word", 0, UINT32_MAX));
     std::string text = w.get<std::string>();
-    std::string digits = text.starts_with("0x") || text.starts_with("0X") ? text.substr(2) : text;
-    if (digits.empty() || digits.size() > 8 || !std::ranges::all_of(digits, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-        throw request_error(400, "\"word\" " + excerpt(text, 40) + " is not a 32-bit word: give up to 8 hex digits");
-    }
-    return static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+    std::optional<uint32_t> word = parse_hex_word(text);
+    if (!word) throw request_error(400, "\"word\" " + excerpt(text, 40) + " is not a 32-bit word: give " + HEX_WORD_FORM);
+    return *word;
 }
 
 // {"token", "value" | "word"} or {"name", "value"}; with "hold": true a token keeps the

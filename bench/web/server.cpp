@@ -1,5 +1,7 @@
 #include "bench/web/server.h"
 
+#include "bench/core/text_file.h"
+
 #include "bench/web/http_session.h"
 #include "bench/web/live_socket.h"
 #include "bench/web/page_files.h"
@@ -26,11 +28,7 @@ constexpr const char* PAGE_POLICY =
 
 }  // namespace
 
-std::string lower_case(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string lower_case(std::string_view s) { return lower_ascii(s); }
 
 bool is_loopback(const std::string& address) {
     std::string a = lower_case(address);

@@ -4,54 +4,20 @@
 // (findable by name) and absent (every pre-update tries to load it again, as declared).
 // The budget is 1 % of a 60 Hz frame, 167 us, for all twenty together.
 // A gauge that is not built yet is reported as skipped, never timed as nothing.
-#include "bench/core/instance.h"
-#include "frame/platform.h"
-#include "tests/all_gauges.h"
-#include "tests/test_environment.h"
+#include "tests/benchmarks/benchmark_panel.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-enum class sound { present, absent };
-
-void make_sound(sound s) {
-    if (s == sound::present) setenv(NATIVE_LIBRARY_PATH_VARIABLE, test_env::sound_dir().c_str(), 1);
-    else unsetenv(NATIVE_LIBRARY_PATH_VARIABLE);
-}
-
-const char* sound_name(sound s) { return s == sound::present ? "present" : "absent"; }
-
-// Every gauge given, each loaded once with one instance, started as the host starts it.
-struct panel {
-    explicit panel(const std::vector<std::string>& gauges) {
-        for (const std::string& name : gauges) {
-            modules.push_back(bench::loaded_module::load(test_env::gauge_dir(), name, host));
-            instances.push_back(std::make_unique<bench::gauge_instance>(*modules.back(), host));
-            instances.back()->initialize();
-            instances.back()->update_cycle();  // the first pre-draw's one-time values
-        }
-        host.clear_trace();
-    }
-    ~panel() {
-        for (auto& instance : instances) instance->kill();
-    }
-    void cycle() {
-        for (auto& instance : instances) instance->update_cycle();
-        host.clear_trace();
-    }
-    bench::panel_system host;
-    std::vector<std::unique_ptr<bench::loaded_module>> modules;
-    std::vector<std::unique_ptr<bench::gauge_instance>> instances;
-};
+using benchmark_panel::panel;
+using benchmark_panel::sound;
 
 void cycles(benchmark::State& state, const std::vector<std::string>& gauges, sound s) {
-    make_sound(s);
+    benchmark_panel::make_sound(s);
     panel p(gauges);
     for (auto _ : state) p.cycle();
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(gauges.size()));
@@ -66,7 +32,7 @@ void not_built(benchmark::State& state, const std::string& gauge) {
 
 // The pre-update alone: one library lookup by name, three entry points, the gauge's lookups.
 void pre_update(benchmark::State& state, sound s) {
-    make_sound(s);
+    benchmark_panel::make_sound(s);
     panel p({"QK_Vardo_TriploR"});
     bench::gauge_instance& gauge = *p.instances.front();
     for (auto _ : state) {
@@ -78,12 +44,9 @@ void pre_update(benchmark::State& state, sound s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> built;
-    for (const char* name : all_gauges::NAMES) {
-        if (all_gauges::is_built(test_env::gauge_dir(), name)) built.push_back(name);
-    }
+    const std::vector<std::string> built = benchmark_panel::built_gauges();
     for (sound s : {sound::present, sound::absent}) {
-        std::string suffix = std::string("/") + sound_name(s);
+        std::string suffix = std::string("/") + benchmark_panel::sound_name(s);
         for (const char* name : all_gauges::NAMES) {
             std::string gauge = name;
             if (all_gauges::is_built(test_env::gauge_dir(), gauge)) {

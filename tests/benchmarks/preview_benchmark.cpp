@@ -428,17 +428,16 @@ void interrupt_to_exit(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         asio::io_context io;
-        int port = bench_process::free_port();
-        pid_t pid = bench_process::spawn_serve(port);
+        bench_process::serving_bench bench;
+        if (!bench.started()) {
+            state.ResumeTiming();
+            state.SkipWithError(bench.why_not().c_str());
+            break;
+        }
+        int port = bench.port();
         tcp::endpoint at(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
         websocket::stream<tcp::socket> page(io);
-        for (;;) {
-            beast::error_code ec;
-            page.next_layer().connect(at, ec);
-            if (!ec) break;
-            page.next_layer().close();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        page.next_layer().connect(at);
         page.handshake("127.0.0.1", "/api/live");
         beast::flat_buffer buffer;
         page.read(buffer);
@@ -460,9 +459,8 @@ void interrupt_to_exit(benchmark::State& state) {
             ::poll(waiting.data(), waiting.size(), -1);
         }
         state.ResumeTiming();
-        kill(pid, SIGINT);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        kill(bench.pid(), SIGINT);
+        bench.wait_until_exit();
     }
 }
 

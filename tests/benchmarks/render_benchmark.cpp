@@ -28,10 +28,8 @@ namespace {
 
 // The cruise state, through the one reader of values files.
 void set_cruise(bench::variable_store& store) {
-    for (const bench::token_value& v : bench::read_values_file(std::filesystem::path(SOURCE_DIR) / "resources/panel/cruise.txt")) {
-        if (v.word) store.set_word(v.token, *v.word);
-        else store.set_number(v.token, v.number);
-    }
+    for (const bench::token_value& v : bench::read_values_file(std::filesystem::path(SOURCE_DIR) / "resources/panel/cruise.txt"))
+        bench::store_value(store, v);
 }
 
 struct drawn_gauge {

@@ -5,50 +5,20 @@
 //   cycle <gauge|all> <present|absent> <nanoseconds per cycle>
 //   cycle <gauge> <present|absent> skipped: <why>
 // The modules come from $GAUGE_DIR, the sound stand-in from $GAUGE_SOUND_DIR/present.
-#include "bench/core/instance.h"
-#include "tests/all_gauges.h"
-#include "tests/test_environment.h"
+#include "tests/benchmarks/benchmark_panel.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-enum class sound { present, absent };
-
-const char* sound_name(sound s) { return s == sound::present ? "present" : "absent"; }
-
-// LoadLibraryA("GaugeSound") searches the extra DLL directory first.
-void make_sound(sound s) {
-    SetDllDirectoryA(s == sound::present ? test_env::sound_dir().string().c_str() : nullptr);
-}
-
-struct panel {
-    explicit panel(const std::vector<std::string>& gauges) {
-        for (const std::string& name : gauges) {
-            modules.push_back(bench::loaded_module::load(test_env::gauge_dir(), name, host));
-            instances.push_back(std::make_unique<bench::gauge_instance>(*modules.back(), host));
-            instances.back()->initialize();
-            instances.back()->update_cycle();
-        }
-        host.clear_trace();
-    }
-    ~panel() {
-        for (auto& instance : instances) instance->kill();
-    }
-    void cycle() {
-        for (auto& instance : instances) instance->update_cycle();
-        host.clear_trace();
-    }
-    bench::panel_system host;
-    std::vector<std::unique_ptr<bench::loaded_module>> modules;
-    std::vector<std::unique_ptr<bench::gauge_instance>> instances;
-};
+using benchmark_panel::panel;
+using benchmark_panel::sound;
+using benchmark_panel::sound_name;
 
 double seconds_since(const LARGE_INTEGER& start, const LARGE_INTEGER& frequency) {
     LARGE_INTEGER now;
@@ -79,7 +49,7 @@ double nanoseconds_per_cycle(panel& p) {
 }
 
 void measure(const std::string& label, const std::vector<std::string>& gauges, sound s) {
-    make_sound(s);
+    benchmark_panel::make_sound(s);
     double ns = 0;
     {
         panel p(gauges);
@@ -92,10 +62,7 @@ void measure(const std::string& label, const std::vector<std::string>& gauges, s
 }  // namespace
 
 int main() {
-    std::vector<std::string> built;
-    for (const char* name : all_gauges::NAMES) {
-        if (all_gauges::is_built(test_env::gauge_dir(), name)) built.push_back(name);
-    }
+    const std::vector<std::string> built = benchmark_panel::built_gauges();
     std::printf("# %zu of %zu gauges built in %s\n", built.size(), all_gauges::NAMES.size(),
                 test_env::gauge_dir().string().c_str());
     try {

@@ -6,26 +6,18 @@
 // its own, at each of the three window sizes.
 const { test, expect } = require('@playwright/test');
 const fs = require('fs');
-const { startBench, panelCopy } = require('./bench-process');
-const { watchConsole, openPanel, describe, boxOf, onScreen } = require('./page-helpers');
-const { SIZES, sizeName, openEditing, writtenElsewhere } = require('./layout-helpers');
+const { describe, boxOf, onScreen } = require('./page-helpers');
+const { SIZES, sizeName, openEditing, writtenElsewhere, servedCopy, endServedCopy } = require('./layout-helpers');
 
 let bench, copy, file, original, consoleProblems;
 
 async function served(page, size) {
-  copy = panelCopy('twin');
-  file = `${copy.dir}/panel.cfg`;
-  original = fs.readFileSync(file);
-  bench = await startBench({ panel: file });
-  consoleProblems = watchConsole(page);
-  await page.setViewportSize(size);
-  await openPanel(page, bench.url);
+  ({ bench, copy, file, original, consoleProblems } = await servedCopy(page, size));
   return describe(page, bench.url);
 }
 
 test.afterEach(async () => {
-  await bench?.stop();
-  copy?.remove();
+  await endServedCopy({ bench, copy });
   bench = copy = undefined;
   expect(consoleProblems, 'the console stays clean').toEqual([]);
 });

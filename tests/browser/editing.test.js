@@ -14,26 +14,20 @@ const { test, expect } = require('@playwright/test');
 const fs = require('fs');
 const { startBench, panelCopy } = require('./bench-process');
 const { watchConsole, openPanel, describe, boxOf, onScreen, region, expectOwnPictures } = require('./page-helpers');
+const { SIZES, sizeName, openEditing, pointOnPage, servedCopy, endServedCopy } = require('./layout-helpers');
 
 let bench, copy, file, original, consoleProblems;
 
 // A copy of the twin panel served by a bench of its own, the page open on it in Edit mode.
 async function editCopy(page, options = {}) {
-  copy = panelCopy('twin');
-  file = `${copy.dir}/panel.cfg`;
-  original = fs.readFileSync(file);
-  bench = await startBench({ panel: file, ...options });
-  consoleProblems = watchConsole(page);
-  await page.setViewportSize({ width: 1400, height: 850 });
-  await openPanel(page, bench.url);
+  ({ bench, copy, file, original, consoleProblems } = await servedCopy(page, { width: 1400, height: 850 }, options));
   await page.locator('#edit').click();
   await expect(page.locator('#edit-bar')).toBeVisible();
   return describe(page, bench.url);
 }
 
 test.afterEach(async () => {
-  await bench?.stop();
-  copy?.remove();
+  await endServedCopy({ bench, copy });
   bench = copy = undefined;
   expect(consoleProblems, 'the console stays clean').toEqual([]);
 });
@@ -283,7 +277,6 @@ test('an edit from another page: this one rebuilds its gauges by the new ids, an
 
 // ---- At the three window sizes ----
 
-const { SIZES, sizeName, openEditing, pointOnPage } = require('./layout-helpers');
 
 // The copy served at `size`, in Edit; `arrange(dir)` changes the copied folder first.
 async function editCopyAt(page, size, { within = [], arrange } = {}) {

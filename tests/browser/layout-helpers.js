@@ -4,6 +4,8 @@
 // an image on the page shows.
 const { expect } = require('@playwright/test');
 const fs = require('fs');
+const { startBench, panelCopy } = require('./bench-process');
+const { watchConsole, openPanel } = require('./page-helpers');
 
 const SIZES = [
   { width: 1920, height: 1080 },
@@ -114,4 +116,23 @@ async function pointOnPage(page, w, p) {
   return where();
 }
 
-module.exports = { SIZES, sizeName, headerControl, openEditing, writtenElsewhere, repaint, imagePixels, servedPixels, emptyPointOf, pointOnPage };
+// A copy of the twin panel served by a bench of its own (started with `options`), the page
+// open on it at `size`: {bench, copy, file (its panel.cfg), original (that file's bytes),
+// consoleProblems}. endServedCopy stops the bench and removes the copy.
+async function servedCopy(page, size, options = {}) {
+  const copy = panelCopy('twin');
+  const file = `${copy.dir}/panel.cfg`;
+  const original = fs.readFileSync(file);
+  const bench = await startBench({ panel: file, ...options });
+  const consoleProblems = watchConsole(page);
+  await page.setViewportSize(size);
+  await openPanel(page, bench.url);
+  return { bench, copy, file, original, consoleProblems };
+}
+
+async function endServedCopy({ bench, copy } = {}) {
+  await bench?.stop();
+  copy?.remove();
+}
+
+module.exports = { SIZES, servedCopy, endServedCopy, sizeName, headerControl, openEditing, writtenElsewhere, repaint, imagePixels, servedPixels, emptyPointOf, pointOnPage };

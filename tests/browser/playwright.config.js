@@ -9,10 +9,11 @@ const { defineConfig } = require('@playwright/test');
 const root = path.resolve(__dirname, '../..');
 const build = path.resolve(root, process.env.BUILD_ROOT || 'build');
 const dist = path.resolve(root, process.env.DIST_ROOT || 'dist');
-// Chosen once, in the runner; its workers inherit it.
-process.env.PREVIEW_PORT ||= String(20000 + (process.pid % 20000));
-const port = Number(process.env.PREVIEW_PORT);
 const bench = path.join(build, 'native', 'bench', 'bench');
+// The one bench listens on a port the system gives it (--port 0) and says which on its first
+// line; the runner takes its address from that line into PREVIEW_URL, which the workers,
+// started after it, inherit.
+const servedAt = / at (?<preview_url>http:\/\/127\.0\.0\.1:\d+)\//;
 
 module.exports = defineConfig({
   testDir: '.',
@@ -23,7 +24,7 @@ module.exports = defineConfig({
   reporter: [['list'], ['junit', { outputFile: path.join(build, 'test-results', 'browser.xml') }]],
   outputDir: path.join(build, 'browser-test-output'),
   use: {
-    baseURL: `http://127.0.0.1:${port}`,
+    baseURL: process.env.PREVIEW_URL,
     browserName: 'chromium',
     headless: true,
     viewport: { width: 1400, height: 850 },
@@ -35,8 +36,8 @@ module.exports = defineConfig({
     },
   },
   webServer: {
-    command: `"${bench}" serve --port ${port} --dir "${path.join(build, 'native', 'gauges')}" --gau "${path.join(dist, 'gauges')}"`,
-    url: `http://127.0.0.1:${port}/api/panel`,
+    command: `"${bench}" serve --port 0 --dir "${path.join(build, 'native', 'gauges')}" --gau "${path.join(dist, 'gauges')}"`,
+    wait: { stdout: servedAt },
     reuseExistingServer: false,
     timeout: 30000,
     stdout: 'ignore',

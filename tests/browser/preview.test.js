@@ -97,6 +97,7 @@ test('holding a knob repeats its step while the button is down', async ({ page }
 test('a drag on the throttle strip moves the throttle lever, then the manifold pressure follows', async ({ page }) => {
   const quadrant = gauge('QK_Vardo_PwrQuadr');
   const map = gauge('QK_Pell_map1');
+  expect(map, 'the default panel shows the manifold pressure gauge').toBeTruthy();
   const lever = await region(page, quadrant);
   // Throttle 1's strip: 66, 49, 11 x 118; a point y rows down it sends 139 x (118 - y).
   let at = await onScreen(page, quadrant, 71, 100);
@@ -111,7 +112,7 @@ test('a drag on the throttle strip moves the throttle lever, then the manifold p
   // The engine answers with a lag: the manifold pressure falls, then settles.
   await expect.poll(async () => number(page, 391), { timeout: 8000 }).toBeLessThan(1100);
   const low = await number(page, 391);
-  const needle = map ? await region(page, map) : null;
+  const needle = await region(page, map);
 
   at = await onScreen(page, quadrant, 71, 150);
   await page.mouse.move(at.x, at.y);
@@ -121,7 +122,7 @@ test('a drag on the throttle strip moves the throttle lever, then the manifold p
   await page.mouse.up();
   await expect(variable(page, 128)).toHaveValue(String(139 * (118 - 3)));
   await expect.poll(async () => number(page, 391), { timeout: 8000 }).toBeGreaterThan(low + 300);
-  if (map) await expect.poll(async () => (await region(page, map)).hash).not.toBe(needle.hash);
+  await expect.poll(async () => (await region(page, map)).hash).not.toBe(needle.hash);
 });
 
 test('hovering the magneto panel shows its tooltip; a magneto off stops its engine', async ({ page }) => {
@@ -257,7 +258,8 @@ test('a typed value is answered with what follows from it, even while paused', a
 
 test('a value refused is marked until the field shows the bench\'s value again, each refusal saying why', async ({ page }) => {
   const cases = [
-    { token: 38, text: '12345678Z', message: 'token 38 takes up to 8 hex digits' },
+    { token: 38, text: '12345678Z', message: "\"word\" '0x12345678Z' is not a 32-bit word: give 0x followed by up to 8 hex digits" },
+    { token: 38, text: '0x', message: "\"word\" '0x' is not a 32-bit word" },
     { token: 67, text: 'abc', message: "token 67 'abc' is not a number" },
     { token: 67, text: '1e999', message: 'token 67 1e999 is beyond the range of a number' },
     { token: 67, text: '-Infinity', message: 'token 67 takes a finite number' },
@@ -280,6 +282,12 @@ test('a value refused is marked until the field shows the bench\'s value again, 
   await expect(page.locator('#error')).toContainText('indicated airspeed 1e999 is beyond the range of a number');
   await airspeed.press('Escape');
   await expect(airspeed).not.toHaveClass(/invalid/);
+  // A word's digits typed without their 0x are that word.
+  const code = variable(page, 38);
+  await code.fill('4321');
+  await code.press('Enter');
+  await expect(code).toHaveValue('0x4321');
+  await expect(code).not.toHaveClass(/invalid/);
 });
 
 test('Reset clears the event log, and the windows list counts its gauges', async ({ page }) => {

@@ -6,27 +6,19 @@
 // twin panel served by a bench of its own, at each of the three window sizes.
 const { test, expect } = require('@playwright/test');
 const fs = require('fs');
-const { startBench, panelCopy } = require('./bench-process');
-const { watchConsole, openPanel, describe } = require('./page-helpers');
-const { SIZES, sizeName, openEditing, emptyPointOf, pointOnPage } = require('./layout-helpers');
+const { describe } = require('./page-helpers');
+const { SIZES, sizeName, openEditing, emptyPointOf, pointOnPage, servedCopy, endServedCopy } = require('./layout-helpers');
 
 let bench, copy, file, original, consoleProblems;
 
 async function editCopy(page, size) {
-  copy = panelCopy('twin');
-  file = `${copy.dir}/panel.cfg`;
-  original = fs.readFileSync(file);
-  bench = await startBench({ panel: file });
-  consoleProblems = watchConsole(page);
-  await page.setViewportSize(size);
-  await openPanel(page, bench.url);
+  ({ bench, copy, file, original, consoleProblems } = await servedCopy(page, size));
   await openEditing(page);
   return describe(page, bench.url);
 }
 
 test.afterEach(async () => {
-  await bench?.stop();
-  copy?.remove();
+  await endServedCopy({ bench, copy });
   bench = copy = undefined;
   expect(consoleProblems, 'the console stays clean').toEqual([]);
 });

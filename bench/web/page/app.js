@@ -8,7 +8,7 @@
 // the socket sends as they change; a gauge is painted only in a box of its own module.
 
 import { LiveSocket } from './live.js';
-import { Screen, Tooltip, plural } from './screen.js';
+import { $, Screen, Tooltip, plural } from './screen.js';
 import { Editor } from './editor.js';
 import { Header, Notice } from './header.js';
 
@@ -18,7 +18,6 @@ const SIDE_OPEN_FROM_PX = 1600;  // narrower, the side panel starts closed, leav
 const SIDE_SETTING = 'panel-preview.side';
 const ZOOM_STEP = 1.25;
 
-const $ = (id) => document.getElementById(id);
 const page = {
   panel: null,        // the description the page is built from
   built: null,        // its identity and layout version
@@ -502,11 +501,9 @@ function typedNumber(text) {
 // The request for a typed value of a token variable, or why there is none.
 function variableRequest(row, text) {
   const v = row.info;
-  if (v.packed) {
-    const digits = text.replace(/^0x/i, '');
-    if (!/^[0-9a-f]{1,8}$/i.test(digits)) return { why: `token ${v.token} takes up to 8 hex digits` };
-    return { body: { token: v.token, word: `0x${digits}` } };
-  }
+  // A word is read by the bench alone, which says why it refuses one; digits typed without
+  // their 0x are taken as the word they write.
+  if (v.packed) return { body: { token: v.token, word: /^0x/i.test(text) ? text : `0x${text}` } };
   const n = typedNumber(text);
   return n.why ? { why: `token ${v.token} ${n.why}` } : { body: { token: v.token, value: n.value } };
 }

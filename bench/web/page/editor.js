@@ -9,7 +9,7 @@
 // the version before or after an edit, byte for byte (a run of nudges is one step). Save
 // writes the file, and says what the bench heard of it changing on disk.
 
-import { plural } from './screen.js';
+import { $, element, plural } from './screen.js';
 import { Palette } from './palette.js';
 import { WindowForm } from './window-form.js';
 
@@ -20,14 +20,6 @@ const SAME_POINT_PX = 4;                         // a second click this near pic
 const NUDGE_RUN_MS = 1000;                       // nudges of one thing this close are one undo step
 const UNSIZED_MISSING = 40;
 
-function element(tag, className, text) {
-  const e = document.createElement(tag);
-  if (className) e.className = className;
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
-
-const $ = (id) => document.getElementById(id);
 const windowName = (number) => `Window${String(number).padStart(2, '0')}`;
 const refKey = (ref) => (ref ? `${ref.kind === 'window' ? 'w' : 'g'}${ref.window}/${(ref.key || '').toLowerCase()}` : '');
 const inside = (p, b) => p.x >= b.x && p.x < b.x + b.width && p.y >= b.y && p.y < b.y + b.height;

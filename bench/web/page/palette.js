@@ -5,18 +5,11 @@
 // centred where it is dropped, with the size its own line gives; a click or Enter adds it
 // to the selected gauge's window.
 
+import { $, element } from './screen.js';
+
 const DRAG_THRESHOLD_PX = 3;
 const UNSIZED = 40;                 // units a side of a gauge whose size is not known here
 const MAX_FILE_BYTES = 4 << 20;     // what the reader takes, and the bench
-
-function element(tag, className, text) {
-  const e = document.createElement(tag);
-  if (className) e.className = className;
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
-
-const $ = (id) => document.getElementById(id);
 
 function base64Of(buffer) {
   const bytes = new Uint8Array(buffer);

@@ -23,12 +23,15 @@ export function plural(n, word, words = `${word}s`) {
   return `${n} ${n === 1 ? word : words}`;
 }
 
-function element(tag, className, text) {
+// A new element of the page: its class and text where given.
+export function element(tag, className, text) {
   const e = document.createElement(tag);
   if (className) e.className = className;
   if (text !== undefined) e.textContent = text;
   return e;
 }
+
+export const $ = (id) => document.getElementById(id);
 
 // The gauge's tooltip, or a missing gauge's reason, beside the pointer after a short delay.
 export class Tooltip {
