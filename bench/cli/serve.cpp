@@ -97,6 +97,7 @@ int serve(serve_settings settings) {
     panel.stop();
     if (!signalled) pthread_kill(watcher.native_handle(), SIGTERM);  // wakes the watcher when the server stopped first
 #endif
+    std::cout << "bench: stopped" << std::endl;  // the panel's own end, not the system's
     return 0;
 }
 
