@@ -126,7 +126,7 @@ for entry, built in preview.items():
 for entry, source in preview_texts.items():
     if files.get(f"Preview/{entry}", b"").replace(b"\r\n", b"\n") != Path(source).read_bytes():
         problems.append(f"Preview/{entry} is not {source} with CRLF line ends")
-for font in ("Liberation", "DSEG", "SIL Open Font License", "GNU General Public License"):
+for font in ("Liberation", "DSEG", "Open Font License", "GNU General Public License"):
     if font.encode() not in files.get("Preview/fonts-LICENSE.txt", b""):
         problems.append(f"Preview/fonts-LICENSE.txt does not name {font}")
 if b"Preview\\bench.exe\" serve --panel" not in files.get("Preview panel.bat", b""):
