@@ -1,7 +1,8 @@
 // The release's bench.exe serving its panel under Wine, in Chromium: the page opens with the
 // twenty gauges the shipped modules draw; a click on the COM window reaches the module and
 // changes its frequency text within a cycle; a moved gauge saved changes one line of the
-// panel.cfg and keeps its CRLF; a read-only panel.cfg is refused in one line; a module that
+// panel.cfg and keeps its CRLF; the panel.cfg changed on disk is loaded; a read-only
+// panel.cfg is refused in one line; a module that
 // bench check refuses is never loaded and shows as a missing gauge with the check's reason;
 // Ctrl-C stops it while clients hold connections. Each test serves a copy of the release
 // of its own, in folders whose names hold a space and a letter beyond ASCII.
@@ -11,7 +12,7 @@ const fs = require('fs');
 const net = require('net');
 const path = require('path');
 const { watchConsole, openPanel, describe, boxOf, onScreen, region } = require('./page-helpers');
-const { openEditing } = require('./layout-helpers');
+const { openEditing, writtenElsewhere } = require('./layout-helpers');
 const { releaseCopy, startBenchExe, winePath, wineEnvironment } = require('./wine-bench');
 
 const NAMES = [...fs.readFileSync(path.resolve(__dirname, '../../gauges/gauge_list.inc'), 'utf8')
@@ -145,6 +146,22 @@ test('a moved gauge saved writes one line changed, its CRLF kept, the file befor
   const x = (line) => Number(line.split(',')[1]);
   expect(x(after[brake.line - 1])).toBe(x(before[brake.line - 1]) + 1);
   expect(fs.readFileSync(`${file}.bak`).equals(original), 'panel.cfg.bak holds the file before').toBe(true);
+});
+
+test('a panel.cfg changed on disk while it is served is loaded, and the page says so', async ({ page }) => {
+  copy = releaseCopy(FOLDERS);
+  const file = path.join(copy.dir, 'panel', 'panel.cfg');
+  bench = await startBenchExe(copy.dir, ['--panel', winePath(file)]);
+  consoleProblems = watchConsole(page);
+  await openPanel(page, bench.url);
+  const before = await describe(page, bench.url);
+  // As a builder edits it in Notepad: the brake's line gone.
+  const text = fs.readFileSync(file, 'latin1').split('\r\n').filter((l) => !l.includes('QK_VardoPrk!')).join('\r\n');
+  writtenElsewhere(file, Buffer.from(text, 'latin1'));
+  await expect(page.locator('#notice-text')).toHaveText('panel.cfg changed on disk and was loaded: undo starts again from here.');
+  const after = await describe(page, bench.url);
+  expect(after.gauges.length).toBe(before.gauges.length - 1);
+  expect(after.gauges.map((g) => g.name)).not.toContain('QK_VardoPrk');
 });
 
 test('a read-only panel.cfg is refused in one line and nothing is lost', async ({ page }) => {
