@@ -80,6 +80,11 @@ test('a panel.cfg dropped on Preview panel.bat is served with the release\'s gau
     expect(panel.gauges.map((g) => g.name)).not.toContain('QK_Tarn_COM_Pnl');
     expect(panel.missing).toEqual([]);
     expect(panel.read_only).toBe(false);
+    // The release's own panel offered in the palette, its gauges to take from.
+    expect(panel.palettes.map((p) => p.name)).toEqual(['panel/panel.cfg']);
+    const offered = await page.request.get(`http://127.0.0.1:${port}${panel.palettes[0].url}`);
+    expect(offered.ok()).toBe(true);
+    expect(await offered.text(), 'the gauge dropped from this panel is there to take').toContain('QK_Tarn_COM_Pnl');
 
     const brake = panel.gauges.find((g) => g.name === 'QK_VardoPrk');
     await openEditing(page);
