@@ -356,7 +356,7 @@ TEST_F(BenchExe, ADamagedModuleIsRefusedWithTheChecksReasonAndNeverLoaded) {
 
 TEST_F(BenchExe, TheCommandsThatDrawSayTheLinuxBenchDrawsPictures) {
     const std::vector<std::wstring> drawing[] = {
-        {L"render", L"QK_Tarn_Magnetos2", L"-o", L"x.png"}, {L"panel", L"-o", L"x.png"}, {L"catalogue", L"-o", L"out"}, {L"serve"}};
+        {L"render", L"QK_Tarn_Magnetos2", L"-o", L"x.png"}, {L"panel", L"-o", L"x.png"}, {L"catalogue", L"-o", L"out"}};
     for (const std::vector<std::wstring>& args : drawing) {
         outcome refused = bench(args);
         SCOPED_TRACE(ansi(args.front()));
@@ -364,7 +364,7 @@ TEST_F(BenchExe, TheCommandsThatDrawSayTheLinuxBenchDrawsPictures) {
         EXPECT_TRUE(refused.out.empty()) << refused.out;
         EXPECT_EQ(refused.errors, "bench: " + ansi(args.front()) +
                                       " is the Linux bench's: it draws pictures, which bench.exe does not; bench.exe runs info, "
-                                      "run, layout and check\n");
+                                      "run, layout, serve and check\n");
     }
     EXPECT_FALSE(fs::exists(scratch / L"x.png"));
     outcome help = bench({L"--help"});
@@ -374,7 +374,7 @@ TEST_F(BenchExe, TheCommandsThatDrawSayTheLinuxBenchDrawsPictures) {
         std::size_t start = at + 9;
         listed.push_back(help.out.substr(start, help.out.find_first_of(" \n", start) - start));
     }
-    EXPECT_EQ(listed, (std::vector<std::string>{"info", "run", "layout", "check"})) << help.out;
+    EXPECT_EQ(listed, (std::vector<std::string>{"info", "run", "layout", "serve", "check"})) << help.out;
     EXPECT_EQ(help.out.find("--night"), std::string::npos) << "an option of a command bench.exe lacks: " << help.out;
 }
 
