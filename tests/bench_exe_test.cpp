@@ -381,7 +381,9 @@ TEST_F(BenchExe, TheCommandsThatDrawSayTheLinuxBenchDrawsPictures) {
 // The program and the stand-in beside it, read with the bench's own PE reader: 32-bit,
 // importing only what every Windows has, with the project's version.
 TEST_F(BenchExe, ItAndTheSoundStandInImportOnlyWindowsOwnDlls) {
-    const std::vector<std::string> system = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "shell32.dll"};
+    // The sockets' two (the preview's server) are Windows' own as much as the others.
+    const std::vector<std::string> system = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "shell32.dll",
+                                             "ws2_32.dll",   "mswsock.dll"};
     for (const fs::path& file : {bench_exe(), test_env::sound_dir() / "GaugeSound.dll"}) {
         SCOPED_TRACE(file.string());
         bench::pe_image image = bench::pe_image::read_file(file);
