@@ -248,9 +248,9 @@ TEST(AircraftInstallNames, GaugeNamesSayWhichInstrumentTheyAre) {
         const char* instrument;  // none: no instrument's
     };
     const name_case cases[] = {
-        {"C172", "AirSpeed", "AIRSPEED"},      {"c172", "air_speed", "AIRSPEED"},   {"Baron", "ASI2", "AIRSPEED"},
+        {"Single", "AirSpeed", "AIRSPEED"},      {"single", "air_speed", "AIRSPEED"},   {"Twin", "ASI2", "AIRSPEED"},
         {"SIX PACK", "Air Speed", "AIRSPEED"}, {"adi", "", "ATTITUDE"},             {"Gyro", "Horizon", "ATTITUDE"},
-        {"x", "AI", "ATTITUDE"},               {"x", "ALTIMETER_Kollsman", "ALTIMETER"}, {"x", "alt", "ALTIMETER"},
+        {"x", "AI", "ATTITUDE"},               {"x", "ALTIMETER_Baro", "ALTIMETER"}, {"x", "alt", "ALTIMETER"},
         {"x", "Turn_Coordinator", "TURN"},     {"x", "TurnAndSlip", "TURN"},        {"x", "tc", "TURN"},
         {"x", "HSI", "HEADING"},               {"x", "Gyro_Compass", "HEADING"},    {"x", "dg", "HEADING"},
         {"x", "Vertical Speed", "VERTICAL SPEED"}, {"x", "VSI", "VERTICAL SPEED"}, {"x", "climb", "VERTICAL SPEED"},
@@ -267,7 +267,7 @@ TEST(AircraftInstallNames, GaugeNamesSayWhichInstrumentTheyAre) {
         }
         EXPECT_EQ(matched, c.instrument ? std::vector<std::string>{c.instrument} : std::vector<std::string>{});
     }
-    EXPECT_EQ(bench::name_words("C172_AirSpeed-Indicator2"), (std::vector<std::string>{"c", "172", "air", "speed", "indicator", "2"}));
+    EXPECT_EQ(bench::name_words("K9_AirSpeed-Indicator2"), (std::vector<std::string>{"k", "9", "air", "speed", "indicator", "2"}));
 }
 
 // Each refusal says why in one line and changes nothing.

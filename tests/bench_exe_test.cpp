@@ -348,7 +348,7 @@ TEST_F(BenchExe, ADamagedModuleIsRefusedWithTheChecksReasonAndNeverLoaded) {
 
 TEST_F(BenchExe, TheCommandsThatDrawSayTheLinuxBenchDrawsPictures) {
     const std::vector<std::wstring> drawing[] = {
-        {L"render", L"QK_Tarn_Magnetos2", L"-o", L"x.png"}, {L"panel", L"-o", L"x.png"}, {L"catalogue", L"-o", L"out"}, {L"serve"}};
+        {L"render", L"QK_Tarn_Magnetos2", L"-o", L"x.png"}, {L"panel", L"-o", L"x.png"}, {L"catalogue", L"-o", L"out"}};
     for (const std::vector<std::wstring>& args : drawing) {
         outcome refused = bench(args);
         SCOPED_TRACE(ansi(args.front()));
@@ -356,7 +356,7 @@ TEST_F(BenchExe, TheCommandsThatDrawSayTheLinuxBenchDrawsPictures) {
         EXPECT_TRUE(refused.out.empty()) << refused.out;
         EXPECT_EQ(refused.errors, "bench: " + ansi(args.front()) +
                                       " is the Linux bench's: it draws pictures, which bench.exe does not; bench.exe runs info, "
-                                      "run, layout, install and check\n");
+                                      "run, layout, install, serve and check\n");
     }
     EXPECT_FALSE(fs::exists(scratch / L"x.png"));
     outcome help = bench({L"--help"});
@@ -366,14 +366,16 @@ TEST_F(BenchExe, TheCommandsThatDrawSayTheLinuxBenchDrawsPictures) {
         std::size_t start = at + 9;
         listed.push_back(help.out.substr(start, help.out.find_first_of(" \n", start) - start));
     }
-    EXPECT_EQ(listed, (std::vector<std::string>{"info", "run", "layout", "install", "check"})) << help.out;
+    EXPECT_EQ(listed, (std::vector<std::string>{"info", "run", "layout", "install", "serve", "check"})) << help.out;
     EXPECT_EQ(help.out.find("--night"), std::string::npos) << "an option of a command bench.exe lacks: " << help.out;
 }
 
 // The program and the stand-in beside it, read with the bench's own PE reader: 32-bit,
 // importing only what every Windows has, with the project's version.
 TEST_F(BenchExe, ItAndTheSoundStandInImportOnlyWindowsOwnDlls) {
-    const std::vector<std::string> system = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "shell32.dll"};
+    // The sockets' two (the preview's server) are Windows' own as much as the others.
+    const std::vector<std::string> system = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "shell32.dll",
+                                             "ws2_32.dll",   "mswsock.dll"};
     for (const fs::path& file : {bench_exe(), test_env::sound_dir() / "GaugeSound.dll"}) {
         SCOPED_TRACE(file.string());
         bench::pe_image image = bench::pe_image::read_file(file);

@@ -271,7 +271,7 @@ TEST_F(InstallCommand, TheBatchFileInstallsAFolderDroppedOnItAndOffersTheUndo) {
 
     // A name that cmd would read as commands, unquoted: only ever passed on as a name. (Wine's
     // cmd drops a % from the command line before the batch file sees it, so none is here.)
-    const fs::path odd = scratch / L"Piper & Co (Baron ^!) 55";
+    const fs::path odd = scratch / L"Flyer & Co (Twin ^!) 55";
     fs::rename(aircraft, odd);
     const tree odd_before = tree_of(odd);
     const outcome odd_installed = dropped(release, odd);

@@ -3,10 +3,12 @@
 
   release.py --name NAME-VERSION --gauges DIR --preview DIR --panel DIR --texts DIR --catalogue DIR --out DIR
 
-Writes OUT/NAME-VERSION/ (Gauges/*.gau, Preview/ with bench.exe and the sound stand-in beside
-it, panel/, Catalogue/, INSTALL.txt, LICENSE.txt, Install into aircraft.bat and SHA256SUMS, the sum of every other file), OUT/NAME-VERSION.zip holding that folder, and
-OUT/SHA256SUMS with the zip's sum. Text files a simmer opens in Notepad (.txt, .cfg) and the
-batch files Windows runs (.bat) get CRLF line ends. The zip's entries are in the order of their paths, each with one fixed time and
+Writes OUT/NAME-VERSION/ (Gauges/*.gau; Preview/ with bench.exe, the sound stand-in, the values
+the preview starts from and the licence of the fonts bench.exe holds; panel/, Catalogue/,
+"Preview panel.bat", "Install into aircraft.bat", INSTALL.txt, LICENSE.txt and SHA256SUMS, the
+sum of every other file), OUT/NAME-VERSION.zip holding that folder, and OUT/SHA256SUMS with the
+zip's sum. Text files a simmer opens in Notepad (.txt, .cfg) and the batch files, which cmd.exe
+reads, get CRLF line ends. The zip's entries are in the order of their paths, each with one fixed time and
 fixed attributes, so the same files give the same bytes.
 """
 import argparse
@@ -19,8 +21,10 @@ from pathlib import Path
 ENTRY_TIME = (2026, 1, 1, 0, 0, 0)
 CRLF_SUFFIXES = {".txt", ".cfg", ".bat"}
 # bench.exe, and beside it, where the modules' search for the sound module finds it first,
-# the project's stand-in for it (no sound).
-PREVIEW_FILES = ("bench.exe", "GaugeSound.dll")
+# the project's stand-in for it (no sound); the values its serve starts from (cruise.txt,
+# bench.exe's default); the licence texts of the fonts compiled into it.
+PREVIEW_FILES = ("bench.exe", "GaugeSound.dll", "cruise.txt", "fonts-LICENSE.txt")
+TOP_TEXTS = ("INSTALL.txt", "LICENSE.txt", "Preview panel.bat", "Install into aircraft.bat")
 
 
 def crlf(data):
@@ -48,7 +52,7 @@ def lay_out(args):
         contents[f"panel/{item.name}"] = item.read_bytes()
     for item in sorted(p for p in Path(args.catalogue).rglob("*") if p.is_file()):
         contents[f"Catalogue/{item.relative_to(args.catalogue).as_posix()}"] = item.read_bytes()
-    for text in ("INSTALL.txt", "LICENSE.txt", "Install into aircraft.bat"):
+    for text in TOP_TEXTS:
         contents[text] = (Path(args.texts) / text).read_bytes()
     for path in contents:
         if Path(path).suffix in CRLF_SUFFIXES:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The release, after the build: dist/release/<name>-<version>.zip (and the folder it holds)
-# with the twenty .gau files, bench.exe and the sound stand-in (Preview), the panel folder of a light piston twin (resources/release/
+# with the twenty .gau files, bench.exe with the sound stand-in, the cruise values and the
+# fonts' licence (Preview), "Preview panel.bat", the panel folder of a light piston twin (resources/release/
 # panel), the gauge catalogue made from the built modules (their pictures by day and at
 # night in the cruise state, resources/panel/cruise.txt), INSTALL.txt, the licence and the
 # sum of every file; beside it dist/release/SHA256SUMS with the zip's sum.
@@ -19,6 +20,7 @@ for view in day night; do
 done
 "$build"/native/bench/bench catalogue --dir "$build/native/gauges" --gau "$dist/gauges" -o "$catalogue" > /dev/null
 mkdir -p "$dist/release" "$build/release/preview"
-cp "$build/win32/bench/bench.exe" "$build/win32/sound/present/GaugeSound.dll" "$build/release/preview/"
+cp "$build/win32/bench/bench.exe" "$build/win32/sound/present/GaugeSound.dll" resources/panel/cruise.txt \
+  resources/release/fonts-LICENSE.txt "$build/release/preview/"
 python3 tools/release.py --name "$name" --gauges "$dist/gauges" --preview "$build/release/preview" --panel resources/release/panel \
   --texts resources/release --catalogue "$catalogue" --out "$dist/release"

@@ -4,7 +4,8 @@
 # UndefinedBehaviorSanitizer (the hostile-input cases at 10^5 per gauge, in parallel
 # shards); and as a 32-bit Windows program under Wine against the shipped dist/gauges/*.gau.
 # Then the tests of the build and the release (tools/test-release.sh) and the preview's tests
-# in a real browser (Debian's Chromium, headless, driven by Playwright). Ends with one
+# in a real browser (Debian's Chromium, headless, driven by Playwright): served by the Linux
+# bench, then by the release's bench.exe under Wine (the release made afresh first). Ends with one
 # summary, in which a skipped test counts as failed. Run after tools/build.sh --tests and
 # tools/build.sh --sanitize (make test does).
 set -uo pipefail
@@ -48,12 +49,18 @@ echo "== preview, in Chromium =="
 (cd tests/browser && BUILD_ROOT="$build" DIST_ROOT="$dist" npx --no-install playwright test)
 browser_status=$?
 
+echo "== preview served by the release's bench.exe under Wine, in Chromium =="
+tools/release.sh > /dev/null &&
+  (source tools/wine-env.sh && ensure_wine_prefix &&
+     cd tests/browser && BUILD_ROOT="$build" DIST_ROOT="$dist" npx --no-install playwright test -c playwright.wine.config.js)
+browser_wine_status=$?
+
 count() {  # count <file> <attribute>: the attribute of the root <testsuites> element
   [[ -f "$1" ]] || { echo 0; return; }
   grep -m1 -o "<testsuites [^>]*" "$1" | grep -o " $2=\"[0-9]*\"" | grep -o '[0-9]*' || echo 0
 }
 total=0; failed=0
-for target in "${runs[@]}" release browser; do
+for target in "${runs[@]}" release browser browser-wine; do
   file="$results/$target.xml"
   if [[ ! -f "$file" ]]; then
     echo "$target: the test program did not report (crashed or did not start)"
@@ -71,7 +78,7 @@ for target in "${runs[@]}" release browser; do
   total=$((total + t - d)); failed=$((failed + f + e + s))
 done
 if [[ $native_status -ne 0 || $sanitize_status -ne 0 || $win32_status -ne 0 || $release_status -ne 0 ||
-      $browser_status -ne 0 ]] && [[ $failed -eq 0 ]]; then failed=1; fi
+      $browser_status -ne 0 || $browser_wine_status -ne 0 ]] && [[ $failed -eq 0 ]]; then failed=1; fi
 echo
 echo "summary: $((total - failed)) passed, $failed failed"
 [[ $failed -eq 0 ]]

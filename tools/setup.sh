@@ -16,7 +16,7 @@ esac
 packages=(
   cmake ninja-build g++ pkg-config clang python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  g++-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev
   wine wine32:i386
   libcairo2-dev libpango1.0-dev libimagequant-dev libstb-dev zlib1g-dev
   fonts-liberation fonts-dseg

@@ -86,8 +86,10 @@ reproducible_release() {
 }
 
 # The zip as a simmer unpacks it: one folder with the twenty .gau files (those of dist),
-# bench.exe and the sound stand-in in Preview (those of the win32 build), the panel folder, the catalogue naming every gauge, INSTALL.txt and the licence with CRLF
-# line ends, sums that hold, entries in order with one fixed time.
+# bench.exe and the sound stand-in in Preview (those of the win32 build) with the cruise values
+# and the fonts' licence, the panel folder, the catalogue naming every gauge, Preview panel.bat
+# starting bench.exe on its panel, INSTALL.txt and the licence with CRLF line ends, sums that
+# hold, entries in order with one fixed time.
 release_contents() {
   local name; name=$(cat "$build/native/release_name.txt")
   local problems
@@ -114,12 +116,22 @@ for g in gauges:
     if files.get(f"Gauges/{g}.gau") != (Path(shipped) / f"{g}.gau").read_bytes():
         problems.append(f"Gauges/{g}.gau is not the built {shipped}/{g}.gau")
 preview = {"bench.exe": "bench/bench.exe", "GaugeSound.dll": "sound/present/GaugeSound.dll"}
-if sorted(p for p in files if p.startswith("Preview/")) != sorted(f"Preview/{n}" for n in preview):
-    problems.append(f"Preview/ holds {sorted(p for p in files if p.startswith('Preview/'))}, not bench.exe and GaugeSound.dll")
+preview_texts = {"cruise.txt": "resources/panel/cruise.txt", "fonts-LICENSE.txt": "resources/release/fonts-LICENSE.txt"}
+if sorted(p for p in files if p.startswith("Preview/")) != sorted(f"Preview/{n}" for n in [*preview, *preview_texts]):
+    problems.append(f"Preview/ holds {sorted(p for p in files if p.startswith('Preview/'))}, "
+                    "not bench.exe, GaugeSound.dll, cruise.txt and fonts-LICENSE.txt")
 for entry, built in preview.items():
     if files.get(f"Preview/{entry}") != (Path(win32) / built).read_bytes():
         problems.append(f"Preview/{entry} is not the built {win32}/{built}")
-for text in ("INSTALL.txt", "LICENSE.txt", "panel/panel.cfg", "Install into aircraft.bat"):
+for entry, source in preview_texts.items():
+    if files.get(f"Preview/{entry}", b"").replace(b"\r\n", b"\n") != Path(source).read_bytes():
+        problems.append(f"Preview/{entry} is not {source} with CRLF line ends")
+for font in ("Liberation", "DSEG", "Open Font License", "GNU General Public License"):
+    if font.encode() not in files.get("Preview/fonts-LICENSE.txt", b""):
+        problems.append(f"Preview/fonts-LICENSE.txt does not name {font}")
+if b"Preview\\bench.exe\" serve --panel" not in files.get("Preview panel.bat", b""):
+    problems.append("Preview panel.bat does not start Preview\\bench.exe serve with its panel")
+for text in ("INSTALL.txt", "LICENSE.txt", "panel/panel.cfg", "Preview panel.bat", "Install into aircraft.bat", "Preview/cruise.txt", "Preview/fonts-LICENSE.txt"):
     data = files.get(text, b"")
     if not data or data.count(b"\r\n") != data.count(b"\n"):
         problems.append(f"{text} is missing or has line ends other than CRLF")

@@ -286,6 +286,8 @@ const option_entry OPTIONS[] = {
          read_panel(file);  // one the reader can take, now rather than when the page asks
          o.palettes.push_back(file);
      }},
+    {"--open", nullptr, "open the page in the default browser once it is served",
+     [](options& o, const std::string&, const std::string&) { o.open = true; }},
     {"--read-only", nullptr, "refuse to save the layout (the default panel is never saved)",
      [](options& o, const std::string&, const std::string&) { o.read_only = true; }},
     {"-o", "FILE",
@@ -296,7 +298,7 @@ const option_entry OPTIONS[] = {
 
 #if !BENCH_DRAWS_PICTURES
 // The Linux bench's: they draw with Cairo, which this build has not.
-constexpr command_body render = nullptr, panel = nullptr, serve = nullptr, catalogue = nullptr;
+constexpr command_body render = nullptr, panel = nullptr, catalogue = nullptr;
 #endif
 
 const command_entry COMMANDS[] = {
@@ -326,7 +328,7 @@ const command_entry COMMANDS[] = {
      "into the new one, and the six flight instruments' holes filled with the original main window's gauges whose names "
      "say what they are. With --undo it puts panel.original back, byte for byte, and refuses while the installed panel "
      "was changed since, unless --force. A failure half-way leaves the aircraft's folder as it was."},
-    {"serve", "", {"--dir", "--gau", "--panel", "--values", "--sound", "--screen", "--window", "--port", "--listen", "--read-only", "--palette"},
+    {"serve", "", {"--dir", "--gau", "--panel", "--values", "--sound", "--screen", "--window", "--port", "--listen", "--read-only", "--palette", "--open"},
      false, true, true, serve,
      "shows the panel live in the browser, at http://127.0.0.1:8018/ unless --port N or --listen ADDR say otherwise, over "
      "a systems model of a piston twin, where its layout can be edited and saved (to the --panel file only). Ctrl-C stops it."},
@@ -413,7 +415,8 @@ std::string usage() {
                                      "resources, the project's version. One line per problem, exit status 1."), 7);
 #if !BENCH_DRAWS_PICTURES
     out += wrapped("note", words_of("bench.exe runs the .gau files of a folder that bench check passes, and no other; "
-                                "render, panel, serve and the catalogue are the Linux bench's, which draws pictures."), 7);
+                                "render, panel and the catalogue are the Linux bench's, which draws pictures; serve's page draws "
+                                "the gauges itself."), 7);
 #endif
     out += "\noptions:\n";
     for (const option_entry& s : OPTIONS) {

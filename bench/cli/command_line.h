@@ -19,9 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/web/server.h"
+
 #if !defined(_WIN32)
 #define BENCH_DRAWS_PICTURES 1
-#include "bench/web/server.h"
 #endif
 
 namespace bench::cli {
@@ -59,16 +60,6 @@ struct layout_edit {
 
 struct command_entry;
 
-#if BENCH_DRAWS_PICTURES
-using server_address = bench::web::server_options;
-#else
-// Where serve listens; this bench.exe does not serve yet.
-struct server_address {
-    std::string listen = "127.0.0.1";
-    int port = 8018;
-};
-#endif
-
 // What the command line asks for, every value checked. Paths not given are the defaults
 // (default_paths.h), found from the program's own place.
 struct options {
@@ -89,8 +80,9 @@ struct options {
     bench::extent screen = bench::DEFAULT_SCREEN;
     bool all_windows = false;
     std::optional<int> window = {};
-    server_address server = {};
+    bench::web::server_options server = {};
     bool read_only = false;
+    bool open = false;  // serve: the page opened in the default browser
     std::vector<std::filesystem::path> palettes = {};  // --palette: configurations the page's palette offers
     std::vector<layout_edit> edits = {};
     bool list = false;
@@ -127,10 +119,10 @@ int info(const options& o);
 int run(const options& o);
 int layout(const options& o);
 int install(const options& o);
+int serve(const options& o);
 #if BENCH_DRAWS_PICTURES
 int render(const options& o);
 int panel(const options& o);
-int serve(const options& o);
 int catalogue(const options& o);
 #endif
 

@@ -4,6 +4,7 @@
 #include "bench/cli/describe.h"
 #include "bench/cli/gauge_run.h"
 #include "bench/core/instance.h"
+#include "bench/draw/geometry.h"
 
 #include <algorithm>
 #include <iostream>
@@ -12,9 +13,6 @@
 #if BENCH_DRAWS_PICTURES
 #include "bench/draw/render.h"
 #else
-#include "bench/draw/render_bitmap.h"
-#include "bench/pe/pe_resources.h"
-
 #include <windows.h>
 #endif
 
@@ -43,29 +41,6 @@ void check_on_gauge(pixel_point p, bench::extent size) {
 }
 
 #if !BENCH_DRAWS_PICTURES
-// The gauge is as large as its background, the first element's bitmap in its .gau (as the
-// Linux bench's size_of_gauge finds it from the decoded bitmaps; here only its header is read).
-bench::extent background_size(const gauge_header& gauge, const fs::path& file) {
-    std::vector<element_header*> chain = bench::element_chain(gauge);
-    if (chain.empty()) fail(std::string(gauge.name) + " declares no elements, so it has no size");
-    try {
-        bench::pe_resources resources = bench::pe_resources::read_file(file);
-        const bench::resource_entry* background = resources.find(
-            bench::RESOURCE_TYPE_BITMAP, static_cast<uint32_t>(chain.front()->bitmap_id), bench::LANGUAGE_ENGLISH_US);
-        if (!background) {
-            fail(file.string() + " has no bitmap " + std::to_string(chain.front()->bitmap_id) + " (language 1033) for the background of " +
-                 gauge.name + ": rebuild the module with its bitmaps");
-        }
-        bench::dib_header header = bench::read_dib_header(background->data, file.string() + " bitmap " +
-                                                                                 std::to_string(chain.front()->bitmap_id));
-        return {header.width, header.height};
-    } catch (const bench::pe_error& e) {
-        fail(e.what());
-    } catch (const bench::bitmap_error& e) {
-        fail(e.what());
-    }
-}
-
 // --sound DIR: its GaugeSound.dll loaded first, so that the gauges' LoadLibrary of the bare
 // name finds it among the loaded modules instead of the one beside bench.exe.
 void load_sound(const options& o) {
@@ -78,12 +53,9 @@ void load_sound(const options& o) {
 }
 #endif
 
+// The gauge is as large as its background, the first element's bitmap in its .gau.
 bench::extent size_on_screen(const gauge_header& gauge, const fs::path& file) {
-#if BENCH_DRAWS_PICTURES
     return bench::size_of_gauge(gauge, bench::bitmap_set::from_module_file(file));
-#else
-    return background_size(gauge, file);
-#endif
 }
 
 bool has_mouse_steps(const options& o) {

@@ -21,6 +21,7 @@ struct serve_settings {
     extent screen = DEFAULT_SCREEN;
     std::vector<std::filesystem::path> palettes = {};  // --palette: other configurations whose gauges the palette offers
     web::server_options server = {};
+    bool open_browser = false;  // the page opened in the default browser once it is served
 };
 
 // The configurations the palette offers: those named, then the original panel the

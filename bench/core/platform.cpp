@@ -2,6 +2,10 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#include <shellapi.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
 #endif
 
 #include <system_error>
@@ -40,6 +44,12 @@ std::filesystem::path program_file() {
 
 std::filesystem::path path_from_text(std::string_view text) { return std::filesystem::path(wide_from_utf8(text)); }
 
+bool open_in_browser(const std::string& url) {
+    std::wstring wide = wide_from_utf8(url);
+    // Above 32: the shell took it (its documented way of saying so).
+    return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+}
+
 #else
 
 std::filesystem::path program_file() {
@@ -49,6 +59,17 @@ std::filesystem::path program_file() {
 }
 
 std::filesystem::path path_from_text(std::string_view text) { return std::filesystem::path(std::string(text)); }
+
+extern "C" char** environ;
+
+bool open_in_browser(const std::string& url) {
+    std::string program = "xdg-open";
+    char* arguments[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, arguments, environ) != 0) return false;
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 #endif
 

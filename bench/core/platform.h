@@ -16,6 +16,10 @@ std::filesystem::path program_file();
 // A path from the bench's text: UTF-8 on Windows, bytes as they are elsewhere.
 std::filesystem::path path_from_text(std::string_view text);
 
+// Asks the desktop to open `url` in the user's default browser (on Windows the shell,
+// elsewhere xdg-open, started without a shell); false when it could not be asked.
+bool open_in_browser(const std::string& url);
+
 #if defined(_WIN32)
 // UTF-16 from UTF-8 and back: the command line and the console speak UTF-16.
 std::wstring wide_from_utf8(std::string_view text);

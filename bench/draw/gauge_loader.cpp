@@ -1,6 +1,7 @@
 #include "bench/draw/gauge_loader.h"
 
 #include "bench/core/file_names.h"
+#include "bench/core/platform.h"
 #include "bench/core/text_file.h"
 
 #include <algorithm>
@@ -83,8 +84,9 @@ std::string reason_for_panel(const gauge_loader& loader, const std::string& reas
 }
 
 gauge_loader::gauge_loader(std::filesystem::path module_dir, std::filesystem::path gau_dir, panel_system& host,
-                           std::ostream& warnings)
-    : module_dir_(std::move(module_dir)), gau_dir_(std::move(gau_dir)), host_(host), warnings_(warnings) {}
+                           std::ostream& warnings, module_vetting vetting)
+    : module_dir_(std::move(module_dir)), gau_dir_(std::move(gau_dir)), host_(host), warnings_(warnings),
+      vetting_(std::move(vetting)) {}
 
 gauge_loader::~gauge_loader() { unload(); }
 
@@ -102,8 +104,9 @@ gauge_loader::slot& gauge_loader::load(const std::string& file) {
         if (!native.path) throw std::runtime_error("no " + module_file_name(file) + " in " + module_dir_.string());
         auto m = std::make_unique<gauge_module>();
         m->file = stem;
+        // Vetted before anything of it is read or run: a refused module's bitmaps stay unread too.
+        m->module = loaded_module::load(module_dir_, native.path->stem().string(), host_, vetting_);
         m->bitmaps = std::make_shared<const bitmap_set>(bitmap_set::from_module_file(*gau.path));
-        m->module = loaded_module::load(module_dir_, native.path->stem().string(), host_);
         m->size = size_of_gauge(m->module->gauge(), *m->bitmaps);
         if (m->size.width <= 0 || m->size.height <= 0) throw std::runtime_error(file + ".gau: its background has no size");
         m->geometry = std::make_unique<gauge_geometry>(warnings_);
@@ -169,7 +172,7 @@ panel_scene arrange_panel(const panel_config& config, gauge_loader& loader, back
             scene.missing.push_back({.window = w.number, .key = g.key, .name = g.name(), .slot = g.slot, .line = g.line,
                                      .line_text = g.line_text, .box = box, .at = pixel_point{g.x, g.y},
                                      .reason = shown_reason(found.reason, shown_dirs ? *shown_dirs : shown_dirs.emplace(directories_shown(
-                                                                              loader, std::filesystem::path(config.where).parent_path())))});
+                                                                              loader, path_from_text(config.where).parent_path())))});
         }
         for (const panel_hole& h : w.holes) {  // drawn as an outline with its label, as a gauge not found is
             const pixel_box box{h.x, h.y, h.width, h.height};

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "bench/core/instance.h"
+#include "bench/core/module.h"
 #include "bench/core/panel_layout.h"
 #include "bench/draw/backgrounds.h"
 #include "bench/draw/geometry.h"
@@ -33,8 +34,10 @@ struct gauge_module {
 
 class gauge_loader {
 public:
-    // The geometry's warnings go to `warnings`.
-    gauge_loader(std::filesystem::path module_dir, std::filesystem::path gau_dir, panel_system& host, std::ostream& warnings);
+    // The geometry's warnings go to `warnings`. A module `vetting` refuses is never loaded:
+    // its gauges are missing with the vetting's reason (bench.exe vets with bench check).
+    gauge_loader(std::filesystem::path module_dir, std::filesystem::path gau_dir, panel_system& host, std::ostream& warnings,
+                 module_vetting vetting = {});
     ~gauge_loader();
     gauge_loader(const gauge_loader&) = delete;
     gauge_loader& operator=(const gauge_loader&) = delete;
@@ -62,6 +65,7 @@ private:
     std::filesystem::path module_dir_, gau_dir_;
     panel_system& host_;
     std::ostream& warnings_;
+    module_vetting vetting_;
     std::map<std::string, slot> modules_;  // by lower-case file name
 };
 

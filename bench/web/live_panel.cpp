@@ -1,5 +1,6 @@
 #include "bench/web/live_panel.h"
 
+#include "bench/core/platform.h"
 #include "bench/core/text_file.h"
 #include "bench/sim/tokens.h"
 
@@ -140,8 +141,8 @@ void rate_meter::tick(clock::time_point now, bool ran, bool paused) {
 
 live_panel::live_panel(live_options options, gauge_painter painter, std::ostream& warnings)
     : options_(std::move(options)), painter_(std::move(painter)), warnings_(warnings), model_(host_.variables()),
-      loader_(options_.module_dir, options_.gau_dir, host_, warnings_),
-      folder_(options_.panel_file.empty() ? std::filesystem::path(options_.layout.where).parent_path()
+      loader_(options_.module_dir, options_.gau_dir, host_, warnings_, options_.vetting),
+      folder_(options_.panel_file.empty() ? path_from_text(options_.layout.where).parent_path()
                                           : std::filesystem::absolute(options_.panel_file).parent_path()),
       backgrounds_(folder_), document_(options_.layout), screen_(options_.screen) {
     if (!(options_.cycles_per_second > 0 && options_.cycles_per_second <= 1000)) options_.cycles_per_second = 18;
@@ -354,7 +355,7 @@ std::vector<uint32_t> live_panel::listed_tokens_locked() const {
 void live_panel::describe_locked(bool loaded) {
     const panel_config& config = document_.config();
     auto d = std::make_shared<panel_description>();
-    d->file = options_.panel_file.empty() ? std::filesystem::path(config.where) : options_.panel_file;
+    d->file = options_.panel_file.empty() ? path_from_text(config.where) : options_.panel_file;
     d->screen = screen_;
     d->cycles_per_second = options_.cycles_per_second;
     for (const window_scene& ws : scene_.windows) {

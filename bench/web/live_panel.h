@@ -47,6 +47,7 @@ struct live_options {
     std::optional<int> only_window = {};    // only this [WindowNN] is shown
     // Other panel configurations the palette offers, read only, each when the page asks.
     std::vector<std::filesystem::path> palettes = {};
+    module_vetting vetting = {};  // what a module must pass before it is loaded (gauge_loader)
 };
 
 // How often the panel's thread looks at the panel file and the backgrounds while it cycles.

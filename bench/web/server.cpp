@@ -3,6 +3,7 @@
 #include "bench/core/text_file.h"
 
 #include "bench/web/http_session.h"
+#include "bench/web/listen_platform.h"
 #include "bench/web/live_socket.h"
 #include "bench/web/page_files.h"
 #include "bench/web/server_core.h"
@@ -10,8 +11,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-
-#include <arpa/inet.h>
 
 #include <cctype>
 #include <stdexcept>
@@ -33,8 +32,8 @@ std::string lower_case(std::string_view s) { return lower_ascii(s); }
 bool is_loopback(const std::string& address) {
     std::string a = lower_case(address);
     if (a == "localhost" || a == "::1" || a == "[::1]") return true;
-    in_addr v4{};
-    return inet_pton(AF_INET, a.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
+    std::optional<uint32_t> v4 = ipv4_address(a);
+    return v4 && (*v4 >> 24) == 127;
 }
 
 bool server_core::host_allowed(std::string_view host) const {
@@ -214,8 +213,8 @@ void preview_server::bind() {
     tcp::endpoint endpoint = found.begin()->endpoint();
     tcp::acceptor& acceptor = state_->acceptor;
     acceptor.open(endpoint.protocol(), ec);
-    // A port another server holds is an error, not shared with it: SO_REUSEADDR only.
-    if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    // A port another server holds is an error, not shared with it.
+    if (!ec) claim_port(acceptor, ec);
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {

@@ -14,13 +14,7 @@ const { test, expect } = require('@playwright/test');
 const { startBench } = require('./bench-process');
 const { watchConsole, openPanel, describe, gaugePixels, pngPixels, difference } = require('./page-helpers');
 
-// Outside the strings' boxes only the edges of a turned bitmap differ; inside them the two
-// text rasterizers (Skia's against Pango and Cairo's) place and smooth the glyphs apart.
-// Measured worst at 1:1 on this machine: see the README's Renderer rules.
-const BOUNDS = {
-  bitmaps: { mean: 0.25, off: 0.0025 },  // mean per colour channel (0 to 255); share of pixels off by more than 32
-  text: { mean: 16, off: 0.25 },
-};
+const { AGREEMENT_BOUNDS: BOUNDS } = require('./agreement-bounds');
 
 // The twenty, from the one list of them.
 const NAMES = [...fs.readFileSync(path.resolve(__dirname, '../../gauges/gauge_list.inc'), 'utf8')

@@ -1,9 +1,14 @@
 // Click to new pixels in the page: from a click's pointerdown on a gauge to its new picture
 // painted on the page, and to the next frame after it, over 60 clicks on six gauges
 // (transponder, ADF, COM, NAV, autopilot steppers and the parking brake) in Chromium, at
-// four window sizes. Prints the median and p90 of each. Run after make:
+// four window sizes. Prints the median and p90 of each. Run after make; WINE=1 serves the same
+// panel from the release's bench.exe under Wine:
 //   node tests/browser/measure/click-to-pixels.js
+//   WINE=1 node tests/browser/measure/click-to-pixels.js
+const path = require('path');
 const { startBench, launchBrowser, openPage, percentile } = require('./served-page');
+const { release, startBenchExe, winePath } = require('../wine-bench');
+const { root } = require('../bench-process');
 
 const GAUGES = ['QK_Quill_Transponder', 'QK_Tarn_AdfPnl', 'QK_Tarn_COM_Pnl', 'QK_Tarn_NavFreq_Pnl', 'QK_Tarn_AP_Pnl', 'QK_VardoPrk'];
 const CLICKS_PER_GAUGE = 10;
@@ -51,7 +56,9 @@ async function measure(page, panel) {
 }
 
 (async () => {
-  const bench = await startBench();
+  const bench = process.env.WINE
+    ? await startBenchExe(release, ['--panel', winePath(path.join(root, 'resources', 'panel', 'default.cfg')), '--read-only'])
+    : await startBench();
   const { url } = bench;
   const browser = await launchBrowser();
   try {

@@ -1,0 +1,178 @@
+// Both builds show the same: each of the twenty gauges as the page draws it, fed by the
+// shipped .gau files running under bench.exe under Wine, held against the Linux bench's
+// renderer's picture of the same state (its picture.png, drawn by bench render's code), at
+// 1:1 within the bounds the agreement of the Linux bench's own page holds. The same state: two
+// benches serve one panel of all twenty, each paused and reset (every module loaded afresh
+// from the same values), then taken through the same requests: cruise; night; every
+// variable read at the top of its range, held. Before the pixels, the element states both
+// report for each gauge must be the same.
+const { test, expect } = require('@playwright/test');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { startBench } = require('./bench-process');
+const { watchConsole, openPanel, describe, gaugePixels, pngPixels, difference } = require('./page-helpers');
+const { AGREEMENT_BOUNDS: BOUNDS } = require('./agreement-bounds');
+const { releaseCopy, startBenchExe, winePath } = require('./wine-bench');
+
+const NAMES = [...fs.readFileSync(path.resolve(__dirname, '../../gauges/gauge_list.inc'), 'utf8')
+  .matchAll(/^GAUGE\(\w+, (\w+),/gm)].map((m) => m[1]).sort();
+
+// Every gauge at its own size, in rows on one window whose units are the screen's pixels.
+function panelOfAll(sizes) {
+  const width = 2000;
+  let x = 0, y = 0, row = 0;
+  const lines = NAMES.map((name, i) => {
+    const s = sizes[name];
+    if (x > 0 && x + s.width > width) { x = 0; y += row + 4; row = 0; }
+    const line = `gauge${String(i).padStart(2, '0')}=${name}!${name}, ${x}, ${y}`;
+    x += s.width + 4;
+    row = Math.max(row, s.height);
+    return line;
+  });
+  const height = y + row;
+  return { screen: `${width}x${height}`, text: `[Window00]\r\nsize_mm=${width},${height}\r\nwindow_pos=0,0\r\nwindow_size=1,1\r\n${lines.join('\r\n')}\r\n` };
+}
+
+// The top of a variable's range, by its unit.
+function top(v) {
+  if (v.packed) return { word: '0x9999' };
+  const range = (v.unit || '').match(/^(-?\d+) (?:to|or) (\d+)$/);
+  return { value: range ? Number(range[2]) : 100000 };
+}
+
+// Each gauge's element states and each module's string boxes, from a live socket's hello.
+function hello(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const socket = new WebSocket(`ws://${location.host}/api/live`);
+    socket.onerror = () => reject(new Error('no live socket'));
+    socket.onmessage = (e) => {
+      if (typeof e.data !== 'string') return;
+      const m = JSON.parse(e.data);
+      socket.close();
+      const modules = m.modules.map((x) => ({ gauge: x.gauge, strings: x.elements.filter((el) => el.kind === 'string').map((el) => el.box) }));
+      resolve({ modules, gauges: Object.fromEntries(Object.entries(m.gauges).map(([id, g]) => [id, { m: g.m, e: g.e }])) });
+    };
+  }));
+}
+
+// Waits until every box shows its gauge's latest version.
+async function settled(page, base) {
+  await expect.poll(async () => {
+    const state = await (await page.request.get(`${base}/api/state?after=0`)).json();
+    return page.locator('#stage [data-gauge]').evaluateAll(
+      (boxes, versions) => boxes.every((b) => b.dataset.picture === String(versions[Number(b.dataset.gauge)])), state.pictures);
+  }, { message: 'every gauge at its latest look' }).toBe(true);
+}
+
+function textMask(g, boxes) {
+  const mask = new Uint8Array(g.width * g.height);
+  for (const [x, y, width, height] of boxes) {
+    for (let row = Math.max(0, y); row < Math.min(g.height, y + height); row += 1) {
+      for (let column = Math.max(0, x); column < Math.min(g.width, x + width); column += 1) mask[row * g.width + column] = 1;
+    }
+  }
+  return mask;
+}
+
+let copy, scratch, wine, native;
+
+test.beforeAll(async () => {
+  copy = releaseCopy(['Flight Sim', 'Panels Ü']);
+  scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'agreement-wine-'));
+  // The sizes the shipped modules give, as bench.exe finds them.
+  const sizing = await startBenchExe(copy.dir, ['--read-only']);
+  const available = await (await fetch(`${sizing.url}/api/panel`)).json();
+  await sizing.stop();
+  const sizes = Object.fromEntries(available.available.map((a) => [a.name.split('!')[0], { width: a.width, height: a.height }]));
+  const all = panelOfAll(sizes);
+  const file = path.join(scratch, 'all.cfg');
+  fs.writeFileSync(file, all.text);
+  wine = await startBenchExe(copy.dir, ['--panel', winePath(file), '--screen', all.screen, '--read-only']);
+  native = await startBench({ panel: file, screen: all.screen, readOnly: true });
+});
+
+test.afterAll(async () => {
+  await wine?.stop();
+  await native?.stop();
+  copy?.remove();
+  if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+test('each gauge drawn from the modules under Wine agrees with the Linux renderer\'s picture of the same state', async ({ page, context }) => {
+  test.setTimeout(180000);
+  const problems = watchConsole(page);
+  const renderer = await context.newPage();
+  await page.setViewportSize({ width: 1400, height: 850 });
+  await openPanel(page, wine.url);
+  await page.locator('#one-to-one').click();
+  await openPanel(renderer, native.url);
+  const panel = await describe(page, wine.url);
+  const nativePanel = await describe(renderer, native.url);
+  expect(panel.gauges.map((g) => g.name).sort()).toEqual(NAMES);
+  expect(nativePanel.gauges.map((g) => [g.name, g.width, g.height])).toEqual(panel.gauges.map((g) => [g.name, g.width, g.height]));
+  expect(await page.evaluate(() => window.devicePixelRatio)).toBe(1);
+
+  const both = async (p, data) => {
+    for (const base of [wine.url, native.url]) {
+      const answer = await page.request.post(`${base}${p}`, { data });
+      expect(answer.ok(), `${base}${p} ${JSON.stringify(data)}`).toBe(true);
+    }
+  };
+  await both('/api/control', { action: 'pause' });
+  await both('/api/control', { action: 'reset' });
+
+  const pictures = {};
+  const sameState = async (state) => {
+    await settled(page, wine.url);
+    await settled(renderer, native.url);
+    const [a, b] = [await hello(page), await hello(renderer)];
+    for (const g of panel.gauges) {
+      expect(a.gauges[g.id].e, `${g.name} ${state}: the same element states under Wine and natively`).toEqual(b.gauges[g.id].e);
+    }
+    pictures[state] = {};
+    for (const g of panel.gauges) {
+      const png = await pngPixels(renderer, `${native.url}/api/gauges/${g.id}/picture.png`);
+      expect([png.width, png.height]).toEqual([g.width, g.height]);
+      pictures[state][g.name] = { shown: await gaugePixels(page, g), png: png.data };
+    }
+    return a;
+  };
+  const first = await sameState('cruise');
+  await both('/api/control', { action: 'night' });
+  await sameState('night');
+  await both('/api/control', { action: 'day' });
+  for (const v of panel.variables.filter((x) => x.read)) await both('/api/variable', { token: v.token, hold: true, ...top(v) });
+  await sameState('extreme');
+
+  const strings = Object.fromEntries(first.modules.map((m) => [m.gauge, m.strings]));
+  const measured = [];
+  for (const [state, of] of Object.entries(pictures)) {
+    for (const g of panel.gauges) {
+      const text = textMask(g, strings[g.name] || []);
+      for (const [part, mask] of [['bitmaps', text.map((v) => 1 - v)], ['text', text]]) {
+        if (mask.some((v) => v)) measured.push({ state, name: g.name, part, ...difference(of[g.name].shown, of[g.name].png, mask) });
+      }
+    }
+  }
+  for (const part of ['bitmaps', 'text']) {
+    const of = measured.filter((m) => m.part === part);
+    const worst = (key) => of.reduce((a, b) => (b[key] > a[key] ? b : a));
+    console.log(`agreement under Wine, ${part}: worst mean ${worst('mean').mean.toFixed(3)} (${worst('mean').name}, ${worst('mean').state}), ` +
+                `worst share off ${(worst('off').off * 100).toFixed(3)} % (${worst('off').name}, ${worst('off').state})`);
+  }
+  for (const m of measured) {
+    expect(m.mean, `${m.name} ${m.state}, ${m.part}: mean difference per channel`).toBeLessThan(BOUNDS[m.part].mean);
+    expect(m.off, `${m.name} ${m.state}, ${m.part}: share of pixels off by more than 32`).toBeLessThan(BOUNDS[m.part].off);
+  }
+  // The comparison sees a needle elsewhere: the page at the extremes against the cruise picture.
+  const beyond = (d) => d.mean >= BOUNDS.bitmaps.mean || d.off >= BOUNDS.bitmaps.off;
+  const moved = panel.gauges.filter((g) => beyond(difference(pictures.extreme[g.name].png, pictures.cruise[g.name].png,
+    textMask(g, strings[g.name] || []).map((v) => 1 - v))));
+  expect(moved.length).toBeGreaterThan(10);
+  for (const g of moved) {
+    const mask = textMask(g, strings[g.name] || []).map((v) => 1 - v);
+    expect(beyond(difference(pictures.extreme[g.name].shown, pictures.cruise[g.name].png, mask)), `${g.name} moved and the comparison sees it`).toBe(true);
+  }
+  expect(problems).toEqual([]);
+});
