@@ -11,7 +11,7 @@ const os = require('os');
 const path = require('path');
 const { openPanel, describe, boxOf, onScreen, watchConsole } = require('./page-helpers');
 const { openEditing } = require('./layout-helpers');
-const { releaseCopy, winePath, wineEnvironment, ended } = require('./wine-bench');
+const { HOLES, releaseCopy, winePath, wineEnvironment, ended } = require('./wine-bench');
 
 const BROWSERS_KEY = 'HKCU\\Software\\Wine\\WineBrowser';
 let scratch, opened;
@@ -78,7 +78,7 @@ test('a panel.cfg dropped on Preview panel.bat is served with the release\'s gau
     expect(panel.panel.path).toBe(winePath(file));
     expect(panel.gauges.length).toBe(19);
     expect(panel.gauges.map((g) => g.name)).not.toContain('QK_Tarn_COM_Pnl');
-    expect(panel.missing).toEqual([]);
+    expect(panel.missing.map((m) => m.name), 'nothing missing but the six holes').toEqual(HOLES);
     expect(panel.read_only).toBe(false);
     // The release's own panel offered in the palette, its gauges to take from.
     expect(panel.palettes.map((p) => p.name)).toEqual(['panel/panel.cfg']);

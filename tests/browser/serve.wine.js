@@ -13,7 +13,7 @@ const net = require('net');
 const path = require('path');
 const { watchConsole, openPanel, describe, boxOf, onScreen, region } = require('./page-helpers');
 const { openEditing, writtenElsewhere } = require('./layout-helpers');
-const { releaseCopy, startBenchExe, winePath, wineEnvironment } = require('./wine-bench');
+const { HOLES, releaseCopy, startBenchExe, winePath, wineEnvironment } = require('./wine-bench');
 
 const NAMES = [...fs.readFileSync(path.resolve(__dirname, '../../gauges/gauge_list.inc'), 'utf8')
   .matchAll(/^GAUGE\(\w+, (\w+),/gm)].map((m) => m[1]).sort();
@@ -52,8 +52,8 @@ for (const viewport of [{ width: 1400, height: 850 }, { width: 760, height: 900 
     const panel = await servedRelease(page);
     expect(panel.panel.path).toBe(winePath(path.join(copy.dir, 'panel', 'panel.cfg')));
     expect(panel.gauges.map((g) => g.name).sort()).toEqual(NAMES);
-    expect(panel.missing).toEqual([]);
-    await expect(page.locator('#problems'), 'nothing missing, nothing warned of').toBeHidden();
+    expect(panel.missing.map((m) => m.name), 'nothing missing but the six holes').toEqual(HOLES);
+    await expect(page.locator('#problems'), 'the six holes, nothing else missing, nothing warned of').toHaveText(`${HOLES.length} missing`);
     await showEveryWindow(page, panel);
     // Each gauge drawn from its module's bitmaps: something shown, and not all of it black.
     for (const g of panel.gauges) {
@@ -212,10 +212,11 @@ test('a module bench check refuses is never loaded: the page shows it missing wi
   await openPanel(page, bench.url);
   const panel = await describe(page, bench.url);
   expect(panel.gauges.map((g) => g.name).sort()).toEqual(NAMES.filter((n) => n !== 'QK_VardoPrk'));
-  expect(panel.missing.map((m) => m.name)).toEqual(['QK_VardoPrk!QK_VardoPrk']);
-  expect(panel.missing[0].reason).toContain(problem);
-  await expect(page.locator('#missing li')).toHaveCount(1);
-  await expect(page.locator('#missing li')).toContainText(problem);
+  expect(panel.missing.map((m) => m.name).sort()).toEqual([...HOLES, 'QK_VardoPrk!QK_VardoPrk'].sort());
+  const refused = panel.missing.find((m) => m.name === 'QK_VardoPrk!QK_VardoPrk');
+  expect(refused.reason).toContain(problem);
+  await expect(page.locator('#missing li')).toHaveCount(HOLES.length + 1);
+  await expect(page.locator('#missing li', { hasText: 'QK_VardoPrk' })).toContainText(problem);
   expect(panel.available.map((a) => a.name)).not.toContain('QK_VardoPrk!QK_VardoPrk');
   expect(bench.stderr()).toContain(problem);
 });

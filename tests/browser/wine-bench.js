@@ -96,4 +96,8 @@ async function startBenchExe(releaseDir, args = [], options = {}) {
   };
 }
 
-module.exports = { build, dist, release, releaseName, wineEnvironment, winePath, releaseCopy, listening, ended, startBenchExe };
+// The release panel's six empty holes for the aircraft's own flight instruments, which
+// /api/panel lists among the missing gauges, in their lines' order.
+const HOLES = ['AIRSPEED', 'ATTITUDE', 'ALTIMETER', 'TURN', 'HEADING', 'VERTICAL SPEED'];
+
+module.exports = { HOLES, build, dist, release, releaseName, wineEnvironment, winePath, releaseCopy, listening, ended, startBenchExe };
