@@ -100,6 +100,87 @@ TEST_F(ServedPreview, EachMalformedOrOversizedFramingGetsItsStatusAndTheServerSe
     EXPECT_EQ(json::parse(panel->body())["gauges"].size(), 2u);
 }
 
+// Whatever address it listens on, the server answers only the names of this machine and
+// those it was told: a page whose name was rebound to this machine's address reaches it
+// under its own name, which is refused, and cannot open the live socket either.
+TEST_F(ServedPreview, OnEveryAddressOnlyItsOwnNamesAndThoseGivenAreAnswered) {
+    auto post_to = [](const std::string& host, const std::string& body) {
+        return "POST /api/control HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: application/json\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    const std::string NIGHT = R"({"action": "night"})";
+    struct served_as {
+        const char* listen;
+        std::vector<std::string> allowed;
+    };
+    struct host_case {
+        const char* host;
+        bool answered;
+    };
+    struct table {
+        served_as server;
+        std::vector<host_case> hosts;
+    };
+    const table TABLES[] = {
+        {{"0.0.0.0", {}},
+         {{"rebound.evil.example", false}, {"rebound.evil.example:8018", false}, {"REBOUND.evil.example.", false}, {"", false},
+          {"127.0.0.1", true}, {"localhost", true}, {"LocalHost:1", true}, {"127.0.0.1:9", true}, {"10.1.2.3", false}}},
+        {{"0.0.0.0", {"rebound.evil.example", "Panel.Local"}},
+         {{"rebound.evil.example", true}, {"Rebound.Evil.Example.:80", true}, {"panel.local", true}, {"other.evil.example", false},
+          {"evil.example", false}, {"localhost", true}}},
+        {{"127.0.0.1", {}}, {{"rebound.evil.example", false}, {"127.0.0.1", true}, {"localhost", true}}},
+    };
+    for (const table& t : TABLES) {
+        bench::web::server_options options{.listen = t.server.listen, .port = 0, .limits = patient_limits(),
+                                           .allowed_hosts = t.server.allowed};
+        served_panel served(options);
+        for (const host_case& c : t.hosts) {
+            SCOPED_TRACE(std::string(t.server.listen) + " with " + std::to_string(t.server.allowed.size()) + " names, Host: " + c.host);
+            auto answer = ask(served.port(), post_to(c.host, NIGHT));
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->result_int(), c.answered ? 200u : 403u) << answer->body();
+            if (!c.answered) {
+                expect_one_line_error(*answer);
+                EXPECT_NE(answer->body().find("--allow-host"), std::string::npos) << answer->body();
+            }
+        }
+    }
+    // The socket: from the page the name was rebound for, refused unless that name was given;
+    // from a page elsewhere, refused whatever the Host.
+    const std::string REBOUND = "rebound.evil.example";
+    {
+        served_panel served(bench::web::server_options{.listen = "0.0.0.0", .port = 0, .limits = patient_limits()});
+        std::string host = REBOUND + ":" + std::to_string(served.port());
+        EXPECT_THROW(live_client(served.port(), "http://" + host, host), boost::system::system_error);
+        EXPECT_THROW(live_client(served.port(), "http://" + host), boost::system::system_error) << "its Origin is not this server";
+        EXPECT_EQ(live_client(served.port(), "http://127.0.0.1:" + std::to_string(served.port())).next().text["type"], "hello");
+    }
+    {
+        served_panel served(
+            bench::web::server_options{.listen = "0.0.0.0", .port = 0, .limits = patient_limits(), .allowed_hosts = {REBOUND}});
+        std::string host = REBOUND + ":" + std::to_string(served.port());
+        EXPECT_EQ(live_client(served.port(), "http://" + host, host).next().text["type"], "hello");
+        EXPECT_THROW(live_client(served.port(), "http://evil.example", host), boost::system::system_error);
+    }
+}
+
+TEST(AllowedHostNames, AreNamesOrAddressesWithoutPortOrPath) {
+    struct name_case {
+        const char* given;
+        bool taken;
+    };
+    const name_case CASES[] = {{"panel.local", true}, {"my-pc", true}, {"192.168.1.5", true}, {"::1", true}, {"[fe80::1]", true},
+                               {"", false}, {"panel.local:8018", false}, {"http://panel.local", false}, {"a/b", false},
+                               {"with space", false}};
+    for (const name_case& c : CASES) {
+        EXPECT_EQ(!bench::web::host_name_problem(c.given), c.taken) << c.given;
+    }
+    bench::web::server_options options{.listen = "0.0.0.0", .allowed_hosts = {"panel.local"}};
+    std::string said = bench::web::allowed_hosts_text(options);
+    EXPECT_NE(said.find("localhost"), std::string::npos) << said;
+    EXPECT_NE(said.find("panel.local"), std::string::npos) << said;
+}
+
 TEST_F(ServedPreview, ABodyIsCountedAsItArrivesNotByWhatItsHeaderSays) {
     served_panel served;
     raw_client c(served.port());

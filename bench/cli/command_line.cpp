@@ -267,6 +267,15 @@ const option_entry OPTIONS[] = {
      }},
     {"--listen", "ADDR", "the address to serve on (default: 127.0.0.1, this machine only)",
      [](options& o, const std::string&, const std::string& v) { o.server.listen = v; }},
+    {"--allow-host", "NAME",
+     "a host name the server answers to besides this machine's own addresses and localhost (a name of this machine "
+     "on the network; repeatable)",
+     [](options& o, const std::string& f, const std::string& v) {
+#if BENCH_DRAWS_PICTURES
+         if (auto problem = web::host_name_problem(v)) fail(f + " " + v + ": " + *problem);
+#endif
+         o.server.allowed_hosts.push_back(v);
+     }},
     {"--palette", "FILE",
      "another panel configuration whose gauges the page's palette offers, read only (up to 16; "
      "../panel.original/panel.cfg beside the panel's folder is offered too)",
@@ -310,7 +319,7 @@ const command_entry COMMANDS[] = {
      "FILE it writes FILE (with no edits, byte for byte the input), else the configuration in place, keeping FILE.bak "
      "of it. One line per change on stdout. A gauge removed numbers the window's later gauges down by one, a window "
      "removed the later windows. --list only reads the file and lists its gauge lines."},
-    {"serve", "", {"--dir", "--gau", "--panel", "--values", "--sound", "--screen", "--window", "--port", "--listen", "--read-only", "--palette"},
+    {"serve", "", {"--dir", "--gau", "--panel", "--values", "--sound", "--screen", "--window", "--port", "--listen", "--allow-host", "--read-only", "--palette"},
      false, true, true, serve,
      "shows the panel live in the browser, at http://127.0.0.1:8018/ unless --port N or --listen ADDR say otherwise, over "
      "a systems model of a piston twin, where its layout can be edited and saved (to the --panel file only). Ctrl-C stops it."},

@@ -65,6 +65,7 @@ using server_address = bench::web::server_options;
 struct server_address {
     std::string listen = "127.0.0.1";
     int port = 8018;
+    std::vector<std::string> allowed_hosts = {};
 };
 #endif
 

@@ -57,6 +57,10 @@ int serve(serve_settings settings) {
         std::cerr << "bench: warning: listening on " << server.listen
                   << ": anyone who can reach it can drive this panel; there is no login" << std::endl;
     }
+    if (!web::is_loopback(server.listen) || !server.allowed_hosts.empty()) {
+        std::cerr << "bench: answering only requests addressed to " << web::allowed_hosts_text(server)
+                  << "; name others with --allow-host NAME" << std::endl;
+    }
     std::atomic<bool> signalled = false;
     std::jthread watcher([&](std::stop_token) {
         int signal = 0;

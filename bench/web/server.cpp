@@ -5,12 +5,14 @@
 #include "bench/web/page_files.h"
 #include "bench/web/server_core.h"
 
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -32,6 +34,45 @@ std::string lower_case(std::string_view s) {
     return out;
 }
 
+std::string host_name_of(std::string_view host) {
+    std::string name = lower_case(host);
+    if (name.starts_with("[")) {
+        auto close = name.find(']');
+        return close == std::string::npos ? name : name.substr(1, close - 1);
+    }
+    // One colon: a port follows; more: an IPv6 address without brackets (--allow-host ::1).
+    if (auto colon = name.find(':'); colon != std::string::npos && name.find(':', colon + 1) == std::string::npos) {
+        name.resize(colon);
+    }
+    if (name.ends_with(".")) name.pop_back();
+    return name;
+}
+
+std::optional<std::string> host_name_problem(std::string_view given) {
+    std::string name = host_name_of(given);
+    boost::system::error_code ec;
+    asio::ip::make_address(name, ec);
+    if (!ec) return std::nullopt;
+    if (name.empty() || name.size() > 253) return "a host name has 1 to 253 characters";
+    for (char c : name) {
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.')) {
+            return "a host name holds letters, digits, '-' and '.' only (no port, no path, no scheme)";
+        }
+    }
+    if (given.find(':') != std::string_view::npos) return "give the name without a port";
+    return std::nullopt;
+}
+
+std::string allowed_hosts_text(const server_options& options) {
+    std::string out = "localhost, 127.0.0.1, [::1]";
+    std::string listen = host_name_of(options.listen);
+    bool every = listen == "0.0.0.0" || listen == "::";
+    if (!every && !is_loopback(listen)) out += ", " + options.listen;
+    out += every ? ", the address of this machine a client reached it by" : "";
+    for (const std::string& name : options.allowed_hosts) out += ", " + name;
+    return out;
+}
+
 bool is_loopback(const std::string& address) {
     std::string a = lower_case(address);
     if (a == "localhost" || a == "::1" || a == "[::1]") return true;
@@ -39,17 +80,21 @@ bool is_loopback(const std::string& address) {
     return inet_pton(AF_INET, a.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
 }
 
-bool server_core::host_allowed(std::string_view host) const {
-    std::string name = lower_case(host);
-    if (name.starts_with("[")) {
-        auto close = name.find(']');
-        name = close == std::string::npos ? name : name.substr(0, close + 1);
-    } else if (auto colon = name.rfind(':'); colon != std::string::npos) {
-        name = name.substr(0, colon);
-    }
-    if (listen == "0.0.0.0" || listen == "::") return true;
-    return name == "localhost" || name == lower_case(listen) || name == "[" + lower_case(listen) + "]" ||
-           (is_loopback(name) && is_loopback(listen));
+bool server_core::host_allowed(std::string_view host, const asio::ip::address& reached) const {
+    std::string name = host_name_of(host);
+    if (name.empty()) return false;
+    if (is_loopback(name) || std::ranges::find(allowed_hosts, name) != allowed_hosts.end()) return true;
+    std::string listening = host_name_of(listen);
+    if (name == listening && listening != "0.0.0.0" && listening != "::") return true;
+    // An address literal names this machine when it is the one the connection came in by.
+    boost::system::error_code ec;
+    asio::ip::address named = asio::ip::make_address(name, ec);
+    if (ec) return false;
+    auto plain = [](asio::ip::address a) {
+        if (a.is_v6() && a.to_v6().is_v4_mapped()) return asio::ip::address(asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6()));
+        return a;
+    };
+    return plain(named) == plain(reached);
 }
 
 bool server_core::origin_allowed(std::string_view origin, std::string_view host) const {
@@ -82,7 +127,9 @@ void server_core::deliver() {
 // The connections' shared state outlives the I/O context, whose end destroys them.
 struct preview_server::state {
     state(panel_protocol& protocol, const server_options& options)
-        : core(io, protocol, options.listen, options.limits), acceptor(io), retry(io) {}
+        : core(io, protocol, options.listen, options.limits), acceptor(io), retry(io) {
+        for (const std::string& name : options.allowed_hosts) core.allowed_hosts.push_back(host_name_of(name));
+    }
     server_core core;
     asio::io_context io{1};
     tcp::acceptor acceptor;

@@ -56,7 +56,10 @@
 #include "bench/web/panel_protocol.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace bench::web {
 
@@ -66,10 +69,20 @@ struct server_options {
     std::string listen = "127.0.0.1";
     int port = DEFAULT_PORT;  // 0: any free port
     server_limits limits = {};
+    // Host names the server answers besides its own addresses (--allow-host), as given.
+    std::vector<std::string> allowed_hosts = {};
 };
 
 // True for an address on this machine only: 127.0.0.0/8, ::1, localhost.
 bool is_loopback(const std::string& address);
+
+// The name a Host field (or --allow-host) gives, as compared: lower-case, without its port
+// or a trailing dot, an IPv6 address without its brackets.
+std::string host_name_of(std::string_view host);
+// A name --allow-host takes: a DNS name or an IP address, no port, no path; else why not.
+std::optional<std::string> host_name_problem(std::string_view name);
+// The Host names a server with these options answers, for its start-up line.
+std::string allowed_hosts_text(const server_options& options);
 
 class preview_server {
 public:
