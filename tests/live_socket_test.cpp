@@ -308,6 +308,60 @@ TEST_F(LiveSocket, RefusedRequestsAreAnsweredAndTheSocketStaysOpen) {
     EXPECT_EQ(page.until([](const json& m) { return m.contains("answer"); }).back().text["night"], false);
 }
 
+// Nesting past MAX_JSON_DEPTH is refused before the parser sees it, in a socket message and
+// in a POST's body alike, with one line naming the limit; brackets in a string are text.
+// 20 000 levels (40 KB) overflowed the stack of the sanitizer build before.
+TEST_F(LiveSocket, JsonNestedPastItsDepthIsRefusedBeforeItIsParsed) {
+    served_panel served;
+    live_client page(served.port());
+    page.next();
+    constexpr std::size_t MOST = bench::web::MAX_JSON_DEPTH;
+    auto arrays = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    auto objects = [](std::size_t levels) {
+        std::string out;
+        for (std::size_t i = 0; i < levels; ++i) out += "{\"a\":";
+        return out + "1" + std::string(levels, '}');
+    };
+    // The request's own object is the first level.
+    auto night_with = [](const std::string& extra) { return R"({"type": "control", "action": "night", "x": )" + extra + "}"; };
+    struct row {
+        const char* what;
+        std::string text;
+        bool refused_for_depth;
+    };
+    const row rows[] = {
+        {"at the limit, arrays", night_with(arrays(MOST - 1)), false},
+        {"at the limit, objects", night_with(objects(MOST - 1)), false},
+        {"one past it, arrays", night_with(arrays(MOST)), true},
+        {"one past it, objects", night_with(objects(MOST)), true},
+        {"20 000 deep", std::string(20000, '[') + std::string(20000, ']'), true},
+        {"20 000 deep, never closed", std::string(20000, '{'), true},
+        {"20 000 deep in a string", night_with("\"" + std::string(20000, '[') + "\\\"" + std::string(100, '{') + "\""), false},
+    };
+    int id = 0;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_LT(r.text.size(), bench::web::server_limits{}.body_bytes) << "within the message and body limits";
+        std::string message = r.text;
+        if (message.starts_with("{\"type\"")) message.insert(1, "\"id\": " + std::to_string(++id) + ", ");
+        page.send_text(message);
+        json m = page.until([](const json& m) { return m["type"] == "error" || m.contains("answer"); }).back().text;
+        auto answer = ask(served.port(), request("POST", "/api/control", r.text));
+        ASSERT_TRUE(answer);
+        if (r.refused_for_depth) {
+            EXPECT_EQ(m["type"], "error") << m;
+            EXPECT_EQ(m["status"], 400);
+            std::string said = m["error"];
+            EXPECT_NE(said.find("deeper than " + std::to_string(MOST)), std::string::npos) << said;
+            EXPECT_EQ(answer->result_int(), 400u);
+            EXPECT_EQ(json::parse(answer->body())["error"], said) << "the same words over HTTP";
+        } else {
+            EXPECT_TRUE(m.contains("answer")) << m;
+            EXPECT_EQ(answer->result_int(), 200u) << answer->body();
+        }
+    }
+}
+
 // A request is one request however it comes: each refused over the socket as over its
 // POST, with the same status and the same words.
 TEST_F(LiveSocket, EachRequestIsRefusedOverTheSocketAsOverHttp) {

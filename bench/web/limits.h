@@ -9,6 +9,10 @@
 
 namespace bench::web {
 
+// Arrays and objects nested in a request's JSON, in a body or a socket message: deeper is
+// refused before it is parsed (the parser recurses for each level).
+inline constexpr std::size_t MAX_JSON_DEPTH = 64;
+
 struct server_limits {
     std::size_t body_bytes = 64 * 1024;         // 413: counted as it arrives, chunked or not
     std::size_t header_bytes = 16 * 1024;       // 431: request line and fields together
