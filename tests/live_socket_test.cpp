@@ -10,6 +10,10 @@
 #include "png_decoding.h"
 #include "preview_fixture.h"
 
+#include <fstream>
+#include <numeric>
+#include <iostream>
+#include <unistd.h>
 #include <atomic>
 #include <future>
 #include <map>
@@ -471,6 +475,153 @@ TEST_F(LiveSocket, APageThatReadsNothingIsClosedAndItsPlaceFreed) {
         auto panel = ask(served.port(), request("GET", "/api/panel"));
         return panel && panel->result_int() == 200;
     }));
+}
+
+// A page that reads nothing: its socket opened over a connection whose receive buffer is
+// small, so that what the server sends stays with the server.
+class deaf_page {
+public:
+    explicit deaf_page(int port) : ws_(io_) {
+        tcp::socket& s = ws_.next_layer();
+        s.open(tcp::v4());
+        s.set_option(asio::socket_base::receive_buffer_size(4096));
+        s.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+        timeval guard{.tv_sec = std::chrono::duration_cast<std::chrono::seconds>(GUARD).count(), .tv_usec = 0};
+        setsockopt(s.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        ws_.handshake("127.0.0.1:" + std::to_string(port), "/api/live");
+    }
+    void send(const json& request) { ws_.write(asio::buffer(request.dump())); }
+    // Reads at last, to the end: the reason the server closed the socket with.
+    websocket::close_reason read_to_the_end() {
+        beast::flat_buffer b;
+        boost::system::error_code ec;
+        while (!ec) {
+            ws_.read(b, ec);
+            b.clear();
+        }
+        EXPECT_EQ(ec, websocket::error::closed) << ec.message();
+        return ws_.reason();
+    }
+    void drop() { ws_.next_layer().close(); }
+    // Reads at last: the text messages up to the one `wanted` takes.
+    template <typename Predicate>
+    std::vector<json> texts_until(Predicate wanted) {
+        std::vector<json> seen;
+        for (;;) {
+            beast::flat_buffer b;
+            ws_.read(b);
+            if (ws_.got_binary()) continue;
+            seen.push_back(json::parse(beast::buffers_to_string(b.data())));
+            if (wanted(seen.back())) return seen;
+        }
+    }
+
+private:
+    asio::io_context io_;
+    websocket::stream<tcp::socket> ws_;
+};
+
+// Every job handed to the panel before now has run and its answer has been handed back to
+// the server's thread, which has taken it by the time a request sent after it is answered.
+void all_answered(served_panel& served) {
+    std::promise<void> ran;
+    served.panel->runtime().post([&ran] { ran.set_value(); });
+    ran.get_future().wait();
+    ASSERT_TRUE(ask(served.port(), request("GET", "/api/panel")));
+}
+
+std::size_t resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A page that asks and never reads falls behind: what waits for it is replaced once by the
+// newest, and when it is still behind past the limit the socket is closed with a reason
+// naming it; a page that reads is served on meanwhile.
+TEST_F(LiveSocket, APageFallenBehindPastItsQueuesLimitIsClosedWithTheLimitAsReason) {
+    bench::web::server_limits limits = patient_limits();
+    limits.socket_queue_bytes = 16 * 1024;
+    limits.socket_send_buffer = 4096;
+    served_panel served(TWO_GAUGES, limits);
+    live_client reader(served.port());
+    reader.next();
+    deaf_page deaf(served.port());
+    constexpr int ASKED = 60;  // each answer holds the whole description: far past what the buffers take
+    for (int id = 1; id <= ASKED; ++id) deaf.send({{"type", "layout"}, {"id", id}, {"action", "screen"}, {"width", 1024}, {"height", 768}});
+    all_answered(served);
+    websocket::close_reason reason = deaf.read_to_the_end();
+    EXPECT_EQ(reason.code, websocket::close_code::policy_error);
+    EXPECT_NE(std::string(reason.reason.data(), reason.reason.size()).find(std::to_string(limits.socket_queue_bytes / 1024) + " KiB"), std::string::npos)
+        << reason.reason;
+    reader.send({{"type", "control"}, {"id", 1}, {"action", "night"}});
+    EXPECT_EQ(reader.until([](const json& m) { return m.contains("answer"); }).back().text["night"], true);
+}
+
+// A page behind gets the newest state afresh and every answer it waits for, in order: the
+// answers' states are replaced, not their ids, and the night it ends in is the one last
+// asked for.
+TEST_F(LiveSocket, APageBehindGetsTheNewestStateAndEveryAnswerOwed) {
+    bench::web::server_limits limits = patient_limits();
+    limits.socket_queue_bytes = 32 * 1024;  // the default panel's hello is about half of it
+    limits.socket_send_buffer = 4096;
+    std::ifstream in(SOURCE_DIR "/resources/panel/default.cfg");
+    std::string config((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    served_panel served(config, limits);
+    deaf_page page(served.port());
+    constexpr int ASKED = 60;  // under the 64 after which a page's requests are not read; their states far past the limit
+    for (int id = 1; id <= ASKED; ++id) page.send({{"type", "control"}, {"id", id}, {"action", id % 2 ? "night" : "day"}});
+    all_answered(served);
+    std::vector<int> answered;
+    int hellos = 0;
+    bool night = false;
+    for (const json& m : page.texts_until([](const json& m) { return m.contains("answer") && m["answer"]["id"] == ASKED; })) {
+        if (m["type"] == "hello") ++hellos;
+        night = m.value("night", night);
+        if (m.contains("answer")) answered.push_back(m["answer"]["id"]);
+    }
+    std::vector<int> every(ASKED);
+    std::iota(every.begin(), every.end(), 1);
+    EXPECT_EQ(answered, every) << "each answer once, in order";
+    EXPECT_GE(hellos, 2) << "the first, and the newest state afresh in place of what waited";
+    EXPECT_EQ(night, ASKED % 2 == 1);
+}
+
+// 500 pages that read nothing, switching night: each holds little (the bitmaps they are
+// sent are the modules' own), and once they are gone the memory is given back.
+TEST_F(LiveSocket, FiveHundredPagesThatReadNothingGiveTheirMemoryBackOnceClosed) {
+    std::ifstream in(SOURCE_DIR "/resources/panel/default.cfg");
+    std::string config((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    served_panel served(config);
+    {
+        live_client warm(served.port());  // every module's look and bitmaps made once
+        warm.until([](const json& m) { return m["type"] == "hello"; });
+        warm.send({{"type", "control"}, {"id", 1}, {"action", "night"}});
+        warm.until([](const json& m) { return m.contains("answer"); });
+        warm.send({{"type", "control"}, {"id", 2}, {"action", "day"}});
+        warm.until([](const json& m) { return m.contains("answer"); });
+    }
+    ASSERT_TRUE(eventually([&] { return served.server->open_connections() == 0; }));
+    std::size_t start = resident_bytes();
+    std::vector<std::unique_ptr<deaf_page>> pages;
+    constexpr int PAGES = 500;
+    for (int i = 0; i < PAGES; ++i) pages.push_back(std::make_unique<deaf_page>(served.port()));
+    for (int round = 0; round < 6; ++round) {
+        for (auto& p : pages) p->send({{"type", "control"}, {"id", round}, {"action", round % 2 ? "day" : "night"}});
+    }
+    all_answered(served);
+    std::size_t busy = resident_bytes();
+    for (auto& p : pages) p->drop();
+    ASSERT_TRUE(eventually([&] { return served.server->open_connections() == 0; }));
+    std::size_t after = resident_bytes();
+    RecordProperty("resident_MiB_start", std::to_string(start >> 20));
+    RecordProperty("resident_MiB_with_500_pages", std::to_string(busy >> 20));
+    RecordProperty("resident_MiB_after", std::to_string(after >> 20));
+    EXPECT_LE(after, 2 * start) << "from " << (start >> 20) << " MiB to " << (busy >> 20) << " MiB with the pages, "
+                                << (after >> 20) << " MiB after";
+    std::cout << "resident: " << (start >> 20) << " MiB, " << (busy >> 20) << " MiB with " << PAGES << " pages, "
+              << (after >> 20) << " MiB after they closed\n";
 }
 
 TEST_F(LiveSocket, TheIdentityFollowsThePanelLoaded) {

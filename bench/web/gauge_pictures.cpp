@@ -158,12 +158,11 @@ look_sender::update look_sender::next(std::span<const std::shared_ptr<const publ
             json bitmaps = json::object();
             for (const module_look::bitmap& b : look->used) {
                 bitmaps[std::to_string(b.id)] = {{"index", bitmaps_}, {"width", b.width}, {"height", b.height}};
-                std::vector<uint8_t> message(BITMAP_HEADER_BYTES + b.png->size());
+                update::bitmap message{.png = b.png};
                 for (int i = 0; i < 4; ++i) {
-                    message[i] = static_cast<uint8_t>(BITMAP_MESSAGE >> (8 * i));
-                    message[4 + i] = static_cast<uint8_t>(bitmaps_ >> (8 * i));
+                    message.header[i] = static_cast<uint8_t>(BITMAP_MESSAGE >> (8 * i));
+                    message.header[4 + i] = static_cast<uint8_t>(bitmaps_ >> (8 * i));
                 }
-                std::memcpy(message.data() + BITMAP_HEADER_BYTES, b.png->data(), b.png->size());
                 out.bitmaps.push_back(std::move(message));
                 ++bitmaps_;
             }

@@ -28,6 +28,13 @@ struct server_limits {
     // among them; one more is answered 503 at once and closed.
     std::size_t connections = 512;
     std::size_t socket_message_bytes = 64 * 1024;  // one message from a page over the live socket
+    // What waits to go out to one page. A page that falls behind past it has the states and
+    // bitmaps not yet sent replaced by the newest (a fresh hello, the answers it waits for
+    // kept); one still behind past it then is closed, with a reason naming this limit.
+    std::size_t socket_queue_bytes = 4 * 1024 * 1024;
+    // The system's buffer for what is sent to a page, fixed so that a page reading nothing
+    // holds little there either.
+    std::size_t socket_send_buffer = 256 * 1024;
     // A live socket from which nothing comes this long, not even the answer to a ping
     // sent halfway through, is closed; so is one whose page reads nothing.
     std::chrono::milliseconds socket_idle{20000};

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <future>
 #include <stdexcept>
 
 namespace bench::web {
@@ -282,6 +283,13 @@ void preview_server::run() {
     if (!state_->acceptor.is_open()) bind();
     state_->accept();
     state_->io.run();
+}
+
+std::size_t preview_server::open_connections() {
+    std::promise<std::size_t> counted;
+    std::future<std::size_t> count = counted.get_future();
+    asio::post(state_->io, [&] { counted.set_value(state_->core.open); });
+    return count.get();
 }
 
 void preview_server::stop() {

@@ -100,6 +100,9 @@ public:
     // watcher); returns at once then, whatever the clients are doing.
     void run();
     void stop();
+    // Connections open now (live sockets among them), as the serving thread counts them;
+    // from another thread while run() serves.
+    std::size_t open_connections();
 
 private:
     struct state;

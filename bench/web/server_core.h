@@ -101,6 +101,7 @@ struct server_core {
     std::map<client_id, std::weak_ptr<live_socket>> sockets;
     std::map<client_id, std::weak_ptr<http_session>> waiting;  // GET /api/state, parked
     std::atomic<bool> news_posted = false;
+    std::size_t closed_since_trim = 0;  // live sockets closed since the allocator last gave memory back
     std::shared_ptr<panel_gate> gate = std::make_shared<panel_gate>();
     uint64_t last_ticket = 0;
     std::map<uint64_t, std::function<void()>> awaiting;  // by ticket: what to do with each answer of the panel's
