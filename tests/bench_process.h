@@ -25,11 +25,13 @@ inline int free_port() {
     return a.local_endpoint().port();
 }
 
-// Starts BENCH_PROGRAM serving the default panel on `port`; its process id, or -1.
-inline pid_t spawn_serve(int port) {
+// Starts BENCH_PROGRAM serving the default panel on `port` (or what `more` arguments name);
+// its process id, or -1.
+inline pid_t spawn_serve(int port, const std::vector<std::string>& more = {}) {
     std::string program = BENCH_PROGRAM, port_text = std::to_string(port), dir = test_env::gauge_dir().string(),
                 gau = resource_files::shipped_dir().string();
     std::vector<std::string> args = {program, "serve", "--port", port_text, "--dir", dir, "--gau", gau};
+    args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

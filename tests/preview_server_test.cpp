@@ -6,8 +6,10 @@
 
 #include "bench_process.h"
 #include "preview_fixture.h"
+#include "scratch_files.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -426,6 +428,68 @@ TEST_F(ServedPreview, CtrlCEndsTheBenchWhateverItsClientsDo) {
     EXPECT_TRUE(ended) << "still running after SIGINT";
     EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A panel.cfg replaced by a named pipe while it is served: a save, or a load of it, waits
+// on no one to write the pipe; every request is answered meanwhile, and Ctrl-C ends the
+// bench at once.
+TEST_F(ServedPreview, APanelFileReplacedByAPipeBlocksNeitherTheServerNorCtrlC) {
+    namespace fs = std::filesystem;
+    fs::path dir = scratch_files::path("pipe-panel");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(fs::path(SOURCE_DIR) / "resources/panel/twin", dir / "twin", fs::copy_options::recursive);
+    fs::path file = dir / "twin" / "panel.cfg";
+    int port = bench_process::free_port();
+    pid_t pid = bench_process::spawn_serve(port, {"--panel", file.string()});
+    ASSERT_GT(pid, 0);
+    struct ended_at_last {  // whatever fails, no bench is left behind
+        pid_t pid;
+        ~ended_at_last() {
+            if (kill(pid, 0) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } guard{pid};
+    ASSERT_TRUE(eventually([&] {
+        try {
+            return ask(port, request("GET", "/api/panel")).has_value();
+        } catch (const std::exception&) {
+            return false;
+        }
+    }));
+    auto moved = ask(port, request("POST", "/api/layout", R"({"action": "move", "window": 0, "key": "gauge12", "x": 731, "y": 200})"));
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->result_int(), 200u);
+    fs::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+    struct row {
+        const char* what;
+        std::string bytes;
+        unsigned status;
+    };
+    const row rows[] = {
+        {"a save", request("POST", "/api/layout/save", "{}"), 409},
+        {"a save over the file changed", request("POST", "/api/layout/save", R"({"over_changed": true})"), 409},
+        {"a load of the file", request("POST", "/api/layout", R"({"action": "reload"})"), 409},
+        {"the layout", request("GET", "/api/panel"), 200},
+        {"a switch, which the panel's thread answers", request("POST", "/api/control", R"({"action": "night"})"), 200},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto answer = ask(port, r.bytes);
+        ASSERT_TRUE(answer) << "not answered";
+        EXPECT_EQ(answer->result_int(), r.status) << answer->body();
+        if (r.status != 200u) {
+            EXPECT_NE(answer->body().find("regular file"), std::string::npos) << answer->body();
+        }
+    }
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    int status = 0;
+    EXPECT_TRUE(eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; })) << "still running after SIGINT";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    fs::remove_all(dir);
 }
 
 }  // namespace
