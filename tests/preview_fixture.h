@@ -23,6 +23,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <concepts>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -82,6 +83,14 @@ struct served_panel {
         : panel(open_panel(config, warnings)), server(std::make_unique<bench::web::preview_server>(panel->protocol(), options)) {
         server->bind();
         if (cycling) panel->start();
+        serving = std::jthread([this] { server->run(); });
+    }
+    // A panel of the test's own making (`make` is given the stream for its warnings).
+    template <typename Make>
+        requires std::invocable<Make, std::ostream&>
+    served_panel(bench::web::server_options options, Make make)
+        : panel(make(warnings)), server(std::make_unique<bench::web::preview_server>(panel->protocol(), options)) {
+        server->bind();
         serving = std::jthread([this] { server->run(); });
     }
     ~served_panel() {

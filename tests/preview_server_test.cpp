@@ -359,6 +359,62 @@ TEST_F(ServedPreview, ReadingRequestsAreAnsweredBeforeAResetThatWaitsForThePanel
     EXPECT_EQ(json::parse(reset->body())["resets"], 1);
 }
 
+// A window's background is made into its PNG the first time it is asked for, which for a
+// large one takes a while: not on the server's thread. While that work waits (here behind
+// a job that holds the panel), what another client asks is answered; then the picture.
+TEST_F(ServedPreview, ABackgroundsFirstPictureKeepsNoOtherRequestWaiting) {
+    namespace fs = std::filesystem;
+    fs::path dir = scratch_files::path("background-order");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(fs::path(SOURCE_DIR) / "resources/panel/twin", dir / "twin", fs::copy_options::recursive);
+    fs::path file = dir / "twin" / "panel.cfg";
+    served_panel served(bench::web::server_options{.listen = "127.0.0.1", .port = 0, .limits = patient_limits()},
+                        [&](std::ostream& warnings) {
+                            return std::make_unique<json_panel>(
+                                bench::web::live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
+                                                         .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
+                                                         .layout = bench::read_panel_config(file), .cycles_per_second = 18,
+                                                         .panel_file = file, .writable = true},
+                                warnings);
+                        });
+    bench::web::live_panel& runtime = served.panel->runtime();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> busy = false;
+    runtime.post([&busy, released] {
+        busy = true;
+        released.wait();
+    });
+    struct let_go {
+        std::promise<void>& release;
+        bool done = false;
+        void now() {
+            if (!std::exchange(done, true)) release.set_value();
+        }
+        ~let_go() { now(); }
+    } go{release};
+    ASSERT_TRUE(eventually([&] { return busy.load(); }));
+    raw_client picture(served.port());
+    ASSERT_TRUE(picture.send(request("GET", "/api/windows/0/background.png")));
+    raw_client other(served.port());
+    ASSERT_TRUE(other.send(request("GET", "/api/panel")));
+    // Answered, or else the picture made on this thread: then it would have been answered first.
+    ASSERT_TRUE(eventually([&] { return other.answered() || picture.answered(); }));
+    EXPECT_TRUE(other.answered());
+    EXPECT_FALSE(picture.answered()) << "the picture was made on the server's thread";
+    auto panel = other.answer();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->result_int(), 200u);
+    go.now();
+    auto png = picture.answer();
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->result_int(), 200u) << png->body();
+    EXPECT_EQ((*png)[http::field::content_type], "image/png");
+    EXPECT_TRUE(png->body().starts_with("\x89PNG")) << png->body().substr(0, 40);
+    fs::remove_all(dir);
+}
+
 TEST_F(ServedPreview, PastItsCapANewConnectionIsRefusedAtOnce) {
     bench::web::server_limits limits = patient_limits();
     limits.connections = 4;

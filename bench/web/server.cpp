@@ -210,9 +210,6 @@ void preview_server::routes() {
     r.add("GET", "/api/gauges/{}/picture.png", [this](const request_context& c) {
         return reply::bytes(*protocol_.gauge_png(c.param_number(0)), "image/png");
     });
-    r.add("GET", "/api/windows/{}/background.png", [this](const request_context& c) {
-        return reply::bytes(*protocol_.background_png(c.param_number(0)), "image/png");
-    });
     // Another configuration's gauge lines: one the bench offers, or one the page read and
     // sends; no request names a file here.
     r.add("GET", "/api/palettes/{}", [this](const request_context& c) {
@@ -238,6 +235,19 @@ void preview_server::routes() {
             });
         });
     }
+    // A background's PNG is made the first time it is asked for (a large one takes a while):
+    // there, not here, so that no other request waits for it.
+    r.add("GET", "/api/windows/{}/background.png", [this, on_panel](const request_context& c) {
+        int window = c.param_number(0);
+        return on_panel([this, window] {
+            try {
+                return reply::bytes(*protocol_.background_png(window), "image/png");
+            } catch (...) {
+                refusal refused = refusal_of(std::current_exception());
+                return reply::error(refused.status, refused.message);
+            }
+        });
+    });
     r.add("GET", "/api/modules/{}/picture.png", [this, on_panel](const request_context& c) {
         const std::string& module = c.params[0];
         if (auto kept = protocol_.kept_module_png(module)) return reply::bytes(*kept, "image/png");

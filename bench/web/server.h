@@ -9,6 +9,7 @@
 //   GET  /api/panel                    the layout, gauges, areas, variables, event names, identity
 //   GET  /api/state?after=V&events=N   the state once newer than version V (waits up to 1 s)
 //   GET  /api/gauges/ID/picture.png    a gauge's latest picture, painted by the painter given (else 501)
+//   GET  /api/windows/N/background.png a window's background (made on the panel's thread the first time)
 //   POST /api/mouse                    {"gauge", "action": down|repeat|move|up, "x", "y" | "area" | "points"}
 //   POST /api/variable                 {"token", "value" | "word"} or {"name", "value"}
 //   POST /api/control                  {"action": pause|run|step|night|day|reset|approach}
