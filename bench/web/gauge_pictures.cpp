@@ -205,12 +205,14 @@ look_sender::update look_sender::next(std::span<const std::shared_ptr<const publ
     return out;
 }
 
+std::shared_ptr<const std::vector<uint8_t>> editor_pictures::made_background(const background_bitmap& bitmap) const {
+    std::lock_guard lock(mutex_);
+    auto kept = backgrounds_.find(bitmap.file);
+    return kept != backgrounds_.end() && kept->second.image == bitmap.image ? kept->second.png : nullptr;
+}
+
 std::shared_ptr<const std::vector<uint8_t>> editor_pictures::background(const background_bitmap& bitmap) {
-    {
-        std::lock_guard lock(mutex_);
-        auto kept = backgrounds_.find(bitmap.file);
-        if (kept != backgrounds_.end() && kept->second.image == bitmap.image) return kept->second.png;
-    }
+    if (auto kept = made_background(bitmap)) return kept;
     // Made outside the lock: two asking at once make it twice, and nobody waits for it.
     auto png = std::make_shared<const std::vector<uint8_t>>(png_of(*bitmap.image, true, png_level::fast));
     std::lock_guard lock(mutex_);

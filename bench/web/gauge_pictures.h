@@ -117,6 +117,8 @@ public:
     // A window's background bitmap at its own pixels, pure black see-through; made again
     // when the file was read again.
     std::shared_ptr<const std::vector<uint8_t>> background(const background_bitmap& bitmap);
+    // The same once made; null until then.
+    std::shared_ptr<const std::vector<uint8_t>> made_background(const background_bitmap& bitmap) const;
     // A module kept by its file name: null until at_rest() has made it.
     std::shared_ptr<const std::vector<uint8_t>> module(const std::string& file) const;
     // A module at rest, as declared: no callback runs, so no gauge on the panel is

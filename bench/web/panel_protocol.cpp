@@ -663,6 +663,14 @@ std::shared_ptr<const std::vector<uint8_t>> panel_protocol::background_png(int w
     throw request_error(404, "window " + std::to_string(window) + " has no background bitmap on this panel");
 }
 
+std::shared_ptr<const std::vector<uint8_t>> panel_protocol::kept_background_png(int window) const {
+    std::shared_ptr<const panel_view> now = latest();
+    for (const described_window& w : now->snapshot().description->windows) {
+        if (w.place.number == window && w.background) return pictures_.made_background(*w.background);
+    }
+    return nullptr;
+}
+
 std::shared_ptr<const std::vector<uint8_t>> panel_protocol::module_png(const std::string& module) {
     std::shared_ptr<const std::vector<uint8_t>> png = pictures_.module(module);
     if (!png) panel_.with_module(module, [&](const gauge_module& m) { png = pictures_.at_rest(m); });

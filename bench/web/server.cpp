@@ -236,9 +236,10 @@ void preview_server::routes() {
         });
     }
     // A background's PNG is made the first time it is asked for (a large one takes a while):
-    // there, not here, so that no other request waits for it.
+    // there, not here, so that no other request waits for it; once made, it is answered here.
     r.add("GET", "/api/windows/{}/background.png", [this, on_panel](const request_context& c) {
         int window = c.param_number(0);
+        if (auto kept = protocol_.kept_background_png(window)) return reply::bytes(*kept, "image/png");
         return on_panel([this, window] {
             try {
                 return reply::bytes(*protocol_.background_png(window), "image/png");
