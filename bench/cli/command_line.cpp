@@ -273,6 +273,8 @@ const option_entry OPTIONS[] = {
      [](options& o, const std::string& f, const std::string& v) {
 #if BENCH_DRAWS_PICTURES
          if (auto problem = web::host_name_problem(v)) fail(f + " " + v + ": " + *problem);
+#else
+         (void)f;  // this bench does not serve
 #endif
          o.server.allowed_hosts.push_back(v);
      }},
