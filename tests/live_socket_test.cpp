@@ -491,18 +491,32 @@ public:
         ws_.handshake("127.0.0.1:" + std::to_string(port), "/api/live");
     }
     void send(const json& request) { ws_.write(asio::buffer(request.dump())); }
-    // Reads at last, to the end: the reason the server closed the socket with.
-    websocket::close_reason read_to_the_end() {
+    // Reads at last, to the end: the reason the server closed the socket with; none when a
+    // text message `last` takes came first (the server sent everything and closed nothing).
+    template <typename Predicate>
+    std::optional<websocket::close_reason> read_to_the_end(Predicate last) {
         beast::flat_buffer b;
         boost::system::error_code ec;
-        while (!ec) {
+        for (;;) {
             ws_.read(b, ec);
+            if (ec) break;
+            if (!ws_.got_binary() && last(json::parse(beast::buffers_to_string(b.data())))) return std::nullopt;
             b.clear();
         }
         EXPECT_EQ(ec, websocket::error::closed) << ec.message();
         return ws_.reason();
     }
     void drop() { ws_.next_layer().close(); }
+    // Reads the hello and every bitmap it lists, then reads no more.
+    void take_hello() {
+        json hello = texts_until([](const json& m) { return m["type"] == "hello"; }).back();
+        std::size_t bitmaps = 0;
+        for (const json& module : hello["modules"]) bitmaps += module["bitmaps"].size();
+        for (beast::flat_buffer b; bitmaps > 0; b.clear()) {
+            ws_.read(b);
+            if (ws_.got_binary()) --bitmaps;
+        }
+    }
     // Reads at last: the text messages up to the one `wanted` takes.
     template <typename Predicate>
     std::vector<json> texts_until(Predicate wanted) {
@@ -520,6 +534,39 @@ private:
     asio::io_context io_;
     websocket::stream<tcp::socket> ws_;
 };
+
+// The panel's thread held by a job until let go (or the holder goes), as a long reset would.
+class held_panel {
+public:
+    explicit held_panel(bench::web::live_panel& runtime) {
+        std::shared_future<void> released = release_.get_future().share();
+        runtime.post([this, released] {
+            busy_ = true;
+            released.wait();
+        });
+        EXPECT_TRUE(eventually([&] { return busy_.load(); }));
+    }
+    ~held_panel() { let_go(); }
+    void let_go() {
+        if (!std::exchange(done_, true)) release_.set_value();
+    }
+
+private:
+    std::promise<void> release_;
+    std::atomic<bool> busy_ = false;
+    bool done_ = false;
+};
+
+// `asked` requests sent while the panel was held are all with it, then it goes on: each
+// is answered in one burst, none read later.
+template <typename Send>
+void asked_while_held(served_panel& served, std::size_t asked, Send send) {
+    bench::web::live_panel& runtime = served.panel->runtime();
+    held_panel held(runtime);
+    send();
+    ASSERT_TRUE(eventually([&] { return runtime.queued() >= asked; }));
+    held.let_go();
+}
 
 // Every job handed to the panel before now has run and its answer has been handed back to
 // the server's thread, which has taken it by the time a request sent after it is answered.
@@ -548,13 +595,17 @@ TEST_F(LiveSocket, APageFallenBehindPastItsQueuesLimitIsClosedWithTheLimitAsReas
     live_client reader(served.port());
     reader.next();
     deaf_page deaf(served.port());
-    constexpr int ASKED = 60;  // each answer holds the whole description: far past what the buffers take
-    for (int id = 1; id <= ASKED; ++id) deaf.send({{"type", "layout"}, {"id", id}, {"action", "screen"}, {"width", 1024}, {"height", 768}});
+    constexpr int ASKED = 40;  // each answer holds the whole description: far past the limit and what the buffers take
+    asked_while_held(served, ASKED, [&] {
+        for (int id = 1; id <= ASKED; ++id) deaf.send({{"type", "layout"}, {"id", id}, {"action", "screen"}, {"width", 1024}, {"height", 768}});
+    });
     all_answered(served);
-    websocket::close_reason reason = deaf.read_to_the_end();
-    EXPECT_EQ(reason.code, websocket::close_code::policy_error);
-    EXPECT_NE(std::string(reason.reason.data(), reason.reason.size()).find(std::to_string(limits.socket_queue_bytes / 1024) + " KiB"), std::string::npos)
-        << reason.reason;
+    std::optional<websocket::close_reason> reason =
+        deaf.read_to_the_end([](const json& m) { return m.contains("answer") && m["answer"]["id"] == ASKED; });
+    ASSERT_TRUE(reason) << "every answer sent: not closed";
+    EXPECT_EQ(reason->code, websocket::close_code::policy_error);
+    std::string said(reason->reason.data(), reason->reason.size());
+    EXPECT_NE(said.find(std::to_string(limits.socket_queue_bytes / 1024) + " KiB"), std::string::npos) << said;
     reader.send({{"type", "control"}, {"id", 1}, {"action", "night"}});
     EXPECT_EQ(reader.until([](const json& m) { return m.contains("answer"); }).back().text["night"], true);
 }
@@ -564,14 +615,29 @@ TEST_F(LiveSocket, APageFallenBehindPastItsQueuesLimitIsClosedWithTheLimitAsReas
 // asked for.
 TEST_F(LiveSocket, APageBehindGetsTheNewestStateAndEveryAnswerOwed) {
     bench::web::server_limits limits = patient_limits();
-    limits.socket_queue_bytes = 32 * 1024;  // the default panel's hello is about half of it
+    limits.socket_queue_bytes = 512 * 1024;
     limits.socket_send_buffer = 4096;
+    // The default panel's twenty gauges ten times over: each answer's state far larger than
+    // what the system's buffers take, the hello well within the limit.
     std::ifstream in(SOURCE_DIR "/resources/panel/default.cfg");
-    std::string config((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string config, line, copies;
+    std::vector<std::string> placed;
+    while (std::getline(in, line)) {
+        config += line + "\n";
+        if (line.starts_with("gauge") && line.find('=') == 7) placed.push_back(line.substr(7));
+        if (line.starts_with("ident=")) config += "@copies@\n";
+    }
+    for (std::size_t n = placed.size(); n < 10 * placed.size(); ++n) {
+        copies += "gauge" + std::to_string(n) + placed[n % placed.size()] + "\n";
+    }
+    config.replace(config.find("@copies@"), 8, copies);
     served_panel served(config, limits);
     deaf_page page(served.port());
+    page.take_hello();  // then it reads nothing while its requests are all read and answered
     constexpr int ASKED = 60;  // under the 64 after which a page's requests are not read; their states far past the limit
-    for (int id = 1; id <= ASKED; ++id) page.send({{"type", "control"}, {"id", id}, {"action", id % 2 ? "night" : "day"}});
+    asked_while_held(served, ASKED, [&] {
+        for (int id = 1; id <= ASKED; ++id) page.send({{"type", "control"}, {"id", id}, {"action", id % 2 ? "night" : "day"}});
+    });
     all_answered(served);
     std::vector<int> answered;
     int hellos = 0;
@@ -584,7 +650,7 @@ TEST_F(LiveSocket, APageBehindGetsTheNewestStateAndEveryAnswerOwed) {
     std::vector<int> every(ASKED);
     std::iota(every.begin(), every.end(), 1);
     EXPECT_EQ(answered, every) << "each answer once, in order";
-    EXPECT_GE(hellos, 2) << "the first, and the newest state afresh in place of what waited";
+    EXPECT_GE(hellos, 1) << "the newest state afresh in place of what waited";
     EXPECT_EQ(night, ASKED % 2 == 1);
 }
 
