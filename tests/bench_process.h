@@ -29,9 +29,10 @@ namespace bench_process {
 
 class serving_bench {
 public:
-    // Starts BENCH_PROGRAM serving the default panel and waits, at most `within`, for the
-    // line that says where it listens. started() tells whether it came; why_not() why not.
-    explicit serving_bench(std::chrono::milliseconds within = std::chrono::seconds(30)) {
+    // Starts BENCH_PROGRAM serving the default panel (or what the `more` arguments name) and
+    // waits, at most `within`, for the line that says where it listens. started() tells
+    // whether it came; why_not() why not.
+    explicit serving_bench(const std::vector<std::string>& more = {}, std::chrono::milliseconds within = std::chrono::seconds(30)) {
         int pipe_ends[2];
         if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
             why_not_ = "no pipe for the bench's output";
@@ -40,6 +41,7 @@ public:
         output_ = pipe_ends[0];
         std::string program = BENCH_PROGRAM, dir = test_env::gauge_dir().string(), gau = resource_files::shipped_dir().string();
         std::vector<std::string> args = {program, "serve", "--port", "0", "--dir", dir, "--gau", gau};
+        args.insert(args.end(), more.begin(), more.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

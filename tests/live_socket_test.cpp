@@ -10,6 +10,10 @@
 #include "png_decoding.h"
 #include "preview_fixture.h"
 
+#include <fstream>
+#include <numeric>
+#include <iostream>
+#include <unistd.h>
 #include <atomic>
 #include <future>
 #include <map>
@@ -308,6 +312,60 @@ TEST_F(LiveSocket, RefusedRequestsAreAnsweredAndTheSocketStaysOpen) {
     EXPECT_EQ(page.until([](const json& m) { return m.contains("answer"); }).back().text["night"], false);
 }
 
+// Nesting past MAX_JSON_DEPTH is refused before the parser sees it, in a socket message and
+// in a POST's body alike, with one line naming the limit; brackets in a string are text.
+// 20 000 levels (40 KB) overflowed the stack of the sanitizer build before.
+TEST_F(LiveSocket, JsonNestedPastItsDepthIsRefusedBeforeItIsParsed) {
+    served_panel served;
+    live_client page(served.port());
+    page.next();
+    constexpr std::size_t MOST = bench::web::MAX_JSON_DEPTH;
+    auto arrays = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    auto objects = [](std::size_t levels) {
+        std::string out;
+        for (std::size_t i = 0; i < levels; ++i) out += "{\"a\":";
+        return out + "1" + std::string(levels, '}');
+    };
+    // The request's own object is the first level.
+    auto night_with = [](const std::string& extra) { return R"({"type": "control", "action": "night", "x": )" + extra + "}"; };
+    struct row {
+        const char* what;
+        std::string text;
+        bool refused_for_depth;
+    };
+    const row rows[] = {
+        {"at the limit, arrays", night_with(arrays(MOST - 1)), false},
+        {"at the limit, objects", night_with(objects(MOST - 1)), false},
+        {"one past it, arrays", night_with(arrays(MOST)), true},
+        {"one past it, objects", night_with(objects(MOST)), true},
+        {"20 000 deep", std::string(20000, '[') + std::string(20000, ']'), true},
+        {"20 000 deep, never closed", std::string(20000, '{'), true},
+        {"20 000 deep in a string", night_with("\"" + std::string(20000, '[') + "\\\"" + std::string(100, '{') + "\""), false},
+    };
+    int id = 0;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_LT(r.text.size(), bench::web::server_limits{}.body_bytes) << "within the message and body limits";
+        std::string message = r.text;
+        if (message.starts_with("{\"type\"")) message.insert(1, "\"id\": " + std::to_string(++id) + ", ");
+        page.send_text(message);
+        json m = page.until([](const json& m) { return m["type"] == "error" || m.contains("answer"); }).back().text;
+        auto answer = ask(served.port(), request("POST", "/api/control", r.text));
+        ASSERT_TRUE(answer);
+        if (r.refused_for_depth) {
+            EXPECT_EQ(m["type"], "error") << m;
+            EXPECT_EQ(m["status"], 400);
+            std::string said = m["error"];
+            EXPECT_NE(said.find("deeper than " + std::to_string(MOST)), std::string::npos) << said;
+            EXPECT_EQ(answer->result_int(), 400u);
+            EXPECT_EQ(json::parse(answer->body())["error"], said) << "the same words over HTTP";
+        } else {
+            EXPECT_TRUE(m.contains("answer")) << m;
+            EXPECT_EQ(answer->result_int(), 200u) << answer->body();
+        }
+    }
+}
+
 // A request is one request however it comes: each refused over the socket as over its
 // POST, with the same status and the same words.
 TEST_F(LiveSocket, EachRequestIsRefusedOverTheSocketAsOverHttp) {
@@ -408,6 +466,219 @@ TEST_F(LiveSocket, APageThatReadsNothingIsClosedAndItsPlaceFreed) {
         auto panel = ask(served.port(), request("GET", "/api/panel"));
         return panel && panel->result_int() == 200;
     }));
+}
+
+// A page that reads nothing: its socket opened over a connection whose receive buffer is
+// small, so that what the server sends stays with the server.
+class deaf_page {
+public:
+    explicit deaf_page(int port) : ws_(io_) {
+        tcp::socket& s = ws_.next_layer();
+        s.open(tcp::v4());
+        s.set_option(asio::socket_base::receive_buffer_size(4096));
+        s.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+        timeval guard{.tv_sec = std::chrono::duration_cast<std::chrono::seconds>(GUARD).count(), .tv_usec = 0};
+        setsockopt(s.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        ws_.handshake("127.0.0.1:" + std::to_string(port), "/api/live");
+    }
+    void send(const json& request) { ws_.write(asio::buffer(request.dump())); }
+    // Reads at last, to the end: the reason the server closed the socket with; none when a
+    // text message `last` takes came first (the server sent everything and closed nothing).
+    template <typename Predicate>
+    std::optional<websocket::close_reason> read_to_the_end(Predicate last) {
+        beast::flat_buffer b;
+        boost::system::error_code ec;
+        for (;;) {
+            ws_.read(b, ec);
+            if (ec) break;
+            if (!ws_.got_binary() && last(json::parse(beast::buffers_to_string(b.data())))) return std::nullopt;
+            b.clear();
+        }
+        EXPECT_EQ(ec, websocket::error::closed) << ec.message();
+        return ws_.reason();
+    }
+    void drop() { ws_.next_layer().close(); }
+    // Reads the hello and every bitmap it lists, then reads no more.
+    void take_hello() {
+        json hello = texts_until([](const json& m) { return m["type"] == "hello"; }).back();
+        std::size_t bitmaps = 0;
+        for (const json& module : hello["modules"]) bitmaps += module["bitmaps"].size();
+        for (beast::flat_buffer b; bitmaps > 0; b.clear()) {
+            ws_.read(b);
+            if (ws_.got_binary()) --bitmaps;
+        }
+    }
+    // Reads at last: the text messages up to the one `wanted` takes.
+    template <typename Predicate>
+    std::vector<json> texts_until(Predicate wanted) {
+        std::vector<json> seen;
+        for (;;) {
+            beast::flat_buffer b;
+            ws_.read(b);
+            if (ws_.got_binary()) continue;
+            seen.push_back(json::parse(beast::buffers_to_string(b.data())));
+            if (wanted(seen.back())) return seen;
+        }
+    }
+
+private:
+    asio::io_context io_;
+    websocket::stream<tcp::socket> ws_;
+};
+
+// The panel's thread held by a job until let go (or the holder goes), as a long reset would.
+class held_panel {
+public:
+    explicit held_panel(bench::web::live_panel& runtime) {
+        std::shared_future<void> released = release_.get_future().share();
+        runtime.post([this, released] {
+            busy_ = true;
+            released.wait();
+        });
+        EXPECT_TRUE(eventually([&] { return busy_.load(); }));
+    }
+    ~held_panel() { let_go(); }
+    void let_go() {
+        if (!std::exchange(done_, true)) release_.set_value();
+    }
+
+private:
+    std::promise<void> release_;
+    std::atomic<bool> busy_ = false;
+    bool done_ = false;
+};
+
+// `asked` requests sent while the panel was held are all with it, then it goes on: each
+// is answered in one burst, none read later.
+template <typename Send>
+void asked_while_held(served_panel& served, std::size_t asked, Send send) {
+    bench::web::live_panel& runtime = served.panel->runtime();
+    held_panel held(runtime);
+    send();
+    ASSERT_TRUE(eventually([&] { return runtime.queued() >= asked; }));
+    held.let_go();
+}
+
+// Every job handed to the panel before now has run and its answer has been handed back to
+// the server's thread, which has taken it by the time a request sent after it is answered.
+void all_answered(served_panel& served) {
+    std::promise<void> ran;
+    served.panel->runtime().post([&ran] { ran.set_value(); });
+    ran.get_future().wait();
+    ASSERT_TRUE(ask(served.port(), request("GET", "/api/panel")));
+}
+
+std::size_t resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A page that asks and never reads falls behind: what waits for it is replaced once by the
+// newest, and when it is still behind past the limit the socket is closed with a reason
+// naming it; a page that reads is served on meanwhile.
+TEST_F(LiveSocket, APageFallenBehindPastItsQueuesLimitIsClosedWithTheLimitAsReason) {
+    bench::web::server_limits limits = patient_limits();
+    limits.socket_queue_bytes = 16 * 1024;
+    limits.socket_send_buffer = 4096;
+    served_panel served(TWO_GAUGES, limits);
+    live_client reader(served.port());
+    reader.next();
+    deaf_page deaf(served.port());
+    constexpr int ASKED = 40;  // each answer holds the whole description: far past the limit and what the buffers take
+    asked_while_held(served, ASKED, [&] {
+        for (int id = 1; id <= ASKED; ++id) deaf.send({{"type", "layout"}, {"id", id}, {"action", "screen"}, {"width", 1024}, {"height", 768}});
+    });
+    all_answered(served);
+    std::optional<websocket::close_reason> reason =
+        deaf.read_to_the_end([](const json& m) { return m.contains("answer") && m["answer"]["id"] == ASKED; });
+    ASSERT_TRUE(reason) << "every answer sent: not closed";
+    EXPECT_EQ(reason->code, websocket::close_code::policy_error);
+    std::string said(reason->reason.data(), reason->reason.size());
+    EXPECT_NE(said.find(std::to_string(limits.socket_queue_bytes / 1024) + " KiB"), std::string::npos) << said;
+    reader.send({{"type", "control"}, {"id", 1}, {"action", "night"}});
+    EXPECT_EQ(reader.until([](const json& m) { return m.contains("answer"); }).back().text["night"], true);
+}
+
+// A page behind gets the newest state afresh and every answer it waits for, in order: the
+// answers' states are replaced, not their ids, and the night it ends in is the one last
+// asked for.
+TEST_F(LiveSocket, APageBehindGetsTheNewestStateAndEveryAnswerOwed) {
+    bench::web::server_limits limits = patient_limits();
+    limits.socket_queue_bytes = 512 * 1024;
+    limits.socket_send_buffer = 4096;
+    // The default panel's twenty gauges ten times over: each answer's state far larger than
+    // what the system's buffers take, the hello well within the limit.
+    std::ifstream in(SOURCE_DIR "/resources/panel/default.cfg");
+    std::string config, line, copies;
+    std::vector<std::string> placed;
+    while (std::getline(in, line)) {
+        config += line + "\n";
+        if (line.starts_with("gauge") && line.find('=') == 7) placed.push_back(line.substr(7));
+        if (line.starts_with("ident=")) config += "@copies@\n";
+    }
+    for (std::size_t n = placed.size(); n < 10 * placed.size(); ++n) {
+        copies += "gauge" + std::to_string(n) + placed[n % placed.size()] + "\n";
+    }
+    config.replace(config.find("@copies@"), 8, copies);
+    served_panel served(config, limits);
+    deaf_page page(served.port());
+    page.take_hello();  // then it reads nothing while its requests are all read and answered
+    constexpr int ASKED = 60;  // under the 64 after which a page's requests are not read; their states far past the limit
+    asked_while_held(served, ASKED, [&] {
+        for (int id = 1; id <= ASKED; ++id) page.send({{"type", "control"}, {"id", id}, {"action", id % 2 ? "night" : "day"}});
+    });
+    all_answered(served);
+    std::vector<int> answered;
+    int hellos = 0;
+    bool night = false;
+    for (const json& m : page.texts_until([](const json& m) { return m.contains("answer") && m["answer"]["id"] == ASKED; })) {
+        if (m["type"] == "hello") ++hellos;
+        night = m.value("night", night);
+        if (m.contains("answer")) answered.push_back(m["answer"]["id"]);
+    }
+    std::vector<int> every(ASKED);
+    std::iota(every.begin(), every.end(), 1);
+    EXPECT_EQ(answered, every) << "each answer once, in order";
+    EXPECT_GE(hellos, 1) << "the newest state afresh in place of what waited";
+    EXPECT_EQ(night, ASKED % 2 == 1);
+}
+
+// 500 pages that read nothing, switching night: each holds little (the bitmaps they are
+// sent are the modules' own), and once they are gone the memory is given back.
+TEST_F(LiveSocket, FiveHundredPagesThatReadNothingGiveTheirMemoryBackOnceClosed) {
+    std::ifstream in(SOURCE_DIR "/resources/panel/default.cfg");
+    std::string config((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    served_panel served(config);
+    {
+        live_client warm(served.port());  // every module's look and bitmaps made once
+        warm.until([](const json& m) { return m["type"] == "hello"; });
+        warm.send({{"type", "control"}, {"id", 1}, {"action", "night"}});
+        warm.until([](const json& m) { return m.contains("answer"); });
+        warm.send({{"type", "control"}, {"id", 2}, {"action", "day"}});
+        warm.until([](const json& m) { return m.contains("answer"); });
+    }
+    ASSERT_TRUE(eventually([&] { return served.server->open_connections() == 0; }));
+    std::size_t start = resident_bytes();
+    std::vector<std::unique_ptr<deaf_page>> pages;
+    constexpr int PAGES = 500;
+    for (int i = 0; i < PAGES; ++i) pages.push_back(std::make_unique<deaf_page>(served.port()));
+    for (int round = 0; round < 6; ++round) {
+        for (auto& p : pages) p->send({{"type", "control"}, {"id", round}, {"action", round % 2 ? "day" : "night"}});
+    }
+    all_answered(served);
+    std::size_t busy = resident_bytes();
+    for (auto& p : pages) p->drop();
+    ASSERT_TRUE(eventually([&] { return served.server->open_connections() == 0; }));
+    std::size_t after = resident_bytes();
+    RecordProperty("resident_MiB_start", std::to_string(start >> 20));
+    RecordProperty("resident_MiB_with_500_pages", std::to_string(busy >> 20));
+    RecordProperty("resident_MiB_after", std::to_string(after >> 20));
+    EXPECT_LE(after, 2 * start) << "from " << (start >> 20) << " MiB to " << (busy >> 20) << " MiB with the pages, "
+                                << (after >> 20) << " MiB after";
+    std::cout << "resident: " << (start >> 20) << " MiB, " << (busy >> 20) << " MiB with " << PAGES << " pages, "
+              << (after >> 20) << " MiB after they closed\n";
 }
 
 TEST_F(LiveSocket, TheIdentityFollowsThePanelLoaded) {

@@ -295,6 +295,55 @@ TEST_F(PanelApi, SavesOnlyItsOwnFileAndOnlyTheLinesChanged) {
     EXPECT_EQ(read(file), theirs);
 }
 
+// Two pages edit one panel: an edit or an undo made from a layout version that is no
+// longer the panel's is refused, changing nothing, so page A's undo cannot throw page B's
+// move away; made from the version it has now, it is taken.
+TEST_F(PanelApi, AnEditMadeFromAnOlderLayoutVersionIsRefusedChangingNothing) {
+    auto panel = open();
+    uint64_t start = panel->describe()["layout_version"];
+    auto line_of = [](const json& d, const char* key) { return (*find_by(d["gauges"], "key", key))["line_text"]; };
+    json a_moved = panel->edit_layout({{"action", "move"}, {"window", 0}, {"key", "gauge12"}, {"x", 730}, {"y", 205},
+                                       {"from_layout_version", start}});
+    uint64_t a_version = a_moved["layout_version"];
+    ASSERT_EQ(a_version, start + 1);
+    json b_moved = panel->edit_layout({{"action", "move"}, {"window", 0}, {"key", "gauge00"}, {"x", 30}, {"y", 66},
+                                       {"from_layout_version", a_version}});
+    uint64_t now = b_moved["layout_version"];
+    const json stale[] = {
+        {{"action", "restore"}, {"layout_version", start}},  // A's undo
+        {{"action", "move"}, {"window", 0}, {"key", "gauge12"}, {"x", 740}, {"y", 205}},
+        {{"action", "remove"}, {"window", 0}, {"key", "gauge00"}},
+        {{"action", "add"}, {"window", 2}, {"name", "QK_VardoPrk!QK_VardoPrk"}, {"x", 150}, {"y", 20}},
+        {{"action", "set_window"}, {"window", 0}, {"key", "visible"}, {"value", "0"}},
+        {{"action", "reload"}},
+    };
+    for (json edit : stale) {
+        SCOPED_TRACE(edit.dump());
+        edit["from_layout_version"] = a_version;
+        try {
+            panel->edit_layout(edit);
+            ADD_FAILURE() << "taken";
+        } catch (const request_error& e) {
+            EXPECT_EQ(e.status, 409);
+            EXPECT_TRUE(std::string(e.what()).starts_with(bench::web::LAYOUT_CHANGED_ELSEWHERE)) << e.what();
+        }
+        json d = panel->describe();
+        EXPECT_EQ(d["layout_version"], now) << "nothing changed";
+        EXPECT_EQ(line_of(d, "gauge00"), line_of(b_moved, "gauge00")) << "B's move kept";
+    }
+    // Made from the version the panel has now, an edit is taken.
+    json again = panel->edit_layout({{"action", "move"}, {"window", 0}, {"key", "gauge12"}, {"x", 740}, {"y", 205},
+                                     {"from_layout_version", now}});
+    EXPECT_EQ(again["layout_version"], now + 1);
+    EXPECT_EQ(line_of(again, "gauge00"), line_of(b_moved, "gauge00"));
+    now = again["layout_version"];
+    // Without the version an edit is taken as before (a script that does not track it).
+    EXPECT_NO_THROW(panel->edit_layout({{"action", "restore"}, {"layout_version", now}}));
+    for (const json& bad : {json(0), json("3"), json(-1)}) {
+        EXPECT_THROW(panel->edit_layout({{"action", "reload"}, {"from_layout_version", bad}}), request_error) << bad;
+    }
+}
+
 // Undo and redo: a restore sets the text back to an earlier layout version's, byte for
 // byte, so a line resized and restored is no change (moving it back would leave its new
 // width and height written); the base stays the file as last saved.

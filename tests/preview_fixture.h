@@ -13,6 +13,7 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -23,6 +24,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <concepts>
 #include <future>
 #include <memory>
 #include <sstream>
@@ -94,11 +96,20 @@ inline bench::web::server_limits patient_limits() {
 struct served_panel {
     explicit served_panel(const std::string& config = TWO_GAUGES, bench::web::server_limits limits = patient_limits(),
                           bool cycling = false)
-        : panel(open_panel(config, warnings)),
-          server(std::make_unique<bench::web::preview_server>(panel->protocol(), bench::web::server_options{
-                                                                  .listen = "127.0.0.1", .port = 0, .limits = limits})) {
+        : served_panel(bench::web::server_options{.listen = "127.0.0.1", .port = 0, .limits = limits}, config, cycling) {}
+    // Served with these options (the port 0 they give: any free one).
+    explicit served_panel(bench::web::server_options options, const std::string& config = TWO_GAUGES, bool cycling = false)
+        : panel(open_panel(config, warnings)), server(std::make_unique<bench::web::preview_server>(panel->protocol(), options)) {
         server->bind();
         if (cycling) panel->start();
+        serving = std::jthread([this] { server->run(); });
+    }
+    // A panel of the test's own making (`make` is given the stream for its warnings).
+    template <typename Make>
+        requires std::invocable<Make, std::ostream&>
+    served_panel(bench::web::server_options options, Make make)
+        : panel(make(warnings)), server(std::make_unique<bench::web::preview_server>(panel->protocol(), options)) {
+        server->bind();
         serving = std::jthread([this] { server->run(); });
     }
     ~served_panel() {
@@ -190,7 +201,8 @@ inline std::optional<http::response<http::string_body>> ask(int port, const std:
 // The live socket, as a page opens it.
 class live_client {
 public:
-    explicit live_client(int port, std::string origin = {}) : ws_(io_) {
+    // `host`: the Host field sent (the address and port connected to when empty).
+    explicit live_client(int port, std::string origin = {}, std::string host = {}) : ws_(io_) {
         tcp::socket& s = ws_.next_layer();
         s.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
         timeval guard{.tv_sec = std::chrono::duration_cast<std::chrono::seconds>(GUARD).count(), .tv_usec = 0};
@@ -198,7 +210,7 @@ public:
         ws_.set_option(websocket::stream_base::decorator([origin](websocket::request_type& r) {
             if (!origin.empty()) r.set(http::field::origin, origin);
         }));
-        ws_.handshake("127.0.0.1:" + std::to_string(port), "/api/live");
+        ws_.handshake(host.empty() ? "127.0.0.1:" + std::to_string(port) : host, "/api/live");
     }
     struct message {
         bool binary = false;

@@ -6,8 +6,10 @@
 
 #include "bench_process.h"
 #include "preview_fixture.h"
+#include "scratch_files.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -98,6 +100,87 @@ TEST_F(ServedPreview, EachMalformedOrOversizedFramingGetsItsStatusAndTheServerSe
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->result_int(), 200u);
     EXPECT_EQ(json::parse(panel->body())["gauges"].size(), 2u);
+}
+
+// Whatever address it listens on, the server answers only the names of this machine and
+// those it was told: a page whose name was rebound to this machine's address reaches it
+// under its own name, which is refused, and cannot open the live socket either.
+TEST_F(ServedPreview, OnEveryAddressOnlyItsOwnNamesAndThoseGivenAreAnswered) {
+    auto post_to = [](const std::string& host, const std::string& body) {
+        return "POST /api/control HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: application/json\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    const std::string NIGHT = R"({"action": "night"})";
+    struct served_as {
+        const char* listen;
+        std::vector<std::string> allowed;
+    };
+    struct host_case {
+        const char* host;
+        bool answered;
+    };
+    struct table {
+        served_as server;
+        std::vector<host_case> hosts;
+    };
+    const table TABLES[] = {
+        {{"0.0.0.0", {}},
+         {{"rebound.evil.example", false}, {"rebound.evil.example:8018", false}, {"REBOUND.evil.example.", false}, {"", false},
+          {"127.0.0.1", true}, {"localhost", true}, {"LocalHost:1", true}, {"127.0.0.1:9", true}, {"10.1.2.3", false}}},
+        {{"0.0.0.0", {"rebound.evil.example", "Panel.Local"}},
+         {{"rebound.evil.example", true}, {"Rebound.Evil.Example.:80", true}, {"panel.local", true}, {"other.evil.example", false},
+          {"evil.example", false}, {"localhost", true}}},
+        {{"127.0.0.1", {}}, {{"rebound.evil.example", false}, {"127.0.0.1", true}, {"localhost", true}}},
+    };
+    for (const table& t : TABLES) {
+        bench::web::server_options options{.listen = t.server.listen, .port = 0, .limits = patient_limits(),
+                                           .allowed_hosts = t.server.allowed};
+        served_panel served(options);
+        for (const host_case& c : t.hosts) {
+            SCOPED_TRACE(std::string(t.server.listen) + " with " + std::to_string(t.server.allowed.size()) + " names, Host: " + c.host);
+            auto answer = ask(served.port(), post_to(c.host, NIGHT));
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->result_int(), c.answered ? 200u : 403u) << answer->body();
+            if (!c.answered) {
+                expect_one_line_error(*answer);
+                EXPECT_NE(answer->body().find("--allow-host"), std::string::npos) << answer->body();
+            }
+        }
+    }
+    // The socket: from the page the name was rebound for, refused unless that name was given;
+    // from a page elsewhere, refused whatever the Host.
+    const std::string REBOUND = "rebound.evil.example";
+    {
+        served_panel served(bench::web::server_options{.listen = "0.0.0.0", .port = 0, .limits = patient_limits()});
+        std::string host = REBOUND + ":" + std::to_string(served.port());
+        EXPECT_THROW(live_client(served.port(), "http://" + host, host), boost::system::system_error);
+        EXPECT_THROW(live_client(served.port(), "http://" + host), boost::system::system_error) << "its Origin is not this server";
+        EXPECT_EQ(live_client(served.port(), "http://127.0.0.1:" + std::to_string(served.port())).next().text["type"], "hello");
+    }
+    {
+        served_panel served(
+            bench::web::server_options{.listen = "0.0.0.0", .port = 0, .limits = patient_limits(), .allowed_hosts = {REBOUND}});
+        std::string host = REBOUND + ":" + std::to_string(served.port());
+        EXPECT_EQ(live_client(served.port(), "http://" + host, host).next().text["type"], "hello");
+        EXPECT_THROW(live_client(served.port(), "http://evil.example", host), boost::system::system_error);
+    }
+}
+
+TEST(AllowedHostNames, AreNamesOrAddressesWithoutPortOrPath) {
+    struct name_case {
+        const char* given;
+        bool taken;
+    };
+    const name_case CASES[] = {{"panel.local", true}, {"my-pc", true}, {"192.168.1.5", true}, {"::1", true}, {"[fe80::1]", true},
+                               {"", false}, {"panel.local:8018", false}, {"http://panel.local", false}, {"a/b", false},
+                               {"with space", false}};
+    for (const name_case& c : CASES) {
+        EXPECT_EQ(!bench::web::host_name_problem(c.given), c.taken) << c.given;
+    }
+    bench::web::server_options options{.listen = "0.0.0.0", .allowed_hosts = {"panel.local"}};
+    std::string said = bench::web::allowed_hosts_text(options);
+    EXPECT_NE(said.find("localhost"), std::string::npos) << said;
+    EXPECT_NE(said.find("panel.local"), std::string::npos) << said;
 }
 
 TEST_F(ServedPreview, ABodyIsCountedAsItArrivesNotByWhatItsHeaderSays) {
@@ -273,6 +356,62 @@ TEST_F(ServedPreview, ReadingRequestsAreAnsweredBeforeAResetThatWaitsForThePanel
     EXPECT_EQ(json::parse(reset->body())["resets"], 1);
 }
 
+// A window's background is made into its PNG the first time it is asked for, which for a
+// large one takes a while: not on the server's thread. While that work waits (here behind
+// a job that holds the panel), what another client asks is answered; then the picture.
+TEST_F(ServedPreview, ABackgroundsFirstPictureKeepsNoOtherRequestWaiting) {
+    namespace fs = std::filesystem;
+    fs::path dir = scratch_files::path("background-order");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(fs::path(SOURCE_DIR) / "resources/panel/twin", dir / "twin", fs::copy_options::recursive);
+    fs::path file = dir / "twin" / "panel.cfg";
+    served_panel served(bench::web::server_options{.listen = "127.0.0.1", .port = 0, .limits = patient_limits()},
+                        [&](std::ostream& warnings) {
+                            return std::make_unique<json_panel>(
+                                bench::web::live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
+                                                         .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
+                                                         .layout = bench::read_panel_config(file), .cycles_per_second = 18,
+                                                         .panel_file = file, .writable = true},
+                                warnings);
+                        });
+    bench::web::live_panel& runtime = served.panel->runtime();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> busy = false;
+    runtime.post([&busy, released] {
+        busy = true;
+        released.wait();
+    });
+    struct let_go {
+        std::promise<void>& release;
+        bool done = false;
+        void now() {
+            if (!std::exchange(done, true)) release.set_value();
+        }
+        ~let_go() { now(); }
+    } go{release};
+    ASSERT_TRUE(eventually([&] { return busy.load(); }));
+    raw_client picture(served.port());
+    ASSERT_TRUE(picture.send(request("GET", "/api/windows/0/background.png")));
+    raw_client other(served.port());
+    ASSERT_TRUE(other.send(request("GET", "/api/panel")));
+    // Answered, or else the picture made on this thread: then it would have been answered first.
+    ASSERT_TRUE(eventually([&] { return other.answered() || picture.answered(); }));
+    EXPECT_TRUE(other.answered());
+    EXPECT_FALSE(picture.answered()) << "the picture was made on the server's thread";
+    auto panel = other.answer();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->result_int(), 200u);
+    go.now();
+    auto png = picture.answer();
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->result_int(), 200u) << png->body();
+    EXPECT_EQ((*png)[http::field::content_type], "image/png");
+    EXPECT_TRUE(png->body().starts_with("\x89PNG")) << png->body().substr(0, 40);
+    fs::remove_all(dir);
+}
+
 TEST_F(ServedPreview, PastItsCapANewConnectionIsRefusedAtOnce) {
     bench::web::server_limits limits = patient_limits();
     limits.connections = 4;
@@ -330,6 +469,52 @@ TEST_F(ServedPreview, CtrlCEndsTheBenchWhateverItsClientsDo) {
     ASSERT_TRUE(status) << "still running " << GUARD.count() << " s after SIGINT";
     EXPECT_TRUE(WIFEXITED(*status)) << *status;
     EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// A panel.cfg replaced by a named pipe while it is served: a save, or a load of it, waits
+// on no one to write the pipe; every request is answered meanwhile, and Ctrl-C ends the
+// bench at once.
+TEST_F(ServedPreview, APanelFileReplacedByAPipeBlocksNeitherTheServerNorCtrlC) {
+    namespace fs = std::filesystem;
+    fs::path dir = scratch_files::path("pipe-panel");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(fs::path(SOURCE_DIR) / "resources/panel/twin", dir / "twin", fs::copy_options::recursive);
+    fs::path file = dir / "twin" / "panel.cfg";
+    bench_process::serving_bench bench({"--panel", file.string()});
+    ASSERT_TRUE(bench.started()) << bench.why_not();
+    int port = bench.port();
+    auto moved = ask(port, request("POST", "/api/layout", R"({"action": "move", "window": 0, "key": "gauge12", "x": 731, "y": 200})"));
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->result_int(), 200u);
+    fs::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+    struct row {
+        const char* what;
+        std::string bytes;
+        unsigned status;
+    };
+    const row rows[] = {
+        {"a save", request("POST", "/api/layout/save", "{}"), 409},
+        {"a save over the file changed", request("POST", "/api/layout/save", R"({"over_changed": true})"), 409},
+        {"a load of the file", request("POST", "/api/layout", R"({"action": "reload"})"), 409},
+        {"the layout", request("GET", "/api/panel"), 200},
+        {"a switch, which the panel's thread answers", request("POST", "/api/control", R"({"action": "night"})"), 200},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto answer = ask(port, r.bytes);
+        ASSERT_TRUE(answer) << "not answered";
+        EXPECT_EQ(answer->result_int(), r.status) << answer->body();
+        if (r.status != 200u) {
+            EXPECT_NE(answer->body().find("regular file"), std::string::npos) << answer->body();
+        }
+    }
+    ASSERT_EQ(kill(bench.pid(), SIGINT), 0);
+    std::optional<int> status = bench.wait_for_exit(GUARD);
+    ASSERT_TRUE(status) << "still running " << GUARD.count() << " s after SIGINT";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -277,6 +277,17 @@ const option_entry OPTIONS[] = {
      }},
     {"--listen", "ADDR", "the address to serve on (default: 127.0.0.1, this machine only)",
      [](options& o, const std::string&, const std::string& v) { o.server.listen = v; }},
+    {"--allow-host", "NAME",
+     "a host name the server answers to besides this machine's own addresses and localhost (a name of this machine "
+     "on the network; repeatable)",
+     [](options& o, const std::string& f, const std::string& v) {
+#if BENCH_DRAWS_PICTURES
+         if (auto problem = web::host_name_problem(v)) fail(f + " " + v + ": " + *problem);
+#else
+         (void)f;  // this bench does not serve
+#endif
+         o.server.allowed_hosts.push_back(v);
+     }},
     {"--palette", "FILE",
      "another panel configuration whose gauges the page's palette offers, read only (up to 16; "
      "../panel.original/panel.cfg beside the panel's folder is offered too)",
@@ -328,7 +339,7 @@ const command_entry COMMANDS[] = {
      "into the new one, and the six flight instruments' holes filled with the original main window's gauges whose names "
      "say what they are. With --undo it puts panel.original back, byte for byte, and refuses while the installed panel "
      "was changed since, unless --force. A failure half-way leaves the aircraft's folder as it was."},
-    {"serve", "", {"--dir", "--gau", "--panel", "--values", "--sound", "--screen", "--window", "--port", "--listen", "--read-only", "--palette", "--open"},
+    {"serve", "", {"--dir", "--gau", "--panel", "--values", "--sound", "--screen", "--window", "--port", "--listen", "--allow-host", "--read-only", "--palette", "--open"},
      false, true, true, serve,
      "shows the panel live in the browser, at http://127.0.0.1:8018/ unless --port N or --listen ADDR say otherwise, over "
      "a systems model of a piston twin, where its layout can be edited and saved (to the --panel file only). Ctrl-C stops it."},

@@ -72,6 +72,10 @@ int serve(serve_settings settings) {
         std::cerr << "bench: warning: listening on " << server.listen
                   << ": anyone who can reach it can drive this panel; there is no login" << std::endl;
     }
+    if (!web::is_loopback(server.listen) || !server.allowed_hosts.empty()) {
+        std::cerr << "bench: answering only requests addressed to " << web::allowed_hosts_text(server)
+                  << "; name others with --allow-host NAME" << std::endl;
+    }
     if (settings.open_browser) {
         // A browser is not the page's only way in: a failure to start one is a warning.
         bool any_address = server.listen == "0.0.0.0" || server.listen == "::";

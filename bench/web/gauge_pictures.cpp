@@ -144,10 +144,9 @@ look_sender::update look_sender::next(std::span<const std::shared_ptr<const publ
             json bitmaps = json::object();
             for (const module_look::bitmap& b : look->used) {
                 bitmaps[std::to_string(b.id)] = {{"index", bitmaps_}, {"width", b.width}, {"height", b.height}};
-                std::vector<uint8_t> message(BITMAP_HEADER_BYTES + b.png->size());
-                little_endian::write<uint32_t>(message.data(), BITMAP_MESSAGE);
-                little_endian::write<uint32_t>(message.data() + 4, static_cast<uint32_t>(bitmaps_));
-                std::memcpy(message.data() + BITMAP_HEADER_BYTES, b.png->data(), b.png->size());
+                update::bitmap message{.png = b.png};
+                little_endian::write<uint32_t>(message.header.data(), BITMAP_MESSAGE);
+                little_endian::write<uint32_t>(message.header.data() + 4, static_cast<uint32_t>(bitmaps_));
                 out.bitmaps.push_back(std::move(message));
                 ++bitmaps_;
             }
@@ -190,12 +189,14 @@ look_sender::update look_sender::next(std::span<const std::shared_ptr<const publ
     return out;
 }
 
+std::shared_ptr<const std::vector<uint8_t>> editor_pictures::made_background(const background_bitmap& bitmap) const {
+    std::lock_guard lock(mutex_);
+    auto kept = backgrounds_.find(bitmap.file);
+    return kept != backgrounds_.end() && kept->second.image == bitmap.image ? kept->second.png : nullptr;
+}
+
 std::shared_ptr<const std::vector<uint8_t>> editor_pictures::background(const background_bitmap& bitmap) {
-    {
-        std::lock_guard lock(mutex_);
-        auto kept = backgrounds_.find(bitmap.file);
-        if (kept != backgrounds_.end() && kept->second.image == bitmap.image) return kept->second.png;
-    }
+    if (auto kept = made_background(bitmap)) return kept;
     // Made outside the lock: two asking at once make it twice, and nobody waits for it.
     auto png = std::make_shared<const std::vector<uint8_t>>(png_of(*bitmap.image, true, png_level::fast));
     std::lock_guard lock(mutex_);

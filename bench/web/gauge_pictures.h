@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <array>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -82,7 +83,14 @@ public:
     struct update {
         std::string modules = {};  // a JSON array, empty when none is new
         std::string gauges = {};   // a JSON object by gauge id, empty when nothing changed
-        std::vector<std::vector<uint8_t>> bitmaps = {};  // binary messages, after the text
+        // Binary messages, after the text: each its header (BITMAP_HEADER_BYTES: the kind and
+        // the index the page knows it by) and the module's PNG, shared by every page sent it.
+        struct bitmap {
+            std::array<uint8_t, BITMAP_HEADER_BYTES> header = {};
+            std::shared_ptr<const std::vector<uint8_t>> png = {};
+            std::size_t size() const { return header.size() + png->size(); }
+        };
+        std::vector<bitmap> bitmaps = {};
     };
     // `fresh`: the page starts afresh (a hello), having nothing.
     update next(std::span<const std::shared_ptr<const published_picture>> now, bool fresh);
@@ -109,6 +117,8 @@ public:
     // A window's background bitmap at its own pixels, pure black see-through; made again
     // when the file was read again.
     std::shared_ptr<const std::vector<uint8_t>> background(const background_bitmap& bitmap);
+    // The same once made; null until then.
+    std::shared_ptr<const std::vector<uint8_t>> made_background(const background_bitmap& bitmap) const;
     // A module kept by its file name: null until at_rest() has made it.
     std::shared_ptr<const std::vector<uint8_t>> module(const std::string& file) const;
     // A module at rest, as declared: no callback runs, so no gauge on the panel is

@@ -1,6 +1,8 @@
 #include "bench/web/http_session.h"
 
+#include "bench/core/text_file.h"
 #include "bench/web/live_socket.h"
+#include "bench/web/server.h"
 
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/read.hpp>
@@ -98,7 +100,12 @@ void http_session::on_header(beast::error_code ec) {
                                std::to_string(limits.header_fields) + " fields");
     }
     std::string_view host = req[http::field::host];
-    if (!core_.host_allowed(host)) return refuse(403, "this server answers only requests addressed to " + core_.listen);
+    beast::error_code no_address;
+    asio::ip::address reached = stream_.socket().local_endpoint(no_address).address();
+    if (!core_.host_allowed(host, reached)) {
+        return refuse(403, "this server answers only requests addressed to its own names: start bench serve with --allow-host " +
+                               excerpt(host_name_of(host), 60) + " to be reached by that name");
+    }
     std::string path;
     std::map<std::string, std::string> query;
     if (!split_target(req.target(), path, query)) return refuse(400, "malformed request target: expected a path");

@@ -9,6 +9,10 @@
 
 namespace bench::web {
 
+// Arrays and objects nested in a request's JSON, in a body or a socket message: deeper is
+// refused before it is parsed (the parser recurses for each level).
+inline constexpr std::size_t MAX_JSON_DEPTH = 64;
+
 struct server_limits {
     std::size_t body_bytes = 64 * 1024;         // 413: counted as it arrives, chunked or not
     std::size_t header_bytes = 16 * 1024;       // 431: request line and fields together
@@ -24,6 +28,13 @@ struct server_limits {
     // among them; one more is answered 503 at once and closed.
     std::size_t connections = 512;
     std::size_t socket_message_bytes = 64 * 1024;  // one message from a page over the live socket
+    // What waits to go out to one page. A page that falls behind past it has the states and
+    // bitmaps not yet sent replaced by the newest (a fresh hello, the answers it waits for
+    // kept); one still behind past it then is closed, with a reason naming this limit.
+    std::size_t socket_queue_bytes = 4 * 1024 * 1024;
+    // The system's buffer for what is sent to a page, fixed so that a page reading nothing
+    // holds little there either.
+    std::size_t socket_send_buffer = 256 * 1024;
     // A live socket from which nothing comes this long, not even the answer to a ping
     // sent halfway through, is closed; so is one whose page reads nothing.
     std::chrono::milliseconds socket_idle{20000};

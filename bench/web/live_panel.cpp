@@ -701,6 +701,11 @@ void live_panel::with_module(const std::string& file, const std::function<void(c
 
 edit_outcome live_panel::edit_layout(const layout_edit& edit) {
     std::lock_guard lock(mutex_);
+    if (edit.from_version && *edit.from_version != layout_version_) {
+        throw panel_refusal(reason::conflict, std::string(LAYOUT_CHANGED_ELSEWHERE) + " (layout version " +
+                                                  std::to_string(layout_version_) + ", this edit was made at " +
+                                                  std::to_string(*edit.from_version) + "): nothing changed; read the layout again");
+    }
     panel_document before = document_;
     extent screen_before = screen_;
     disk_state disk_before{.loaded = file_loads_, .changed = file_changes_, .problem = file_problem_};

@@ -58,6 +58,9 @@ inline constexpr std::chrono::milliseconds WATCH_EVERY{500};
 using client_id = uint64_t;
 inline constexpr client_id LOCAL_CLIENT = 0;  // calls made in this process
 
+// The words of an edit refused because the layout moved on since the page made it.
+inline constexpr const char* LAYOUT_CHANGED_ELSEWHERE = "the layout changed in another page";
+
 // A call the panel does not take, and why; the message is one line that says what to do.
 struct panel_refusal : std::runtime_error {
     enum class reason {
@@ -259,6 +262,9 @@ struct layout_edit {
     gauge_numbers numbers = {};  // move, resize, add: in the window's units
     extent screen = {};          // screen
     uint64_t layout_version = 0;  // restore
+    // The layout version the edit was made from, where the one asking gives it: an edit made
+    // from a version that is no longer the panel's (another page edited since) is refused.
+    std::optional<uint64_t> from_version = {};
     std::optional<std::string> value = {};  // set_window: the key's new value; none: the key cleared
     window_placing place = {};              // place_window
     std::string title = {};                 // add_window
@@ -337,7 +343,8 @@ public:
     // restore sets the configuration's text back to what it was at that layout version,
     // byte for byte (an undo, or a redo), while edit_history keeps it. A reload takes the
     // file as it is on disk now, dropping what is unsaved. An edit made of several changes
-    // (a window added with its settings) is taken whole or not at all.
+    // (a window added with its settings) is taken whole or not at all. An edit whose
+    // from_version is no longer the layout version is refused (conflict), changing nothing.
     edit_outcome edit_layout(const layout_edit& edit);
     // Writes the configuration the panel was read from (never another file): forbidden
     // when read-only, conflict when the file changed on disk since it was read (unless

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <variant>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace bench::web {
 namespace {
 
@@ -65,10 +69,26 @@ json scene_json() {
 
 }  // namespace
 
-live_socket::live_socket(asio::ip::tcp::socket&& socket, connection_slot slot)
-    : ws_(std::move(socket)), slot_(std::move(slot)), core_(slot_.core()) {}
+live_socket::outgoing live_socket::refusal_text(std::string text) {
+    outgoing m;
+    m.text = std::move(text);
+    m.refusal = true;
+    return m;
+}
 
-live_socket::~live_socket() { core_.sockets.erase(slot_.id()); }
+live_socket::live_socket(asio::ip::tcp::socket&& socket, connection_slot slot)
+    : ws_(std::move(socket)), slot_(std::move(slot)), core_(slot_.core()), give_up_(ws_.get_executor()) {}
+
+live_socket::~live_socket() {
+    core_.sockets.erase(slot_.id());
+#if defined(__GLIBC__)
+    // What a burst of pages held goes back to the system, not kept by the allocator.
+    if (++core_.closed_since_trim >= 32 || core_.sockets.empty()) {
+        core_.closed_since_trim = 0;
+        malloc_trim(0);
+    }
+#endif
+}
 
 void live_socket::accept(beast::http::request<beast::http::string_body> request) {
     websocket::stream_base::timeout timeouts{};
@@ -78,6 +98,9 @@ void live_socket::accept(beast::http::request<beast::http::string_body> request)
     ws_.set_option(timeouts);
     ws_.read_message_max(core_.limits.socket_message_bytes);
     ws_.auto_fragment(false);
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().set_option(
+        asio::socket_base::send_buffer_size(static_cast<int>(core_.limits.socket_send_buffer)), ignored);
     auto upgrade = std::make_shared<beast::http::request<beast::http::string_body>>(std::move(request));
     ws_.async_accept(*upgrade, [self = shared_from_this(), upgrade](beast::error_code ec) {
         if (ec) return;
@@ -139,7 +162,7 @@ void live_socket::take(const std::string& text) {
         [self = shared_from_this(), id](outcome made) {
             --self->asked_;
             if (auto* refused = std::get_if<refusal>(&made)) {
-                self->queue_.push_back({.text = error_message(id, *refused)});
+                self->enqueue(refusal_text(error_message(id, *refused)));
             } else {
                 const panel_answer& answer = std::get<panel_answer>(made);
                 json own = answer.own;
@@ -154,22 +177,23 @@ void live_socket::take(const std::string& text) {
 void live_socket::refuse(const json& id, const refusal& refused) {
     std::string message = error_message(id, refused);
     if (asked_ == 0) {
-        queue_.push_back({.text = std::move(message)});
+        enqueue(refusal_text(std::move(message)));
         return;
     }
     // Behind answers still to come: it goes out in its turn.
     ++asked_;
     core_.on_panel<std::string>([message] { return message; }, [self = shared_from_this()](std::string text) {
         --self->asked_;
-        self->queue_.push_back({.text = std::move(text)});
+        self->enqueue(refusal_text(std::move(text)));
         self->write_next();
         self->read();
     });
 }
 
-void live_socket::queue_update(const std::shared_ptr<const panel_view>& now, const json* answer) {
+std::vector<live_socket::outgoing> live_socket::make_update(const std::shared_ptr<const panel_view>& now, const json* answer) {
+    std::vector<outgoing> made;
     bool fresh = !sent_ || sent_->identity() != now->identity();
-    if (!fresh && !answer && sent_->version() == now->version()) return;
+    if (!fresh && !answer && sent_->version() == now->version()) return made;
     const panel_snapshot& snapshot = now->snapshot();
     json message;
     if (fresh) {
@@ -193,17 +217,83 @@ void live_socket::queue_update(const std::shared_ptr<const panel_view>& now, con
     if (!looks.modules.empty()) text += ",\"modules\":" + looks.modules;
     if (!looks.gauges.empty()) text += ",\"gauges\":" + looks.gauges;
     text += '}';
-    queue_.push_back({.text = std::move(text)});
+    outgoing& state = made.emplace_back();
+    state.text = std::move(text);
+    if (answer) state.answer = *answer;
     sent_ = now;
-    for (std::vector<uint8_t>& bitmap : looks.bitmaps) {
-        queue_.push_back({.binary = true, .bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bitmap))});
+    for (look_sender::update::bitmap& bitmap : looks.bitmaps) {
+        outgoing& picture = made.emplace_back();
+        picture.binary = true;
+        picture.bitmap = std::move(bitmap);
     }
+    return made;
+}
+
+void live_socket::queue_update(const std::shared_ptr<const panel_view>& now, const json* answer) {
+    std::vector<outgoing> made = make_update(now, answer);
+    if (!made.empty()) enqueue(std::move(made));
+}
+
+// What a socket holds of a message: its text, or a bitmap's header (the PNG is the module's).
+std::size_t live_socket::held_bytes(const outgoing& m) { return m.binary ? m.bitmap.header.size() : m.text.size(); }
+
+void live_socket::enqueue(std::vector<outgoing> made) {
+    if (closing_) return;
+    std::size_t bytes = 0;
+    for (const outgoing& m : made) bytes += held_bytes(m);
+    const std::size_t most = core_.limits.socket_queue_bytes;
+    if (!queue_.empty() && queued_bytes_ + bytes > most) {
+        // What waits, but the message on its way, is replaced by the newest state as a hello,
+        // then the answers and refusals still owed, in their order.
+        std::vector<outgoing> owed;
+        std::size_t keep = writing_ ? 1 : 0;
+        for (std::size_t i = keep; i < queue_.size(); ++i) {
+            if (queue_[i].answer || queue_[i].refusal) owed.push_back(std::move(queue_[i]));
+        }
+        for (outgoing& m : made) {
+            if (m.answer || m.refusal) owed.push_back(std::move(m));
+        }
+        queue_.resize(keep);
+        queued_bytes_ = keep ? held_bytes(queue_.front()) : 0;
+        sent_.reset();
+        std::shared_ptr<const panel_view> newest = core_.protocol.latest();
+        made = make_update(newest, nullptr);
+        for (outgoing& m : owed) {
+            if (!m.answer) {
+                made.push_back(std::move(m));
+                continue;
+            }
+            std::vector<outgoing> answered = make_update(newest, &*m.answer);
+            for (outgoing& a : answered) made.push_back(std::move(a));
+        }
+    }
+    for (outgoing& m : made) {
+        queued_bytes_ += held_bytes(m);
+        queue_.push_back(std::move(m));
+    }
+    if (queued_bytes_ > most && queue_.size() > 1) close_behind();  // past the limit with only what is owed
+}
+
+void live_socket::close_behind() {
+    closing_ = true;
+    queue_.resize(writing_ ? 1 : 0);  // what waits is let go at once
+    queued_bytes_ = queue_.empty() ? 0 : held_bytes(queue_.front());
+    std::string reason = "the page fell behind: more than " + std::to_string(core_.limits.socket_queue_bytes / 1024) +
+                         " KiB waiting to be sent to it";
+    // Goes once the message on its way has gone; a page that takes nothing more is cut off.
+    ws_.async_close(websocket::close_reason(websocket::close_code::policy_error, reason),
+                    [self = shared_from_this()](beast::error_code) { self->open_ = false; });
+    give_up_.expires_after(core_.limits.write_time);
+    give_up_.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (ec) return;
+        beast::get_lowest_layer(self->ws_).close();
+    });
 }
 
 void live_socket::write_next() {
-    if (writing_ || !open_) return;
+    if (writing_ || !open_ || closing_) return;
     if (queue_.empty() && asked_ == 0) queue_update(core_.protocol.latest(), nullptr);
-    if (queue_.empty()) return;
+    if (queue_.empty() || closing_) return;
     writing_ = true;
     const outgoing& next = queue_.front();
     ws_.binary(next.binary);
@@ -213,12 +303,17 @@ void live_socket::write_next() {
             self->open_ = false;
             return;
         }
+        self->queued_bytes_ -= held_bytes(self->queue_.front());
         self->queue_.pop_front();
         self->write_next();
         self->read();  // resumes reading if a full queue had stopped it
     };
-    if (next.binary) ws_.async_write(asio::buffer(*next.bytes), std::move(done));
-    else ws_.async_write(asio::buffer(next.text), std::move(done));
+    if (next.binary) {
+        std::array<asio::const_buffer, 2> parts{asio::buffer(next.bitmap.header), asio::buffer(*next.bitmap.png)};
+        ws_.async_write(parts, std::move(done));
+    } else {
+        ws_.async_write(asio::buffer(next.text), std::move(done));
+    }
 }
 
 }  // namespace bench::web

@@ -311,6 +311,10 @@ double screen_number(const json& v, const char* name, double low) {
 // "add_window"|"remove_window"|"reload", ...}: gauges in window units, windows on the screen in pixels.
 layout_edit edit_of(const json& request) {
     std::string action = text_member(request, "action");
+    std::optional<uint64_t> from_version;
+    if (const json* from = optional_member(request, "from_layout_version")) {
+        from_version = static_cast<uint64_t>(whole_number(*from, "from_layout_version", 1, INT64_MAX));
+    }
     auto window = [&] { return static_cast<int>(whole_number(member(request, "window"), "window", 0, 9999)); };
     layout_edit e;
     if (action == "move" || action == "resize" || action == "remove") {
@@ -373,6 +377,7 @@ layout_edit edit_of(const json& request) {
                                      ": use move, resize, add, remove, screen, restore, set_window, place_window, add_window, "
                                      "remove_window or reload");
     }
+    e.from_version = from_version;
     return e;
 }
 
@@ -647,6 +652,14 @@ std::shared_ptr<const std::vector<uint8_t>> panel_protocol::background_png(int w
         if (w.place.number == window && w.background) return pictures_.background(*w.background);
     }
     throw request_error(404, "window " + std::to_string(window) + " has no background bitmap on this panel");
+}
+
+std::shared_ptr<const std::vector<uint8_t>> panel_protocol::kept_background_png(int window) const {
+    std::shared_ptr<const panel_view> now = latest();
+    for (const described_window& w : now->snapshot().description->windows) {
+        if (w.place.number == window && w.background) return pictures_.made_background(*w.background);
+    }
+    return nullptr;
 }
 
 std::shared_ptr<const std::vector<uint8_t>> panel_protocol::module_png(const std::string& module) {

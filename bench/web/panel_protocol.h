@@ -120,6 +120,8 @@ public:
     // or a window without a background.
     std::shared_ptr<const std::vector<uint8_t>> gauge_png(int gauge) const;
     std::shared_ptr<const std::vector<uint8_t>> background_png(int window);
+    // The same once made (null until then, or for a window without one): no work done.
+    std::shared_ptr<const std::vector<uint8_t>> kept_background_png(int window) const;
     // A module the bench has, at rest; 404 for one it lacks. Drawn the first time with the
     // painter, on the panel; kept_module_png has it without the panel once made.
     std::shared_ptr<const std::vector<uint8_t>> module_png(const std::string& module);

@@ -7,7 +7,31 @@ namespace bench::web {
 
 using nlohmann::json;
 
+std::size_t json_depth(std::string_view text, std::size_t most) {
+    std::size_t depth = 0, deepest = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > most) return deepest;  // no need to look further
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 json parse_request(std::string_view text) {
+    if (json_depth(text, MAX_JSON_DEPTH) > MAX_JSON_DEPTH) {
+        throw request_error(400, "the request nests arrays and objects deeper than " + std::to_string(MAX_JSON_DEPTH) +
+                                     " levels: send it flatter");
+    }
     json request;
     try {
         request = json::parse(text);

@@ -2,6 +2,7 @@
 // or a request_error with the HTTP status to answer and one line that says what is wrong.
 #pragma once
 
+#include "bench/web/limits.h"
 #include "frame/host.h"
 
 #include <nlohmann/json.hpp>
@@ -22,7 +23,11 @@ struct request_error : std::runtime_error {
 
 inline constexpr int32_t MAX_POINT = 100000;  // pixels from a gauge's corner; a drag may leave the gauge, not the screen
 
-// A request's text as a JSON object; 400 when it is not JSON, holds a number beyond a
+// How deep arrays and objects nest in JSON text (brackets in strings not counted); the
+// count stops past `most`.
+std::size_t json_depth(std::string_view text, std::size_t most);
+// A request's text as a JSON object; 400 when it nests deeper than MAX_JSON_DEPTH (before
+// it is parsed), when it is not JSON, holds a number beyond a
 // double's range (1e999: its own message, it is JSON), or is not an object.
 nlohmann::json parse_request(std::string_view text);
 // The request's member `name`; 400 when the request is not an object or lacks it.

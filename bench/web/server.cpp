@@ -8,11 +8,14 @@
 #include "bench/web/page_files.h"
 #include "bench/web/server_core.h"
 
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <future>
 #include <stdexcept>
 
 namespace bench::web {
@@ -29,6 +32,45 @@ constexpr const char* PAGE_POLICY =
 
 std::string lower_case(std::string_view s) { return lower_ascii(s); }
 
+std::string host_name_of(std::string_view host) {
+    std::string name = lower_case(host);
+    if (name.starts_with("[")) {
+        auto close = name.find(']');
+        return close == std::string::npos ? name : name.substr(1, close - 1);
+    }
+    // One colon: a port follows; more: an IPv6 address without brackets (--allow-host ::1).
+    if (auto colon = name.find(':'); colon != std::string::npos && name.find(':', colon + 1) == std::string::npos) {
+        name.resize(colon);
+    }
+    if (name.ends_with(".")) name.pop_back();
+    return name;
+}
+
+std::optional<std::string> host_name_problem(std::string_view given) {
+    std::string name = host_name_of(given);
+    boost::system::error_code ec;
+    asio::ip::make_address(name, ec);
+    if (!ec) return std::nullopt;
+    if (name.empty() || name.size() > 253) return "a host name has 1 to 253 characters";
+    for (char c : name) {
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.')) {
+            return "a host name holds letters, digits, '-' and '.' only (no port, no path, no scheme)";
+        }
+    }
+    if (given.find(':') != std::string_view::npos) return "give the name without a port";
+    return std::nullopt;
+}
+
+std::string allowed_hosts_text(const server_options& options) {
+    std::string out = "localhost, 127.0.0.1, [::1]";
+    std::string listen = host_name_of(options.listen);
+    bool every = listen == "0.0.0.0" || listen == "::";
+    if (!every && !is_loopback(listen)) out += ", " + options.listen;
+    out += every ? ", the address of this machine a client reached it by" : "";
+    for (const std::string& name : options.allowed_hosts) out += ", " + name;
+    return out;
+}
+
 bool is_loopback(const std::string& address) {
     std::string a = lower_case(address);
     if (a == "localhost" || a == "::1" || a == "[::1]") return true;
@@ -36,17 +78,21 @@ bool is_loopback(const std::string& address) {
     return v4 && (*v4 >> 24) == 127;
 }
 
-bool server_core::host_allowed(std::string_view host) const {
-    std::string name = lower_case(host);
-    if (name.starts_with("[")) {
-        auto close = name.find(']');
-        name = close == std::string::npos ? name : name.substr(0, close + 1);
-    } else if (auto colon = name.rfind(':'); colon != std::string::npos) {
-        name = name.substr(0, colon);
-    }
-    if (listen == "0.0.0.0" || listen == "::") return true;
-    return name == "localhost" || name == lower_case(listen) || name == "[" + lower_case(listen) + "]" ||
-           (is_loopback(name) && is_loopback(listen));
+bool server_core::host_allowed(std::string_view host, const asio::ip::address& reached) const {
+    std::string name = host_name_of(host);
+    if (name.empty()) return false;
+    if (is_loopback(name) || std::ranges::find(allowed_hosts, name) != allowed_hosts.end()) return true;
+    std::string listening = host_name_of(listen);
+    if (name == listening && listening != "0.0.0.0" && listening != "::") return true;
+    // An address literal names this machine when it is the one the connection came in by.
+    boost::system::error_code ec;
+    asio::ip::address named = asio::ip::make_address(name, ec);
+    if (ec) return false;
+    auto plain = [](asio::ip::address a) {
+        if (a.is_v6() && a.to_v6().is_v4_mapped()) return asio::ip::address(asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6()));
+        return a;
+    };
+    return plain(named) == plain(reached);
 }
 
 bool server_core::origin_allowed(std::string_view origin, std::string_view host) const {
@@ -79,7 +125,9 @@ void server_core::deliver() {
 // The connections' shared state outlives the I/O context, whose end destroys them.
 struct preview_server::state {
     state(panel_protocol& protocol, const server_options& options)
-        : core(io, protocol, options.listen, options.limits), acceptor(io), retry(io) {}
+        : core(io, protocol, options.listen, options.limits), acceptor(io), retry(io) {
+        for (const std::string& name : options.allowed_hosts) core.allowed_hosts.push_back(host_name_of(name));
+    }
     server_core core;
     asio::io_context io{1};
     tcp::acceptor acceptor;
@@ -159,9 +207,6 @@ void preview_server::routes() {
     r.add("GET", "/api/gauges/{}/picture.png", [this](const request_context& c) {
         return reply::bytes(*protocol_.gauge_png(c.param_number(0)), "image/png");
     });
-    r.add("GET", "/api/windows/{}/background.png", [this](const request_context& c) {
-        return reply::bytes(*protocol_.background_png(c.param_number(0)), "image/png");
-    });
     // Another configuration's gauge lines: one the bench offers, or one the page read and
     // sends; no request names a file here.
     r.add("GET", "/api/palettes/{}", [this](const request_context& c) {
@@ -187,6 +232,20 @@ void preview_server::routes() {
             });
         });
     }
+    // A background's PNG is made the first time it is asked for (a large one takes a while):
+    // there, not here, so that no other request waits for it; once made, it is answered here.
+    r.add("GET", "/api/windows/{}/background.png", [this, on_panel](const request_context& c) {
+        int window = c.param_number(0);
+        if (auto kept = protocol_.kept_background_png(window)) return reply::bytes(*kept, "image/png");
+        return on_panel([this, window] {
+            try {
+                return reply::bytes(*protocol_.background_png(window), "image/png");
+            } catch (...) {
+                refusal refused = refusal_of(std::current_exception());
+                return reply::error(refused.status, refused.message);
+            }
+        });
+    });
     r.add("GET", "/api/modules/{}/picture.png", [this, on_panel](const request_context& c) {
         const std::string& module = c.params[0];
         if (auto kept = protocol_.kept_module_png(module)) return reply::bytes(*kept, "image/png");
@@ -232,6 +291,13 @@ void preview_server::run() {
     if (!state_->acceptor.is_open()) bind();
     state_->accept();
     state_->io.run();
+}
+
+std::size_t preview_server::open_connections() {
+    std::promise<std::size_t> counted;
+    std::future<std::size_t> count = counted.get_future();
+    asio::post(state_->io, [&] { counted.set_value(state_->core.open); });
+    return count.get();
 }
 
 void preview_server::stop() {

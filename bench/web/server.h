@@ -9,6 +9,7 @@
 //   GET  /api/panel                    the layout, gauges, areas, variables, event names, identity
 //   GET  /api/state?after=V&events=N   the state once newer than version V (waits up to 1 s)
 //   GET  /api/gauges/ID/picture.png    a gauge's latest picture, painted by the painter given (else 501)
+//   GET  /api/windows/N/background.png a window's background (made on the panel's thread the first time)
 //   POST /api/mouse                    {"gauge", "action": down|repeat|move|up, "x", "y" | "area" | "points"}
 //   POST /api/variable                 {"token", "value" | "word"} or {"name", "value"}
 //   POST /api/control                  {"action": pause|run|step|night|day|reset|approach}
@@ -56,7 +57,10 @@
 #include "bench/web/panel_protocol.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace bench::web {
 
@@ -69,10 +73,20 @@ struct server_options {
     // How the command that starts the server is given another port, for the message when the
     // port is taken: make preview takes PORT=N, bench serve --port N.
     std::string other_port = "--port N or --listen ADDR";
+    // Host names the server answers besides its own addresses (--allow-host), as given.
+    std::vector<std::string> allowed_hosts = {};
 };
 
 // True for an address on this machine only: 127.0.0.0/8, ::1, localhost.
 bool is_loopback(const std::string& address);
+
+// The name a Host field (or --allow-host) gives, as compared: lower-case, without its port
+// or a trailing dot, an IPv6 address without its brackets.
+std::string host_name_of(std::string_view host);
+// A name --allow-host takes: a DNS name or an IP address, no port, no path; else why not.
+std::optional<std::string> host_name_problem(std::string_view name);
+// The Host names a server with these options answers, for its start-up line.
+std::string allowed_hosts_text(const server_options& options);
 
 class preview_server {
 public:
@@ -90,6 +104,9 @@ public:
     // watcher); returns at once then, whatever the clients are doing.
     void run();
     void stop();
+    // Connections open now (live sockets among them), as the serving thread counts them;
+    // from another thread while run() serves.
+    std::size_t open_connections();
 
 private:
     struct state;

@@ -7,6 +7,7 @@
 #include "bench/web/router.h"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bench::web {
 
@@ -42,8 +44,10 @@ struct server_core {
     }
 
     // A page elsewhere on the web may not drive the preview through the user's browser: the
-    // Host must name this server (no DNS rebinding) unless it listens on every address.
-    bool host_allowed(std::string_view host) const;
+    // Host must name this server (no DNS rebinding), whatever address it listens on: a
+    // loopback name, the address it listens on, the address the connection reached
+    // (`reached`), or a name it was told (allowed_hosts).
+    bool host_allowed(std::string_view host, const boost::asio::ip::address& reached) const;
     // A socket is opened only by this server's own page (or by a program, which sends no
     // Origin): the Origin must be this server as the Host names it.
     bool origin_allowed(std::string_view origin, std::string_view host) const;
@@ -91,11 +95,13 @@ struct server_core {
     router routes;
     std::string listen;
     server_limits limits;
+    std::vector<std::string> allowed_hosts = {};  // as host_name_of gives them
     std::size_t open = 0;           // connections open now
     client_id last_client = LOCAL_CLIENT;
     std::map<client_id, std::weak_ptr<live_socket>> sockets;
     std::map<client_id, std::weak_ptr<http_session>> waiting;  // GET /api/state, parked
     std::atomic<bool> news_posted = false;
+    std::size_t closed_since_trim = 0;  // live sockets closed since the allocator last gave memory back
     std::shared_ptr<panel_gate> gate = std::make_shared<panel_gate>();
     uint64_t last_ticket = 0;
     std::map<uint64_t, std::function<void()>> awaiting;  // by ticket: what to do with each answer of the panel's

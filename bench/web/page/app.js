@@ -578,6 +578,11 @@ const editor = new Editor({
   notice,
   send: async (type, body) => (await send(type, body)).answer,
   install: offer,
+  reload: async () => {
+    const description = await read('/api/panel');
+    offer(description);
+    return description;
+  },
   panel: () => page.panel,
 });
 

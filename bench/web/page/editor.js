@@ -19,6 +19,8 @@ const HANDLE_REACH_PX = { mouse: 7, touch: 18 };  // how near a handle a press t
 const SAME_POINT_PX = 4;                         // a second click this near picks what lies under
 const NUDGE_RUN_MS = 1000;                       // nudges of one thing this close are one undo step
 const UNSIZED_MISSING = 40;
+// The bench's words for an edit made from a layout version another page has edited past.
+const CHANGED_ELSEWHERE = 'the layout changed in another page';
 
 const windowName = (number) => `Window${String(number).padStart(2, '0')}`;
 const refKey = (ref) => (ref ? `${ref.kind === 'window' ? 'w' : 'g'}${ref.window}/${(ref.key || '').toLowerCase()}` : '');
@@ -26,8 +28,8 @@ const inside = (p, b) => p.x >= b.x && p.x < b.x + b.width && p.y >= b.y && p.y 
 
 export class Editor {
   // context: screen, send(type, body) (a request over the live socket: resolves with its
-  // answer, rejects with the bench's one-line reason), install(description), panel(),
-  // notice (the header's notice line).
+  // answer, rejects with the bench's one-line reason), install(description), reload() (reads
+  // the layout afresh: resolves with it), panel(), notice (the header's notice line).
   constructor(context) {
     this.context = context;
     this.screen = context.screen;
@@ -471,24 +473,42 @@ export class Editor {
 
   // ---- Edits, one after another ----
 
-  // Sends an edit (a body, or a function that makes it when its turn comes); an edit of
-  // the file gets an undo step, or joins the last one where it is of the same run;
-  // `done(answer)` runs after it is taken (null: refused).
+  // Sends an edit (a body, or a function that makes it when its turn comes) with the layout
+  // version it was made from; an edit of the file gets an undo step, or joins the last one
+  // where it is of the same run; `done(answer)` runs after it is taken (null: refused). One
+  // refused because another page edited first reads the layout again, and history starts
+  // over from it: an undo never throws the other page's edit away.
   edit(body, label, done, run) {
     this.inFlight += 1;
     this.chain = this.chain.then(async () => {
-      const request = typeof body === 'function' ? body() : body;
+      const made = typeof body === 'function' ? body() : body;
+      const request = this.expectedVersion === null ? made : { ...made, from_layout_version: this.expectedVersion };
       try {
         const answer = (await this.context.send('layout', request)).description;
         this.took(answer, request, label, run);
         if (done) done(answer);
       } catch (err) {
-        this.say(`Not done: ${err.message}`);
         if (done) done(null);
         this.unpreview();
+        if (err.message.startsWith(CHANGED_ELSEWHERE)) await this.readAgain();
+        else this.say(`Not done: ${err.message}`);
       }
     }).finally(() => { this.inFlight -= 1; });
     return this.chain;
+  }
+
+  async readAgain() {
+    this.undoStack = [];
+    this.redoStack = [];
+    this.run = null;
+    this.updateButtons();
+    try {
+      const description = await this.context.reload();
+      this.expectedVersion = description.layout_version;
+      this.say('Not done: the layout changed in another page; it was read again, and undo starts again from here.');
+    } catch (err) {
+      this.say(`Not done: the layout changed in another page, and cannot be read again: ${err.message}`);
+    }
   }
 
   took(answer, request, label, run) {
