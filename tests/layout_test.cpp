@@ -1,7 +1,7 @@
 // The window layout on the simulator's screen: the main window across the screen and its
 // scale shared by windows without window_size; window_pos and window_size as fractions of
 // the screen; the position anchors; size_mm with one value; the stacking order; and no
-// overflow however large the numbers, only a one-line error past the stated limit.
+// overflow however large the numbers, only a one-line error past MAX_WINDOW_REACH.
 #include "bench/core/panel_layout.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +110,7 @@ TEST(Layout, WindowsStackInNumberOrderZorderFirst) {
 }
 
 // Every number within the reader's limits lays out without overflow; a window reaching past
-// the stated limit is one line naming it, never a wrapped number.
+// MAX_WINDOW_REACH is one line naming it, never a wrapped number.
 TEST(Layout, LargeNumbersLayOutOrStopAtTheLimit) {
     auto huge = lay_out("[Window00]\nsize_mm=1000000,1000000\n[Window01]\nsize_mm=1,1\n", {}, {8192, 8192});
     expect_rect(huge[0].rect, 0, 0, 8192, 8192);

@@ -1,8 +1,8 @@
 // Reading a panel configuration as the simulator does: windows, their keys and the gauges
 // on them; what panel builders' files carry (comments, CRLF, odd spacing, empty fields,
 // sections of the simulator's own); an odd line is a warning naming file and line and the
-// rest of the panel stands; only a file that cannot be used at all, or a stated limit
-// passed, refuses the panel. Then the configurations the bench ships.
+// rest of the panel stands; only a file that cannot be used at all, or one past a MAX_CONFIG_*
+// limit, refuses the panel. Then the configurations the bench ships.
 #include "bench/core/panel_config.h"
 #include "scratch_files.h"
 
@@ -189,7 +189,7 @@ TEST(PanelConfig, GaugeLinesToPlacementsOrWarnings) {
     }
 }
 
-// A window's keys: each read as declared; one that cannot be read is a warning and stands
+// A window's keys: each read by its own rule (the reading rules in the README); one that cannot be read is a warning and stands
 // as if it were absent.
 TEST(PanelConfig, WindowKeysAndTheirWarnings) {
     auto window = [](const std::string& lines) {

@@ -10,7 +10,7 @@
 // simmer fills it by putting FILE!GAUGE in place of <LABEL> and removing the //.
 //
 // The panel is refused (panel_config_error) only where the file cannot be used at all or
-// breaks a stated limit; a line that cannot be read is a warning naming file and line,
+// passes a MAX_CONFIG_* limit; a line that cannot be read is a warning naming file and line,
 // and the rest of the panel stands.
 #pragma once
 
@@ -155,7 +155,7 @@ gauge_listing read_gauge_listing(const std::filesystem::path& file);
 // name, never a path.
 bool plain_module_name(const std::string& name);
 
-// Throws panel_config_error with "<file>:<line>: what is wrong" past a stated limit, or
+// Throws panel_config_error with "<file>:<line>: what is wrong" past a MAX_CONFIG_* limit, or
 // for text that is not text.
 panel_config parse_panel_config(std::string_view text, const std::string& where);
 // Also refuses, with one line, a file that is not a regular file, cannot be read or is

@@ -8,7 +8,7 @@
 // left corner at fractions of the screen (y downwards) and prevails over position= 0 to 8
 // (top left ... bottom right; 7, bottom centre, where neither is given). Windows stack in
 // number order, zorder (default 0) first, later over earlier. All arithmetic is in 64 bits
-// or doubles within stated limits.
+// or doubles within MAX_CONFIG_NUMBER and MAX_WINDOW_REACH.
 #pragma once
 
 #include "bench/core/extent.h"

@@ -115,7 +115,7 @@ struct panel_scene {
 // a panel in `panel_folder`: by their path within it, else by their own names.
 std::string reason_for_panel(const gauge_loader& loader, const std::string& reason, const std::filesystem::path& panel_folder);
 
-// Throws panel_config_error where the layout passes a stated limit. A gauge partly outside
+// Throws panel_config_error where the layout passes MAX_WINDOW_REACH or MAX_SCREEN_SIDE. A gauge partly outside
 // its window is warned of with how much of it is cut off.
 panel_scene arrange_panel(const panel_config& config, gauge_loader& loader, background_cache& backgrounds, extent screen);
 

@@ -121,7 +121,7 @@ public:
     std::shared_ptr<const std::vector<uint8_t>> made_background(const background_bitmap& bitmap) const;
     // A module kept by its file name: null until at_rest() has made it.
     std::shared_ptr<const std::vector<uint8_t>> module(const std::string& file) const;
-    // A module at rest, as declared: no callback runs, so no gauge on the panel is
+    // A module at rest, its elements as its records hold them: no callback runs, so no gauge on the panel is
     // disturbed. Painted by the painter given; without one, its background bitmap alone.
     std::shared_ptr<const std::vector<uint8_t>> at_rest(const gauge_module& module);
     // A gauge as published, painted; none without a painter.

@@ -1,7 +1,7 @@
 // What one full update cycle costs on the bench, as the host runs it 18 times a second:
 // the pre-update, the refresh of every source, every element's update callback, the
 // pre-draw. Each gauge alone and all twenty on one panel, with the sound module present
-// (findable by name) and absent (every pre-update tries to load it again, as declared).
+// (findable by name) and absent (every pre-update tries to load it again, as the modules' pre-update does).
 // The budget is 1 % of a 60 Hz frame, 167 us, for all twenty together.
 // A gauge that is not built yet is reported as skipped, never timed as nothing.
 #include "tests/benchmarks/benchmark_panel.h"
