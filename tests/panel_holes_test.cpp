@@ -4,7 +4,7 @@
 // holds the six flight instruments' holes, drawn in its background where its lines put them.
 #include "bench/core/panel_config.h"
 #if !defined(_WIN32)
-#include "bench/draw/gauge_loader.h"
+#include "bench/draw/panel_arranger.h"
 #include "resource_files.h"
 #include "test_environment.h"
 #endif

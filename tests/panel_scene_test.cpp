@@ -6,7 +6,7 @@
 #if !defined(_WIN32)
 
 #include "bench/core/module.h"
-#include "bench/draw/gauge_loader.h"
+#include "bench/draw/panel_arranger.h"
 #include "bench/draw/panel.h"
 #include "resource_files.h"
 #include "scratch_files.h"

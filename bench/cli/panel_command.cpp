@@ -2,7 +2,7 @@
 #include "bench/cli/command_line.h"
 #include "bench/cli/gauge_run.h"
 #include "bench/core/text_file.h"
-#include "bench/draw/gauge_loader.h"
+#include "bench/draw/panel_arranger.h"
 #include "bench/draw/panel.h"
 #include "bench/draw/render.h"
 

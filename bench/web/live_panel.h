@@ -14,7 +14,7 @@
 #include "bench/core/panel_config.h"
 #include "bench/core/panel_writer.h"
 #include "bench/core/values_file.h"
-#include "bench/draw/gauge_loader.h"
+#include "bench/draw/panel_arranger.h"
 #include "bench/sim/model.h"
 #include "bench/web/edit_history.h"
 

@@ -11,7 +11,7 @@
 // Native only: build/native/tests/panel_file_benchmarks.
 #include "bench/core/panel_layout.h"
 #include "bench/core/panel_writer.h"
-#include "bench/draw/gauge_loader.h"
+#include "bench/draw/panel_arranger.h"
 #include "bench/draw/panel.h"
 #include "bench/web/panel_protocol.h"
 #include "tests/resource_files.h"
