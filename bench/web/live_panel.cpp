@@ -833,16 +833,16 @@ live_panel::file_stamp live_panel::stamp_of(const std::filesystem::path& file) {
 
 void live_panel::check_files() {
     std::lock_guard lock(mutex_);
-    bool news = false;
+    bool changed = false;
     if (!options_.panel_file.empty()) {
         file_stamp now = stamp_of(options_.panel_file);
         if (!panel_stamp_ || *panel_stamp_ != now) {
             panel_stamp_ = now;  // taken before the bytes are read: a change after it is seen next time
-            news = look_at_file_locked();
+            changed = look_at_file_locked();
         }
     }
-    if (look_at_backgrounds_locked()) news = true;
-    if (news) changed_locked();
+    if (look_at_backgrounds_locked()) changed = true;
+    if (changed) changed_locked();
 }
 
 std::optional<panel_config> live_panel::file_on_disk_locked(std::string& problem) const {

@@ -324,7 +324,7 @@ public:
     // The latest snapshot; a new one after every change.
     std::shared_ptr<const panel_snapshot> snapshot() const;
     // Called at once with the latest snapshot, then after each new one, from the thread that
-    // made it, with the panel locked: it may only hand the news on, never call back into
+    // made it, with the panel locked: it may only hand the change on, never call back into
     // the panel.
     void on_change(std::function<void(const std::shared_ptr<const panel_snapshot>&)> listener);
 

@@ -100,10 +100,10 @@ bool server_core::origin_allowed(std::string_view origin, std::string_view host)
     return lower_case(origin) == "http://" + lower_case(host);
 }
 
-void server_core::news() {
-    if (news_posted.exchange(true)) return;  // one delivery takes every snapshot made before it
+void server_core::panel_changed() {
+    if (change_posted.exchange(true)) return;  // one delivery takes every snapshot made before it
     asio::post(io, [this] {
-        news_posted = false;
+        change_posted = false;
         deliver();
     });
 }
@@ -176,7 +176,7 @@ void preview_server::state::refuse_at_once(tcp::socket& socket) const {
 preview_server::preview_server(panel_protocol& protocol, server_options options)
     : protocol_(protocol), options_(std::move(options)), state_(std::make_unique<state>(protocol, options_)) {
     routes();
-    protocol_.on_change([core = &state_->core] { core->news(); });
+    protocol_.on_change([core = &state_->core] { core->panel_changed(); });
 }
 
 preview_server::~preview_server() {

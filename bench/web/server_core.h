@@ -1,5 +1,5 @@
 // Inside the preview server: what its connections share. Everything here lives on the
-// server's one I/O thread but news() and what on_panel() hands to the panel's thread.
+// server's one I/O thread but panel_changed() and what on_panel() hands to the panel's thread.
 #pragma once
 
 #include "bench/web/limits.h"
@@ -53,8 +53,8 @@ struct server_core {
     bool origin_allowed(std::string_view origin, std::string_view host) const;
 
     // A new snapshot: pushed to every live socket, and the waiting requests it satisfies
-    // answered. From any thread; runs on the I/O thread, one run for a burst of news.
-    void news();
+    // answered. From any thread; runs on the I/O thread, one run for a burst of changes.
+    void panel_changed();
     void deliver();
 
     // Runs `work` on the panel's thread, after what was asked of it before, then `done` with
@@ -100,7 +100,7 @@ struct server_core {
     client_id last_client = LOCAL_CLIENT;
     std::map<client_id, std::weak_ptr<live_socket>> sockets;
     std::map<client_id, std::weak_ptr<http_session>> waiting;  // GET /api/state, parked
-    std::atomic<bool> news_posted = false;
+    std::atomic<bool> change_posted = false;
     std::size_t closed_since_trim = 0;  // live sockets closed since the allocator last gave memory back
     std::shared_ptr<panel_gate> gate = std::make_shared<panel_gate>();
     uint64_t last_ticket = 0;
