@@ -108,7 +108,7 @@ public:
     // The latest view of the panel; a new one after each snapshot.
     std::shared_ptr<const panel_view> latest() const;
     // Called after each new view, from the thread that made it, with the panel locked: it
-    // may only hand the news on.
+    // may only hand the change on.
     void on_change(std::function<void()> listener);
 
     // The request made of the panel. The server calls it on the panel's thread; any thread
