@@ -3,6 +3,7 @@
 // aircraft's own gauges; every other comment stays a comment. The release's main panel
 // holds the six flight instruments' holes, drawn in its background where its lines put them.
 #include "bench/core/panel_config.h"
+#include "bench/core/panel_writer.h"
 #if !defined(_WIN32)
 #include "bench/draw/panel_arranger.h"
 #include "resource_files.h"
@@ -86,6 +87,42 @@ TEST(PanelHoles, AWindowsHolesAreReadInLineOrderAndTakeNoGaugesPlace) {
     ASSERT_EQ(w.gauges.size(), 1u);
     ASSERT_EQ(c.vcockpits.size(), 1u);
     EXPECT_TRUE(c.vcockpits.front().gauges.empty());
+}
+
+// The holes follow the window's gauges: a gauge added takes the first hole's number and the
+// holes move up one; a gauge removed moves them down one with the gauges after it. So a
+// hole filled by hand, as its comment says, leaves no gap and takes no number twice.
+TEST(PanelHoles, HolesKeepFollowingTheGaugesAsTheyAreAddedAndRemoved) {
+    const std::string before =
+        "[Window00]\r\n"
+        "size_mm=400,300\r\n"
+        "//gauge02=<AIRSPEED>,  10, 120, 100, 100\r\n"
+        "gauge00=QK_Pell_map1!QK_Pell_map1, 10, 10, 100, 100\r\n"
+        "gauge01=QK_Pell_map2!QK_Pell_map2, 120, 10, 100, 100\r\n"
+        "//gauge03=<ALTIMETER>, 230, 120, 100, 100\r\n";
+    bench::panel_document d(bench::parse_panel_config(before, "my.cfg"));
+    EXPECT_EQ(d.add(0, "QK_VardoPrk!QK_VardoPrk", {.x = 300, .y = 10}), "gauge02");
+    EXPECT_EQ(d.text(),
+              "[Window00]\r\n"
+              "size_mm=400,300\r\n"
+              "//gauge03=<AIRSPEED>,  10, 120, 100, 100\r\n"
+              "gauge00=QK_Pell_map1!QK_Pell_map1, 10, 10, 100, 100\r\n"
+              "gauge01=QK_Pell_map2!QK_Pell_map2, 120, 10, 100, 100\r\n"
+              "gauge02=QK_VardoPrk!QK_VardoPrk, 300, 10\r\n"
+              "//gauge04=<ALTIMETER>, 230, 120, 100, 100\r\n");
+    const bench::panel_window& added = d.config().windows.front();
+    ASSERT_EQ(added.holes.size(), 2u);
+    EXPECT_EQ(std::tie(added.holes[0].key, added.holes[0].slot), std::tuple(std::string("gauge03"), 3));
+    EXPECT_EQ(std::tie(added.holes[1].key, added.holes[1].slot), std::tuple(std::string("gauge04"), 4));
+
+    d.remove(0, "gauge00");
+    d.remove(0, "gauge00");
+    EXPECT_EQ(d.text(),
+              "[Window00]\r\n"
+              "size_mm=400,300\r\n"
+              "//gauge01=<AIRSPEED>,  10, 120, 100, 100\r\n"
+              "gauge00=QK_VardoPrk!QK_VardoPrk, 300, 10\r\n"
+              "//gauge02=<ALTIMETER>, 230, 120, 100, 100\r\n");
 }
 
 // Holes count toward the limit on a configuration's gauge lines.

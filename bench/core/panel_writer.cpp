@@ -305,6 +305,17 @@ private:
 
 // The line with the digits of its numbered name (after `prefix` letters) made `number`, as
 // "%02d" writes it; every other byte kept, the name's case too.
+// An empty hole's line (//gaugeNN=<LABEL>, ...) with its number moved by `by`: the holes
+// keep following the window's gauges, so that a hole filled by hand leaves no gap.
+std::string with_hole_moved(std::string_view line, const panel_hole& hole, int by) {
+    std::string out(line);
+    std::size_t slashes = out.find("//");
+    std::size_t at = slashes == std::string::npos ? std::string::npos : out.find(hole.key, slashes + 2);
+    if (at == std::string::npos) return out;
+    out.replace(at, hole.key.size(), numbered_key(std::string_view(hole.key).substr(0, 5), hole.slot + by));
+    return out;
+}
+
 std::string with_number(const shaped_text& t, std::size_t i, std::size_t prefix, int number) {
     std::string out(t.content(i));
     text_span name = t.shapes[i].name;
@@ -918,6 +929,9 @@ void panel_document::remove(int window, std::string_view key) {
     } else {
         meant.removed(window, key);
         for (const auto& [i, n] : later) e.replace(i, with_number(t, i, GAUGE_PREFIX, n - 1));
+        for (const panel_hole& h : w.holes) {
+            if (h.slot > slot) e.replace(static_cast<std::size_t>(h.line - 1), with_hole_moved(t.content(static_cast<std::size_t>(h.line - 1)), h, -1));
+        }
         meant.renumbered_after(window, slot);
     }
     apply(e.text(), meant);
@@ -942,6 +956,12 @@ std::string panel_document::add(int window, std::string_view name, const gauge_n
     if (next > 9999) throw panel_edit_error(panel_edit_error::malformed, "the window holds gauge9999: no gaugeNN is left after it");
 
     std::string text = config_.text;
+    // The empty holes at the new number and after it move up one, each line's other bytes kept.
+    for (auto h = w->holes.rbegin(); h != w->holes.rend(); ++h) {
+        if (h->slot < next) continue;
+        line_range r = lines_of(text)[static_cast<std::size_t>(h->line - 1)];
+        text.replace(r.begin, r.end - r.begin, with_hole_moved(std::string_view(text).substr(r.begin, r.end - r.begin), *h, 1));
+    }
     std::vector<line_range> lines = lines_of(text);
     // After the window's last gauge line; without one, after its section's last key line.
     std::size_t after = static_cast<std::size_t>(last_line ? last_line : w->line);
