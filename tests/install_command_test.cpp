@@ -41,33 +41,9 @@ fs::path source_dir() {
 #endif
 }
 
-// A folder as the tests compare it: every entry's path, kind, bytes and permissions; two are
-// the same when nothing differs, else the paths that do are named.
-struct tree {
-    std::map<std::string, std::tuple<bool, std::string, fs::perms>> entries;
-    bool operator==(const tree&) const = default;
-};
-tree tree_of(const fs::path& folder) {
-    tree t;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        const bool dir = e.is_directory();
-        t.entries[e.path().lexically_relative(folder).generic_string()] = {dir, dir ? "" : read(e.path()), e.status().permissions()};
-    }
-    return t;
-}
-void PrintTo(const tree& t, std::ostream* out) {
-    for (const auto& [name, entry] : t.entries) {
-        *out << "\n  " << name << (std::get<0>(entry) ? "/" : " (" + std::to_string(std::get<1>(entry).size()) + " bytes)");
-    }
-}
-// Makes every file of `folder` writable again, so that it can be removed (Windows refuses a
-// read-only file).
-void writable(const fs::path& folder) {
-    std::error_code ignored;
-    for (const auto& e : fs::recursive_directory_iterator(folder, ignored)) {
-        fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
-    }
-}
+using scratch_files::tree;
+using scratch_files::tree_of;
+using scratch_files::writable;
 
 [[maybe_unused]] std::string crlf(const std::string& text) {
     std::string out;

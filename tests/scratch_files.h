@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <ostream>
 #include <string>
+#include <system_error>
+#include <tuple>
 
 #if defined(_WIN32)
 #include <process.h>
@@ -32,6 +36,38 @@ inline std::string read(const std::filesystem::path& file) {
 inline void write(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// A folder as the tests compare it: every entry's path, kind, bytes and permissions; two are
+// the same when nothing differs, else the paths that do are named.
+struct tree {
+    std::map<std::string, std::tuple<bool, std::string, std::filesystem::perms>> entries;
+    bool operator==(const tree&) const = default;
+};
+
+inline tree tree_of(const std::filesystem::path& folder) {
+    tree t;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        const bool dir = e.is_directory();
+        t.entries[e.path().lexically_relative(folder).generic_string()] = {dir, dir ? "" : read(e.path()),
+                                                                           e.status().permissions()};
+    }
+    return t;
+}
+
+inline void PrintTo(const tree& t, std::ostream* out) {
+    for (const auto& [name, entry] : t.entries) {
+        *out << "\n  " << name << (std::get<0>(entry) ? "/" : " (" + std::to_string(std::get<1>(entry).size()) + " bytes)");
+    }
+}
+
+// Makes every file of `folder` writable again, so that it can be removed (Windows refuses a
+// read-only file).
+inline void writable(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ignored)) {
+        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ignored);
+    }
 }
 
 }  // namespace scratch_files
