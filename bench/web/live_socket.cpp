@@ -309,8 +309,8 @@ void live_socket::write_next() {
         self->read();  // resumes reading if a full queue had stopped it
     };
     if (next.binary) {
-        std::array<asio::const_buffer, 2> parts{asio::buffer(next.bitmap.header), asio::buffer(*next.bitmap.png)};
-        ws_.async_write(parts, std::move(done));
+        std::array<asio::const_buffer, 2> buffers{asio::buffer(next.bitmap.header), asio::buffer(*next.bitmap.png)};
+        ws_.async_write(buffers, std::move(done));
     } else {
         ws_.async_write(asio::buffer(next.text), std::move(done));
     }

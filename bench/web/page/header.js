@@ -4,10 +4,10 @@
 // the panel's file, with the buttons that say what may be done about it.
 
 export class Header {
-  // parts: header, menu, menuButton, leaving (the elements that may go into the menu, the
+  // elements: header, menu, menuButton, leaving (the elements that may go into the menu, the
   // first to go first), keepOpen (ids of buttons pressed in it again and again).
-  constructor(parts) {
-    Object.assign(this, parts);
+  constructor(elements) {
+    Object.assign(this, elements);
     this.home = this.leaving.map((e) => ({ element: e, parent: e.parentNode, next: e.nextSibling }));
     this.menuButton.addEventListener('click', () => this.openMenu(this.menu.hidden));
     // A button pressed in the menu has done what it is for (zooming aside, which is done again and again).
