@@ -8,7 +8,7 @@
 // only: the preview is.
 #if !defined(_WIN32)
 
-#include "json_panel.h"
+#include "twin_panel_fixture.h"
 #include "preview_fixture.h"
 #include "resource_files.h"
 #include "scratch_files.h"
@@ -32,12 +32,7 @@ using bench::web::request_error;
 using json_panel_fixture::json_panel;
 using scratch_files::read;
 
-const json* find_by(const json& list, const char* field, const json& value) {
-    for (const json& item : list) {
-        if (item[field] == value) return &item;
-    }
-    return nullptr;
-}
+using twin_panel_fixture::find_by;
 
 const json* gauge_of(const json& described, int window, const std::string& key) {
     for (const json& g : described["gauges"]) {
@@ -46,10 +41,7 @@ const json* gauge_of(const json& described, int window, const std::string& key) 
     return nullptr;
 }
 
-json rect_of(double x, double y, double w, double h) {
-    auto px = [](double v) { return static_cast<int64_t>(std::llround(v)); };
-    return {{"x", px(x)}, {"y", px(y)}, {"width", px(x + w) - px(x)}, {"height", px(y + h) - px(y)}};
-}
+using twin_panel_fixture::rect_of;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
@@ -70,30 +62,14 @@ int refused_with(Call call) {
     }
 }
 
-class LayoutRequests : public testing::Test {
+class LayoutRequests : public twin_panel_fixture::twin_panel_test {
 protected:
-    void SetUp() override {
-        if (!fs::exists(resource_files::shipped_file("QK_Quill_Transponder"))) {
-            GTEST_SKIP() << "no built .gau files in " << resource_files::shipped_dir() << ": run make first";
-        }
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy(fs::path(SOURCE_DIR) / "resources/panel/twin", dir / "twin");
-        original = read(file);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, ignored);
-        fs::remove_all(dir);
-    }
+    LayoutRequests() : twin_panel_test("layout-requests") {}
 
     std::unique_ptr<json_panel> open(std::vector<fs::path> palettes = {}) {
-        return std::make_unique<json_panel>(
-            bench::web::live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
-                                     .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
-                                     .layout = bench::read_panel_config(file), .cycles_per_second = 18, .panel_file = file,
-                                     .writable = true, .screen = {1024, 768}, .palettes = std::move(palettes)},
-            warnings);
+        bench::web::live_options o = options();
+        o.palettes = std::move(palettes);
+        return open_with(std::move(o));
     }
     // Each shown gauge's instance by window and name (every name is once in its window here).
     static std::map<std::pair<int, std::string>, const bench::gauge_instance*> instances(json_panel& panel) {
@@ -104,10 +80,6 @@ protected:
         return out;
     }
 
-    fs::path dir = scratch_files::path("layout-requests");
-    fs::path file = dir / "twin" / "panel.cfg";
-    std::string original;
-    std::ostringstream warnings;
 };
 
 // A gauge removed: the window's later gauges take the number before theirs and run on,

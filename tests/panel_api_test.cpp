@@ -8,7 +8,7 @@
 
 #include "bench/draw/backgrounds.h"
 #include "bench/web/edit_history.h"
-#include "json_panel.h"
+#include "twin_panel_fixture.h"
 #include "png_decoding.h"
 #include "resource_files.h"
 #include "scratch_files.h"
@@ -35,38 +35,18 @@ using png_decoding::decode;
 
 using scratch_files::read;
 
-const json* find_by(const json& list, const char* field, const json& value) {
-    for (const json& item : list) {
-        if (item[field] == value) return &item;
-    }
-    return nullptr;
-}
+using twin_panel_fixture::find_by;
+using twin_panel_fixture::rect_of;
 
-// A pixel rectangle as the layout rounds it: each edge to the nearest pixel.
-json rect_of(double x, double y, double w, double h) {
-    auto px = [](double v) { return static_cast<int64_t>(std::llround(v)); };
-    return {{"x", px(x)}, {"y", px(y)}, {"width", px(x + w) - px(x)}, {"height", px(y + h) - px(y)}};
-}
-
-class PanelApi : public testing::Test {
+class PanelApi : public twin_panel_fixture::twin_panel_test {
 protected:
-    void SetUp() override {
-        if (!fs::exists(resource_files::shipped_file("QK_Quill_Transponder"))) {
-            GTEST_SKIP() << "no built .gau files in " << resource_files::shipped_dir() << ": run make first";
-        }
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy(fs::path(SOURCE_DIR) / "resources/panel/twin", dir / "twin");
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    PanelApi() : twin_panel_test("panel-api") {}
 
     std::unique_ptr<json_panel> open(bool writable = true, bench::extent screen = {1024, 768}) {
-        return std::make_unique<json_panel>(
-            bench::web::live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
-                                     .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
-                                     .layout = bench::read_panel_config(file), .cycles_per_second = 18, .panel_file = file,
-                                     .writable = writable, .screen = screen},
-            warnings);
+        bench::web::live_options o = options();
+        o.writable = writable;
+        o.screen = screen;
+        return open_with(std::move(o));
     }
     // The line of the file as it is on disk now.
     std::string line_on_disk(int line) {
@@ -76,10 +56,6 @@ protected:
         if (!text.empty() && text.back() == '\r') text.pop_back();
         return text;
     }
-
-    fs::path dir = scratch_files::path("panel-api");
-    fs::path file = dir / "twin" / "panel.cfg";
-    std::ostringstream warnings;
 };
 
 TEST_F(PanelApi, DescribesTheWindowsWhereTheLayoutPutsThem) {
@@ -252,7 +228,6 @@ TEST_F(PanelApi, PicturesFollowTheirGaugesToTheirNewIds) {
 }
 
 TEST_F(PanelApi, SavesOnlyItsOwnFileAndOnlyTheLinesChanged) {
-    const std::string original = read(file);
     {
         auto read_only = open(false);
         read_only->edit_layout({{"action", "move"}, {"window", 0}, {"key", "gauge00"}, {"x", 30}, {"y", 64}});
@@ -348,7 +323,6 @@ TEST_F(PanelApi, AnEditMadeFromAnOlderLayoutVersionIsRefusedChangingNothing) {
 // byte, so a line resized and restored is no change (moving it back would leave its new
 // width and height written); the base stays the file as last saved.
 TEST_F(PanelApi, ARestoreGivesBackTheTextOfAnEarlierLayoutVersion) {
-    const std::string original = read(file);
     auto panel = open();
     auto unsaved = [&] { return panel->state()["unsaved"]; };
     json first = panel->describe();

@@ -8,7 +8,7 @@
 #if !defined(_WIN32)
 
 #include "bench/draw/backgrounds.h"
-#include "json_panel.h"
+#include "twin_panel_fixture.h"
 #include "png_decoding.h"
 #include "resource_files.h"
 #include "scratch_files.h"
@@ -44,27 +44,11 @@ const json* gauge_named(const json& described, const std::string& name) {
     return nullptr;
 }
 
-class PanelFiles : public testing::Test {
+class PanelFiles : public twin_panel_fixture::twin_panel_test {
 protected:
-    void SetUp() override {
-        if (!fs::exists(resource_files::shipped_file("QK_Quill_Transponder"))) {
-            GTEST_SKIP() << "no built .gau files in " << resource_files::shipped_dir() << ": run make first";
-        }
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy(fs::path(SOURCE_DIR) / "resources/panel/twin", dir / "twin");
-        original = read(file);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    PanelFiles() : twin_panel_test("panel-files") {}
 
-    std::unique_ptr<json_panel> open() {
-        return std::make_unique<json_panel>(
-            bench::web::live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
-                                     .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
-                                     .layout = bench::read_panel_config(file), .cycles_per_second = 18, .panel_file = file,
-                                     .writable = true, .screen = {1024, 768}},
-            warnings);
-    }
+    std::unique_ptr<json_panel> open() { return open_with(options()); }
     // The twin with one more gauge in [Window02], added as a builder adds it in Notepad.
     std::string with_a_line_added() const {
         std::string text = original;
@@ -73,10 +57,6 @@ protected:
         return text;
     }
 
-    fs::path dir = scratch_files::path("panel-files");
-    fs::path file = dir / "twin" / "panel.cfg";
-    std::string original;
-    std::ostringstream warnings;
 };
 
 TEST_F(PanelFiles, AFileChangedOnDiskWithNothingUnsavedIsLoadedAtOnce) {
