@@ -8,6 +8,7 @@
 #include "bench/core/panel_config.h"
 #include "bench/core/platform.h"
 #include "scratch_files.h"
+#include "test_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,7 @@ namespace fs = std::filesystem;
 using scratch_files::read;
 using scratch_files::write;
 
-fs::path source_dir() {
-    const char* named = std::getenv("GAUGE_SOURCE_DIR");
-    if (named && *named) return fs::path(named);
-#if defined(SOURCE_DIR)
-    return fs::path(SOURCE_DIR);
-#else
-    return {};
-#endif
-}
+using test_env::source_dir;
 
 fs::path release_panel() { return source_dir() / "resources" / "release" / "panel"; }
 

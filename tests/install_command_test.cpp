@@ -4,6 +4,7 @@
 // letter outside ASCII), once to install and once more to undo. Each says what it did, a
 // refusal is one line with exit status 1, and undo gives back the folder as it was.
 #include "scratch_files.h"
+#include "test_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +32,7 @@ namespace fs = std::filesystem;
 using scratch_files::read;
 using scratch_files::write;
 
-fs::path source_dir() {
-    const char* named = std::getenv("GAUGE_SOURCE_DIR");
-    if (named && *named) return fs::path(named);
-#if defined(SOURCE_DIR)
-    return fs::path(SOURCE_DIR);
-#else
-    return {};
-#endif
-}
+using test_env::source_dir;
 
 using scratch_files::tree;
 using scratch_files::tree_of;

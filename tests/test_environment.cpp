@@ -16,4 +16,11 @@ std::filesystem::path sound_dir() { return from("GAUGE_SOUND_DIR", DEFAULT_SOUND
 std::filesystem::path sound_without_terminate_dir() {
     return from("GAUGE_SOUND_DIR", DEFAULT_SOUND_DIR) / "no-terminate";
 }
+std::filesystem::path source_dir() {
+#if defined(SOURCE_DIR)
+    return from("GAUGE_SOURCE_DIR", SOURCE_DIR);
+#else
+    return from("GAUGE_SOURCE_DIR", "");
+#endif
+}
 }  // namespace test_env

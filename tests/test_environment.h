@@ -14,6 +14,8 @@ std::filesystem::path fixture_dir();
 // The stand-in with all three entry points, and the one without TerminateSounds.
 std::filesystem::path sound_dir();
 std::filesystem::path sound_without_terminate_dir();
+// The source tree (its resources/), which the win32 suite under Wine is told of.
+std::filesystem::path source_dir();
 
 // A host with one module loaded from `directory` and one instance of its gauge. The
 // module is unloaded with it, so the next one starts from the module's initial state.
