@@ -14,38 +14,7 @@ const { test, expect } = require('@playwright/test');
 const { startBench } = require('./bench-process');
 const { watchConsole, openPanel, describe, gaugePixels, pngPixels, difference } = require('./page-helpers');
 
-const { AGREEMENT_BOUNDS: BOUNDS } = require('./agreement-bounds');
-
-// The twenty, from the one list of them.
-const NAMES = [...fs.readFileSync(path.resolve(__dirname, '../../gauges/gauge_list.inc'), 'utf8')
-  .matchAll(/^GAUGE\(\w+, (\w+),/gm)].map((m) => m[1]).sort();
-
-// Every gauge at its own size, in rows on one window whose units are the screen's pixels.
-function panelOfAll(sizes) {
-  const width = 2000;
-  let x = 0, y = 0, row = 0;
-  const lines = [];
-  NAMES.forEach((name, i) => {
-    const s = sizes[name];
-    if (x > 0 && x + s.width > width) { x = 0; y += row + 4; row = 0; }
-    lines.push(`gauge${String(i).padStart(2, '0')}=${name}!${name}, ${x}, ${y}`);
-    x += s.width + 4;
-    row = Math.max(row, s.height);
-  });
-  const height = y + row;
-  return {
-    screen: `${width}x${height}`,
-    text: `[Window00]\nsize_mm=${width},${height}\nwindow_pos=0,0\nwindow_size=1,1\n${lines.join('\n')}\n`,
-  };
-}
-
-// The top of a variable's range, by its unit.
-function top(v) {
-  if (v.packed) return { word: '0x9999' };
-  const unit = v.unit || '';
-  const range = unit.match(/^(-?\d+) (?:to|or) (\d+)$/);
-  return { value: range ? Number(range[2]) : 100000 };
-}
+const { AGREEMENT_BOUNDS: BOUNDS, NAMES, panelOfAll, top } = require('./agreement');
 
 // AGREEMENT_DUMP=DIR writes each pair side by side (the page's left, the renderer's right)
 // as DIR/<Gauge>-<state>.png, to look at what differs.

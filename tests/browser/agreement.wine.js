@@ -12,34 +12,8 @@ const os = require('os');
 const path = require('path');
 const { startBench } = require('./bench-process');
 const { watchConsole, openPanel, describe, gaugePixels, pngPixels, difference } = require('./page-helpers');
-const { AGREEMENT_BOUNDS: BOUNDS } = require('./agreement-bounds');
+const { AGREEMENT_BOUNDS: BOUNDS, NAMES, panelOfAll, top } = require('./agreement');
 const { releaseCopy, startBenchExe, winePath } = require('./wine-bench');
-
-const NAMES = [...fs.readFileSync(path.resolve(__dirname, '../../gauges/gauge_list.inc'), 'utf8')
-  .matchAll(/^GAUGE\(\w+, (\w+),/gm)].map((m) => m[1]).sort();
-
-// Every gauge at its own size, in rows on one window whose units are the screen's pixels.
-function panelOfAll(sizes) {
-  const width = 2000;
-  let x = 0, y = 0, row = 0;
-  const lines = NAMES.map((name, i) => {
-    const s = sizes[name];
-    if (x > 0 && x + s.width > width) { x = 0; y += row + 4; row = 0; }
-    const line = `gauge${String(i).padStart(2, '0')}=${name}!${name}, ${x}, ${y}`;
-    x += s.width + 4;
-    row = Math.max(row, s.height);
-    return line;
-  });
-  const height = y + row;
-  return { screen: `${width}x${height}`, text: `[Window00]\r\nsize_mm=${width},${height}\r\nwindow_pos=0,0\r\nwindow_size=1,1\r\n${lines.join('\r\n')}\r\n` };
-}
-
-// The top of a variable's range, by its unit.
-function top(v) {
-  if (v.packed) return { word: '0x9999' };
-  const range = (v.unit || '').match(/^(-?\d+) (?:to|or) (\d+)$/);
-  return { value: range ? Number(range[2]) : 100000 };
-}
 
 // Each gauge's element states and each module's string boxes, from a live socket's hello.
 function hello(page) {
@@ -85,7 +59,7 @@ test.beforeAll(async () => {
   const available = await (await fetch(`${sizing.url}/api/panel`)).json();
   await sizing.stop();
   const sizes = Object.fromEntries(available.available.map((a) => [a.name.split('!')[0], { width: a.width, height: a.height }]));
-  const all = panelOfAll(sizes);
+  const all = panelOfAll(sizes, '\r\n');
   const file = path.join(scratch, 'all.cfg');
   fs.writeFileSync(file, all.text);
   wine = await startBenchExe(copy.dir, ['--panel', winePath(file), '--screen', all.screen, '--read-only']);

@@ -15,8 +15,7 @@ const { watchConsole, openPanel, describe, boxOf, onScreen, region } = require('
 const { openEditing, writtenElsewhere } = require('./layout-helpers');
 const { HOLES, releaseCopy, startBenchExe, winePath, wineEnvironment } = require('./wine-bench');
 
-const NAMES = [...fs.readFileSync(path.resolve(__dirname, '../../gauges/gauge_list.inc'), 'utf8')
-  .matchAll(/^GAUGE\(\w+, (\w+),/gm)].map((m) => m[1]).sort();
+const { NAMES } = require('./agreement');
 const FOLDERS = ['Flight Sim', 'Panels Ü'];
 
 let copy, bench, consoleProblems;
