@@ -42,4 +42,15 @@ function top(v) {
   return { value: range ? Number(range[2]) : 100000 };
 }
 
-module.exports = { AGREEMENT_BOUNDS, NAMES, panelOfAll, top };
+// Which of a gauge's pixels lie in a string's box.
+function textMask(g, boxes) {
+  const mask = new Uint8Array(g.width * g.height);
+  for (const [x, y, width, height] of boxes) {
+    for (let row = Math.max(0, y); row < Math.min(g.height, y + height); row += 1) {
+      for (let column = Math.max(0, x); column < Math.min(g.width, x + width); column += 1) mask[row * g.width + column] = 1;
+    }
+  }
+  return mask;
+}
+
+module.exports = { AGREEMENT_BOUNDS, NAMES, panelOfAll, top, textMask };

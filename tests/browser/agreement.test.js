@@ -14,7 +14,7 @@ const { test, expect } = require('@playwright/test');
 const { startBench } = require('./bench-process');
 const { watchConsole, openPanel, describe, gaugePixels, pngPixels, difference } = require('./page-helpers');
 
-const { AGREEMENT_BOUNDS: BOUNDS, NAMES, panelOfAll, top } = require('./agreement');
+const { AGREEMENT_BOUNDS: BOUNDS, NAMES, panelOfAll, top, textMask } = require('./agreement');
 
 // AGREEMENT_DUMP=DIR writes each pair side by side (the page's left, the renderer's right)
 // as DIR/<Gauge>-<state>.png, to look at what differs.
@@ -93,17 +93,6 @@ async function stringBoxes(page) {
       resolve(Object.fromEntries(hello.modules.map((m) => [m.gauge, m.elements.filter((x) => x.kind === 'string').map((x) => x.box)])));
     };
   }));
-}
-
-// Which of a gauge's pixels lie in a string's box.
-function textMask(g, boxes) {
-  const mask = new Uint8Array(g.width * g.height);
-  for (const [x, y, width, height] of boxes) {
-    for (let row = Math.max(0, y); row < Math.min(g.height, y + height); row += 1) {
-      for (let column = Math.max(0, x); column < Math.min(g.width, x + width); column += 1) mask[row * g.width + column] = 1;
-    }
-  }
-  return mask;
 }
 
 async function compareAll(page, panel, base) {

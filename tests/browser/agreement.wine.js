@@ -12,7 +12,7 @@ const os = require('os');
 const path = require('path');
 const { startBench } = require('./bench-process');
 const { watchConsole, openPanel, describe, gaugePixels, pngPixels, difference } = require('./page-helpers');
-const { AGREEMENT_BOUNDS: BOUNDS, NAMES, panelOfAll, top } = require('./agreement');
+const { AGREEMENT_BOUNDS: BOUNDS, NAMES, panelOfAll, top, textMask } = require('./agreement');
 const { releaseCopy, startBenchExe, winePath } = require('./wine-bench');
 
 // Each gauge's element states and each module's string boxes, from a live socket's hello.
@@ -37,16 +37,6 @@ async function settled(page, base) {
     return page.locator('#stage [data-gauge]').evaluateAll(
       (boxes, versions) => boxes.every((b) => b.dataset.picture === String(versions[Number(b.dataset.gauge)])), state.pictures);
   }, { message: 'every gauge at its latest look' }).toBe(true);
-}
-
-function textMask(g, boxes) {
-  const mask = new Uint8Array(g.width * g.height);
-  for (const [x, y, width, height] of boxes) {
-    for (let row = Math.max(0, y); row < Math.min(g.height, y + height); row += 1) {
-      for (let column = Math.max(0, x); column < Math.min(g.width, x + width); column += 1) mask[row * g.width + column] = 1;
-    }
-  }
-  return mask;
 }
 
 let copy, scratch, wine, native;

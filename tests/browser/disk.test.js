@@ -7,7 +7,7 @@
 const { test, expect } = require('@playwright/test');
 const fs = require('fs');
 const { describe, boxOf, onScreen } = require('./page-helpers');
-const { SIZES, sizeName, openEditing, writtenElsewhere, servedCopy, endServedCopy } = require('./layout-helpers');
+const { SIZES, sizeName, openEditing, nudgeTheBrake, writtenElsewhere, servedCopy, endServedCopy } = require('./layout-helpers');
 
 let bench, copy, file, original, consoleProblems;
 
@@ -31,18 +31,6 @@ function withALineAdded() {
 }
 const addedCanvas = (page) => page.locator('[data-gauge][data-window="2"][data-key="gauge02"]');
 
-// The brake nudged a unit to the right: one line unsaved.
-async function nudgeTheBrake(page, panel) {
-  await openEditing(page);
-  const brake = panel.gauges.find((g) => g.name === 'QK_VardoPrk');
-  await boxOf(page, brake).scrollIntoViewIfNeeded();
-  const at = await onScreen(page, brake, brake.width / 2, brake.height / 2);
-  await page.mouse.click(at.x, at.y);
-  await expect(page.locator('#edit-line')).toHaveText(brake.line_text);
-  await page.keyboard.press('ArrowRight');
-  await expect(page.locator('#save')).toHaveText('Save (1 line)');
-  return brake;
-}
 
 for (const size of SIZES) {
   test(`at ${sizeName(size)}, a file changed on disk with nothing unsaved is loaded at once, and the page says so`, async ({ page }) => {

@@ -5,7 +5,7 @@
 const { expect } = require('@playwright/test');
 const fs = require('fs');
 const { startBench, panelCopy } = require('./bench-process');
-const { watchConsole, openPanel } = require('./page-helpers');
+const { watchConsole, openPanel, boxOf, onScreen } = require('./page-helpers');
 
 const SIZES = [
   { width: 1920, height: 1080 },
@@ -135,4 +135,17 @@ async function endServedCopy({ bench, copy } = {}) {
   copy?.remove();
 }
 
-module.exports = { SIZES, servedCopy, endServedCopy, sizeName, headerControl, openEditing, writtenElsewhere, repaint, imagePixels, servedPixels, emptyPointOf, pointOnPage };
+// The parking brake selected in Edit layout and nudged a unit to the right: one line unsaved.
+async function nudgeTheBrake(page, panel) {
+  await openEditing(page);
+  const brake = panel.gauges.find((g) => g.name === 'QK_VardoPrk');
+  await boxOf(page, brake).scrollIntoViewIfNeeded();
+  const at = await onScreen(page, brake, brake.width / 2, brake.height / 2);
+  await page.mouse.click(at.x, at.y);
+  await expect(page.locator('#edit-line')).toHaveText(brake.line_text);
+  await page.keyboard.press('ArrowRight');
+  await expect(page.locator('#save')).toHaveText('Save (1 line)');
+  return brake;
+}
+
+module.exports = { SIZES, servedCopy, endServedCopy, sizeName, headerControl, openEditing, nudgeTheBrake, writtenElsewhere, repaint, imagePixels, servedPixels, emptyPointOf, pointOnPage };

@@ -12,7 +12,7 @@ const fs = require('fs');
 const net = require('net');
 const path = require('path');
 const { watchConsole, openPanel, describe, boxOf, onScreen, region } = require('./page-helpers');
-const { openEditing, writtenElsewhere } = require('./layout-helpers');
+const { openEditing, nudgeTheBrake, writtenElsewhere } = require('./layout-helpers');
 const { HOLES, releaseCopy, startBenchExe, winePath, wineEnvironment } = require('./wine-bench');
 
 const { NAMES } = require('./agreement');
@@ -124,14 +124,7 @@ test('a moved gauge saved writes one line changed, its CRLF kept, the file befor
   await page.setViewportSize({ width: 1366, height: 768 });
   await openPanel(page, bench.url);
   const panel = await describe(page, bench.url);
-  const brake = panel.gauges.find((g) => g.name === 'QK_VardoPrk');
-  await openEditing(page);
-  await boxOf(page, brake).scrollIntoViewIfNeeded();
-  const at = await onScreen(page, brake, brake.width / 2, brake.height / 2);
-  await page.mouse.click(at.x, at.y);
-  await expect(page.locator('#edit-line')).toHaveText(brake.line_text);
-  await page.keyboard.press('ArrowRight');
-  await expect(page.locator('#save')).toHaveText('Save (1 line)');
+  const brake = await nudgeTheBrake(page, panel);
   await page.locator('#save').click();
   await expect(page.locator('#edit-status')).toHaveText(`Saved panel.cfg: 1 line changed (line ${brake.line} ${brake.key}).`);
 
