@@ -14,6 +14,7 @@
 #include <map>
 #include <numbers>
 #include <stdexcept>
+#include <vector>
 
 namespace art {
 namespace {
@@ -130,17 +131,23 @@ const placed_gauge& placed(const window& w, const std::string& gauge) {
     throw std::runtime_error("the release panel.cfg does not place " + gauge + " on " + w.file);
 }
 
-// The box around several placed gauges.
-rect around(const window& w, std::initializer_list<const char*> gauges) {
+// The box around several boxes.
+rect bounding(const std::vector<rect>& boxes) {
     double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-    for (const char* g : gauges) {
-        const rect b = placed(w, g).box;
+    for (const rect& b : boxes) {
         x0 = std::min(x0, b.x);
         y0 = std::min(y0, b.y);
         x1 = std::max(x1, b.x + b.w);
         y1 = std::max(y1, b.y + b.h);
     }
     return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The box around several placed gauges.
+rect around(const window& w, std::initializer_list<const char*> gauges) {
+    std::vector<rect> boxes;
+    for (const char* g : gauges) boxes.push_back(placed(w, g).box);
+    return bounding(boxes);
 }
 
 constexpr const char* SIX_PACK[] = {"AIRSPEED", "ATTITUDE", "ALTIMETER", "TURN", "HEADING", "VERTICAL SPEED"};
@@ -153,15 +160,9 @@ const hole& hole_of(const window& w, const char* label) {
 }
 
 rect around_holes(const window& w) {
-    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-    for (const char* label : SIX_PACK) {
-        const rect b = hole_of(w, label).box;
-        x0 = std::min(x0, b.x);
-        y0 = std::min(y0, b.y);
-        x1 = std::max(x1, b.x + b.w);
-        y1 = std::max(y1, b.y + b.h);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
+    std::vector<rect> boxes;
+    for (const char* label : SIX_PACK) boxes.push_back(hole_of(w, label).box);
+    return bounding(boxes);
 }
 
 // ---- Drawing ----
