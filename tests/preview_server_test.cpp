@@ -7,6 +7,7 @@
 #include "bench_process.h"
 #include "preview_fixture.h"
 #include "scratch_files.h"
+#include "twin_panel_fixture.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -362,10 +363,7 @@ TEST_F(ServedPreview, ReadingRequestsAreAnsweredBeforeAResetThatWaitsForThePanel
 TEST_F(ServedPreview, ABackgroundsFirstPictureKeepsNoOtherRequestWaiting) {
     namespace fs = std::filesystem;
     fs::path dir = scratch_files::path("background-order");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(fs::path(SOURCE_DIR) / "resources/panel/twin", dir / "twin", fs::copy_options::recursive);
-    fs::path file = dir / "twin" / "panel.cfg";
+    fs::path file = twin_panel_fixture::copy_of_twin(dir);
     served_panel served(bench::web::server_options{.listen = "127.0.0.1", .port = 0, .limits = patient_limits()},
                         [&](std::ostream& warnings) {
                             return std::make_unique<json_panel>(
@@ -477,10 +475,7 @@ TEST_F(ServedPreview, CtrlCEndsTheBenchWhateverItsClientsDo) {
 TEST_F(ServedPreview, APanelFileReplacedByAPipeBlocksNeitherTheServerNorCtrlC) {
     namespace fs = std::filesystem;
     fs::path dir = scratch_files::path("pipe-panel");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(fs::path(SOURCE_DIR) / "resources/panel/twin", dir / "twin", fs::copy_options::recursive);
-    fs::path file = dir / "twin" / "panel.cfg";
+    fs::path file = twin_panel_fixture::copy_of_twin(dir);
     bench_process::serving_bench bench({"--panel", file.string()});
     ASSERT_TRUE(bench.started()) << bench.why_not();
     int port = bench.port();

@@ -35,6 +35,15 @@ inline json rect_of(double x, double y, double w, double h) {
     return {{"x", px(x)}, {"y", px(y)}, {"width", px(x + w) - px(x)}, {"height", px(y + h) - px(y)}};
 }
 
+// A fresh copy of the twin fixture in `dir` (what was there removed first); its panel.cfg.
+inline std::filesystem::path copy_of_twin(const std::filesystem::path& dir) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy(std::filesystem::path(SOURCE_DIR) / "resources/panel/twin", dir / "twin",
+                          std::filesystem::copy_options::recursive);
+    return dir / "twin" / "panel.cfg";
+}
+
 class twin_panel_test : public testing::Test {
 protected:
     explicit twin_panel_test(const std::string& scratch) : dir(scratch_files::path(scratch)) {}
@@ -43,9 +52,7 @@ protected:
         if (!std::filesystem::exists(resource_files::shipped_file("QK_Quill_Transponder"))) {
             GTEST_SKIP() << "no built .gau files in " << resource_files::shipped_dir() << ": run make first";
         }
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        std::filesystem::copy(std::filesystem::path(SOURCE_DIR) / "resources/panel/twin", dir / "twin");
+        copy_of_twin(dir);
         original = scratch_files::read(file);
     }
     void TearDown() override {
