@@ -956,10 +956,12 @@ std::string panel_document::add(int window, std::string_view name, const gauge_n
     if (next > 9999) throw panel_edit_error(panel_edit_error::malformed, "the window holds gauge9999: no gaugeNN is left after it");
 
     std::string text = config_.text;
-    // The empty holes at the new number and after it move up one, each line's other bytes kept.
+    // The empty holes at the new number and after it move up one, each line's other bytes kept:
+    // the last first, so that the earlier lines stand where they were found (holes are in line order).
+    const std::vector<line_range> found = lines_of(text);
     for (auto h = w->holes.rbegin(); h != w->holes.rend(); ++h) {
         if (h->slot < next) continue;
-        line_range r = lines_of(text)[static_cast<std::size_t>(h->line - 1)];
+        const line_range& r = found[static_cast<std::size_t>(h->line - 1)];
         text.replace(r.begin, r.end - r.begin, with_hole_moved(std::string_view(text).substr(r.begin, r.end - r.begin), *h, 1));
     }
     std::vector<line_range> lines = lines_of(text);
