@@ -32,7 +32,7 @@ std::string kib(std::size_t bytes) { return std::to_string(bytes / 1024) + " KiB
 bool only_chunked(std::string_view codings) {
     while (!codings.empty()) {
         std::size_t comma = codings.find(',');
-        std::string coding = lower_case(trimmed(codings.substr(0, comma)));
+        std::string coding = lower_ascii(trimmed(codings.substr(0, comma)));
         if (coding != "chunked") return false;
         codings = comma == std::string_view::npos ? std::string_view() : codings.substr(comma + 1);
     }
@@ -125,7 +125,7 @@ void http_session::on_header(beast::error_code ec) {
         return refuse(405, "method not allowed: use GET or POST");
     }
     if (req.method() == http::verb::post) {
-        std::string encoding = lower_case(trimmed(req[http::field::content_encoding]));
+        std::string encoding = lower_ascii(trimmed(req[http::field::content_encoding]));
         if (!encoding.empty() && encoding != "identity") {
             return refuse(415, "compressed request bodies are not taken: send the JSON as it is");
         }
@@ -135,7 +135,7 @@ void http_session::on_header(beast::error_code ec) {
         if (!req.count(http::field::content_length) && !parser_->chunked()) {
             return refuse(411, "a POST needs a Content-Length or a chunked body");
         }
-        if (!lower_case(req[http::field::content_type]).starts_with("application/json")) {
+        if (!lower_ascii(req[http::field::content_type]).starts_with("application/json")) {
             return refuse(415, "send the request body as application/json");
         }
     }
@@ -146,7 +146,7 @@ void http_session::on_header(beast::error_code ec) {
     }
     parser_->body_limit(body_limit_);
     if (parser_->is_done()) return answer();
-    if (lower_case(req[http::field::expect]) == "100-continue") {
+    if (lower_ascii(req[http::field::expect]) == "100-continue") {
         stream_.expires_after(limits.write_time);
         asio::async_write(stream_, asio::buffer(CONTINUE.data(), CONTINUE.size()),
                           [self = shared_from_this()](beast::error_code ec, std::size_t) {

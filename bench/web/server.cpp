@@ -30,10 +30,8 @@ constexpr const char* PAGE_POLICY =
 
 }  // namespace
 
-std::string lower_case(std::string_view s) { return lower_ascii(s); }
-
 std::string host_name_of(std::string_view host) {
-    std::string name = lower_case(host);
+    std::string name = lower_ascii(host);
     if (name.starts_with("[")) {
         auto close = name.find(']');
         return close == std::string::npos ? name : name.substr(1, close - 1);
@@ -72,7 +70,7 @@ std::string allowed_hosts_text(const server_options& options) {
 }
 
 bool is_loopback(const std::string& address) {
-    std::string a = lower_case(address);
+    std::string a = lower_ascii(address);
     if (a == "localhost" || a == "::1" || a == "[::1]") return true;
     std::optional<uint32_t> v4 = ipv4_address(a);
     return v4 && (*v4 >> 24) == 127;
@@ -97,7 +95,7 @@ bool server_core::host_allowed(std::string_view host, const asio::ip::address& r
 
 bool server_core::origin_allowed(std::string_view origin, std::string_view host) const {
     if (origin.empty()) return true;  // not a browser: a browser always names the page's origin
-    return lower_case(origin) == "http://" + lower_case(host);
+    return lower_ascii(origin) == "http://" + lower_ascii(host);
 }
 
 void server_core::panel_changed() {

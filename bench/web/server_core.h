@@ -25,8 +25,6 @@ namespace bench::web {
 class http_session;
 class live_socket;
 
-// Header values and host names compare without regard to case.
-std::string lower_case(std::string_view s);
 
 struct server_core;
 
