@@ -42,8 +42,8 @@ struct element_ref {
 
 struct gauge_decl {
     gauge_header record;
-    element_header* first_element;  // the one-word variable the header's element list names
-    void (*pre_update_lookups)();   // calls lookup_var on the gauge's own records, or null
+    element_header* first_element;     // the one-word variable the header's element list names
+    void (*pre_update_lookups)();      // calls lookup_var on the gauge's own records, or null
     void (*first_draw_assignments)();  // the gauge's one-time initial values, or null
 };
 
@@ -52,9 +52,8 @@ extern gauge_decl module_gauge;
 
 namespace frame::detail {
 template <typename Record>
-constexpr element_header common(element_decl<Record>& self, element_kind kind, int32_t bitmap_id,
-                                 pixel_point position, pixel_point pivot, element_ref next,
-                                 uint32_t image_flags) {
+constexpr element_header common(element_decl<Record>& self, element_kind kind, int32_t bitmap_id, pixel_point position,
+                                pixel_point pivot, element_ref next, uint32_t image_flags) {
     return {
         .kind = kind,
         .bitmap_id = bitmap_id,
@@ -86,8 +85,7 @@ struct static_image_fields {
 constexpr static_image_decl static_image(static_image_decl& self, static_image_fields fields) {
     return frame::detail::bundle(
         static_image_element{.header = frame::detail::common(self, ELEMENT_STATIC_IMAGE, fields.bitmap_id,
-                                                            fields.position, {}, fields.next,
-                                                            fields.image_flags)},
+                                                             fields.position, {}, fields.next, fields.image_flags)},
         fields.next);
 }
 
@@ -108,8 +106,8 @@ struct needle_fields {
 constexpr needle_decl needle(needle_decl& self, needle_fields fields) {
     return frame::detail::bundle(
         needle_element{
-            .header = frame::detail::common(self, ELEMENT_NEEDLE, fields.bitmap_id, fields.position,
-                                           fields.pivot, fields.next, fields.image_flags),
+            .header = frame::detail::common(self, ELEMENT_NEEDLE, fields.bitmap_id, fields.position, fields.pivot,
+                                            fields.next, fields.image_flags),
             .source = {.token_id = fields.source_token},
             .table = fields.table,
             .table_rows = fields.table_rows,
@@ -155,8 +153,7 @@ struct string_fields {
 
 constexpr string_decl string_element_of(string_decl& self, string_fields fields) {
     string_element record{
-        .header = frame::detail::common(self, ELEMENT_STRING, -1, fields.position, {}, fields.next,
-                                       fields.image_flags),
+        .header = frame::detail::common(self, ELEMENT_STRING, -1, fields.position, {}, fields.next, fields.image_flags),
         .sources = {{.token_id = fields.source_token}, {}, {}},
         .box_width = fields.box_width,
         .box_height = fields.box_height,
@@ -191,8 +188,8 @@ struct slider_fields {
 constexpr slider_decl slider(slider_decl& self, slider_fields fields) {
     return frame::detail::bundle(
         slider_element{
-            .header = frame::detail::common(self, ELEMENT_SLIDER, fields.bitmap_id, fields.position, {},
-                                           fields.next, fields.image_flags),
+            .header = frame::detail::common(self, ELEMENT_SLIDER, fields.bitmap_id, fields.position, {}, fields.next,
+                                            fields.image_flags),
             .x_source = {.token_id = fields.x_source_token},
             .x_scale = fields.x_scale,
             .y_source = {.token_id = fields.y_source_token},
@@ -220,8 +217,8 @@ struct icon_fields {
 constexpr icon_decl icon(icon_decl& self, icon_fields fields) {
     return frame::detail::bundle(
         icon_element{
-            .header = frame::detail::common(self, ELEMENT_ICON, fields.bitmap_id, fields.position, {},
-                                           fields.next, fields.image_flags),
+            .header = frame::detail::common(self, ELEMENT_ICON, fields.bitmap_id, fields.position, {}, fields.next,
+                                            fields.image_flags),
             .source = {.token_id = fields.source_token},
             .switch_type = ICON_SWITCH_TYPE,
             .switch_count = 0,
@@ -244,7 +241,10 @@ constexpr mouse_area mouse_parent() {
 }
 
 constexpr mouse_area mouse_tooltip(const char* text) {
-    return {.type = MOUSE_TOOLTIP, .box = {}, .cursor = CURSOR_NONE, .tooltip_text = text,
+    return {.type = MOUSE_TOOLTIP,
+            .box = {},
+            .cursor = CURSOR_NONE,
+            .tooltip_text = text,
             .argument = &frame::empty_tooltip_args};
 }
 
@@ -256,8 +256,14 @@ struct mouse_child_fields {
 };
 
 constexpr mouse_area mouse_child(mouse_child_fields fields) {
-    return {.type = MOUSE_CHILD, .box = fields.box, .cursor = fields.cursor, .help_id = 0,
-            .flags = fields.flags, .event_id = 0, .callback = fields.callback, .argument = nullptr};
+    return {.type = MOUSE_CHILD,
+            .box = fields.box,
+            .cursor = fields.cursor,
+            .help_id = 0,
+            .flags = fields.flags,
+            .event_id = 0,
+            .callback = fields.callback,
+            .argument = nullptr};
 }
 
 constexpr mouse_area mouse_end_of_parent() {
@@ -275,13 +281,14 @@ inline constexpr uint32_t GAUGE_SIZE_X_MM = 100;
 void HOST_CALL gauge_service(gauge_header* gauge, int32_t service_id, uint32_t extra);
 
 struct gauge_fields {
-    const char* name;  // equals the module's file name without extension
+    const char* name;           // equals the module's file name without extension
     element_ref first_element;  // the background static image
     mouse_area* mouse_areas;
     void (*pre_update_lookups)() = nullptr;
     void (*first_draw_assignments)() = nullptr;
 };
 
+// clang-format off
 constexpr gauge_decl gauge(gauge_decl& self, gauge_fields fields) {
     return {
         .record = {
@@ -297,6 +304,7 @@ constexpr gauge_decl gauge(gauge_decl& self, gauge_fields fields) {
         .first_draw_assignments = fields.first_draw_assignments,
     };
 }
+// clang-format on
 
 // ---- The host, as gauge code reaches it ----
 

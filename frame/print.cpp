@@ -112,7 +112,7 @@ char locale_decimal_point() {
 
 constexpr int MAX_INTEGER_DIGITS = 309;  // the largest double
 constexpr int MAX_PRECISION = 99;
-constexpr int LIMBS = 34;                // 1074 fraction bits, the most a double has, in 32-bit limbs
+constexpr int LIMBS = 34;  // 1074 fraction bits, the most a double has, in 32-bit limbs
 
 // The digits of a magnitude, the point after `point` of them.
 struct decimal {

@@ -81,7 +81,6 @@ void HOST_CALL gauge_service(gauge_header*, int32_t service_id, uint32_t) {
         }
         release_sound_module();
         break;
-    default:
-        break;  // every other service id is ignored
+    default: break;  // every other service id is ignored
     }
 }

@@ -82,9 +82,9 @@ TEST_F(Adf, DeclarationReadsAsDeclared) {
 // ---- The frequency text ----
 
 struct frequency_row {
-    uint32_t middle;      // token variable 16
-    uint32_t outer;       // token variable 18
-    const char* digits;   // the text the digit groups make, before it is read back
+    uint32_t middle;     // token variable 16
+    uint32_t outer;      // token variable 18
+    const char* digits;  // the text the digit groups make, before it is read back
     const char* shows;
 };
 
@@ -96,14 +96,11 @@ void PrintTo(const frequency_row& r, std::ostream* out) {
 // in single precision and printed with one decimal.
 TEST_F(Adf, FrequencyTextFromBothVariables) {
     const frequency_row rows[] = {
-        {0x0415, 0x0003, "0415.3", "415.3"},  // below 1000 kHz: no leading zero
+        {0x0415, 0x0003, "0415.3", "415.3"},   // below 1000 kHz: no leading zero
         {0x0750, 0x0100, "1750.0", "1750.0"},  // the tenths always shown, also when zero
-        {0x0350, 0x0100, "1350.0", "1350.0"},
-        {0x0190, 0x0005, "0190.5", "190.5"},
-        {0x0000, 0x0000, "0000.0", "0.0"},
-        {0x0009, 0x0000, "0009.0", "9.0"},
-        {0x0999, 0x0909, "9999.9", "9999.9"},
-        {0x0100, 0x0101, "1100.1", "1100.1"},
+        {0x0350, 0x0100, "1350.0", "1350.0"}, {0x0190, 0x0005, "0190.5", "190.5"},
+        {0x0000, 0x0000, "0000.0", "0.0"},    {0x0009, 0x0000, "0009.0", "9.0"},
+        {0x0999, 0x0909, "9999.9", "9999.9"}, {0x0100, 0x0101, "1100.1", "1100.1"},
     };
     start();
     for (const frequency_row& r : rows) {
@@ -115,11 +112,11 @@ TEST_F(Adf, FrequencyTextFromBothVariables) {
 // Only bits 8 to 11 and 0 to 3 of 18, and bits 0 to 11 of 16, take part.
 TEST_F(Adf, OtherBitsChangeNothing) {
     const frequency_row rows[] = {
-        {0x0415, 0x00F3, "0415.3", "415.3"},       // bits 4 to 7 of 18
-        {0x0415, 0xF003, "0415.3", "415.3"},       // bits 12 to 15 of 18
-        {0x0415, 0xFFFF00F3, "0415.3", "415.3"},   // and everything above
-        {0xF415, 0x0003, "0415.3", "415.3"},       // bits 12 to 15 of 16
-        {0xFFFFF415, 0x0003, "0415.3", "415.3"},   // and everything above
+        {0x0415, 0x00F3, "0415.3", "415.3"},      // bits 4 to 7 of 18
+        {0x0415, 0xF003, "0415.3", "415.3"},      // bits 12 to 15 of 18
+        {0x0415, 0xFFFF00F3, "0415.3", "415.3"},  // and everything above
+        {0xF415, 0x0003, "0415.3", "415.3"},      // bits 12 to 15 of 16
+        {0xFFFFF415, 0x0003, "0415.3", "415.3"},  // and everything above
         {0x80000750, 0x80000100, "1750.0", "1750.0"},
     };
     start();
@@ -139,10 +136,10 @@ TEST_F(Adf, ANibbleAboveNineWritesTwoDigits) {
         {0x0000, 0x0A00, "10000.0", "10000.0"},
         {0x0F00, 0x0100, "11500.0", "11500.0"},
         {0x0415, 0x000C, "0415.12", "415.1"},
-        {0x0415, 0x000F, "0415.15", "415.1"},    // as a float 415.149993896484375
-        {0x0000, 0x000F, "0000.15", "0.2"},      // as a float 0.1500000059604645; as a double below the half
-        {0x0000, 0x010F, "1000.15", "1000.2"},   // as a float 1000.150024414062; as a double below the half
-        {0x0750, 0x010F, "1750.15", "1750.2"},   // as a float 1750.150024414062
+        {0x0415, 0x000F, "0415.15", "415.1"},   // as a float 415.149993896484375
+        {0x0000, 0x000F, "0000.15", "0.2"},     // as a float 0.1500000059604645; as a double below the half
+        {0x0000, 0x010F, "1000.15", "1000.2"},  // as a float 1000.150024414062; as a double below the half
+        {0x0750, 0x010F, "1750.15", "1750.2"},  // as a float 1750.150024414062
         // Every nibble 15: the longest text there is, and it fits the gauge's local text.
         // As a float 15151515.0 exactly: the fraction is lost.
         {0xFFFF, 0xFFFF, "15151515.15", "15151515.0"},
@@ -279,11 +276,12 @@ protected:
             const std::vector<trace_entry>& trace = g.host.trace();
             EXPECT_EQ(lookups(trace), 1);
             auto at = [&](auto found) { return std::distance(trace.begin(), found); };
-            auto pre_update = at(std::find(trace.begin(), trace.end(), trace_entry{trace_kind::service, SERVICE_PRE_UPDATE}));
-            auto looked_up = at(std::find(trace.begin(), trace.end(), trace_entry{trace_kind::lookup_var, OUTER_DIGITS_VAR}));
-            auto first_refresh = at(std::find_if(trace.begin(), trace.end(), [](const trace_entry& e) {
-                return e.kind == trace_kind::refresh;
-            }));
+            auto pre_update =
+                at(std::find(trace.begin(), trace.end(), trace_entry{trace_kind::service, SERVICE_PRE_UPDATE}));
+            auto looked_up =
+                at(std::find(trace.begin(), trace.end(), trace_entry{trace_kind::lookup_var, OUTER_DIGITS_VAR}));
+            auto first_refresh = at(std::find_if(trace.begin(), trace.end(),
+                                                 [](const trace_entry& e) { return e.kind == trace_kind::refresh; }));
             EXPECT_LT(pre_update, looked_up);
             EXPECT_LT(looked_up, first_refresh) << "looked up within the pre-update";
             EXPECT_EQ(g.gauge.elements()[WINDOW].text, shows);

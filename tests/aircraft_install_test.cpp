@@ -117,7 +117,8 @@ TEST_F(AircraftInstall, TheTwinInAndOutLeavesTheFolderAsItWas) {
     const fs::path twin = source_dir() / "resources" / "panel" / "twin";
     const fs::path aircraft = scratch / "Twin";
     fs::create_directories(aircraft / "panel");
-    for (const auto& e : fs::directory_iterator(twin)) fs::copy_file(e.path(), aircraft / "panel" / e.path().filename());
+    for (const auto& e : fs::directory_iterator(twin))
+        fs::copy_file(e.path(), aircraft / "panel" / e.path().filename());
     fs::permissions(aircraft / "panel" / "twin_radios.bmp", fs::perms::owner_read | fs::perms::group_read);
     const tree before = tree_of(aircraft), panel_before = tree_of(aircraft / "panel");
 
@@ -133,7 +134,8 @@ TEST_F(AircraftInstall, TheTwinInAndOutLeavesTheFolderAsItWas) {
     const std::size_t vc = original.find("[Vcockpit01]");
     ASSERT_NE(vc, std::string::npos);
     const std::size_t vc_end = original.find("\n[", vc);
-    EXPECT_NE(installed.find(original.substr(vc, vc_end == std::string::npos ? std::string::npos : vc_end + 1 - vc)), std::string::npos)
+    EXPECT_NE(installed.find(original.substr(vc, vc_end == std::string::npos ? std::string::npos : vc_end + 1 - vc)),
+              std::string::npos)
         << "the virtual cockpit byte for byte";
     EXPECT_EQ(bench::parse_panel_config(installed, "panel.cfg").windows.size(), 3u);
     // Nothing of the staging left beside the panels.
@@ -158,7 +160,8 @@ TEST_F(AircraftInstall, ABuildersPanelHasItsInstrumentsAndVirtualCockpitCarried)
     const std::string text = read(aircraft / "panel" / "panel.cfg");
     EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1);
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
-        ASSERT_EQ(text[at - 1], '\r') << "every line CRLF, as the original's: " << text.substr(at > 40 ? at - 40 : 0, 40);
+        ASSERT_EQ(text[at - 1], '\r') << "every line CRLF, as the original's: "
+                                      << text.substr(at > 40 ? at - 40 : 0, 40);
     }
     const std::size_t vc1 = BUILDERS_PANEL.find("[Vcockpit01]"), vc1_end = BUILDERS_PANEL.find("[Window01]");
     EXPECT_NE(text.find(BUILDERS_PANEL.substr(vc1, vc1_end - vc1)), std::string::npos);
@@ -171,8 +174,8 @@ TEST_F(AircraftInstall, ABuildersPanelHasItsInstrumentsAndVirtualCockpitCarried)
     const bench::panel_window& main = *c.window(0);
     const std::vector<bench::panel_hole>& holes = release.window(0)->holes;
     const std::map<std::string, std::string> fills = {
-        {"AIRSPEED", "Example310!Air_Speed"},   {"ATTITUDE", "Example310!AttitudeIndicator"},
-        {"ALTIMETER", "Alt_Baro!ALT"},          {"TURN", "Example310!Turn_And_Slip"},
+        {"AIRSPEED", "Example310!Air_Speed"}, {"ATTITUDE", "Example310!AttitudeIndicator"},
+        {"ALTIMETER", "Alt_Baro!ALT"},        {"TURN", "Example310!Turn_And_Slip"},
         {"HEADING", "Example310!DG"},  // the name that is the instrument, before AP_Heading
     };
     std::size_t next = release.window(0)->gauges.size();
@@ -193,7 +196,8 @@ TEST_F(AircraftInstall, ABuildersPanelHasItsInstrumentsAndVirtualCockpitCarried)
     std::string said;
     for (const std::string& l : r.lines) said += l + "\n";
     EXPECT_NE(said.find("VERTICAL SPEED"), std::string::npos) << said;
-    EXPECT_NE(said.find("gauge06=Example310!Fuel_Quantity, 210, 110, 90, 90"), std::string::npos) << "the lines to choose from: " << said;
+    EXPECT_NE(said.find("gauge06=Example310!Fuel_Quantity, 210, 110, 90, 90"), std::string::npos)
+        << "the lines to choose from: " << said;
     EXPECT_NE(said.find("[Vcockpit01], [VCockpit02]"), std::string::npos) << said;
 
     // [Views]: the new panel's own line stands; of the others those naming only its windows.
@@ -215,6 +219,7 @@ TEST(AircraftInstallNames, GaugeNamesSayWhichInstrumentTheyAre) {
         const char* gauge;
         const char* instrument;  // none: no instrument's
     };
+    // clang-format off
     const name_case cases[] = {
         {"Single", "AirSpeed", "AIRSPEED"},      {"single", "air_speed", "AIRSPEED"},   {"Twin", "ASI2", "AIRSPEED"},
         {"SIX PACK", "Air Speed", "AIRSPEED"}, {"adi", "", "ATTITUDE"},             {"Gyro", "Horizon", "ATTITUDE"},
@@ -227,6 +232,7 @@ TEST(AircraftInstallNames, GaugeNamesSayWhichInstrumentTheyAre) {
         {"x", "Alternator", nullptr},          {"x", "Altitude_Select", nullptr},   {"x", "Vacuum", nullptr},
         {"Dash", "Clock", nullptr},            {"x", "Tachometer", nullptr},        {"x", "Fuel_Quantity", nullptr},
     };
+    // clang-format on
     for (const name_case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + "!" + c.gauge);
         std::vector<std::string> matched;
@@ -235,7 +241,8 @@ TEST(AircraftInstallNames, GaugeNamesSayWhichInstrumentTheyAre) {
         }
         EXPECT_EQ(matched, c.instrument ? std::vector<std::string>{c.instrument} : std::vector<std::string>{});
     }
-    EXPECT_EQ(bench::name_words("K9_AirSpeed-Indicator2"), (std::vector<std::string>{"k", "9", "air", "speed", "indicator", "2"}));
+    EXPECT_EQ(bench::name_words("K9_AirSpeed-Indicator2"),
+              (std::vector<std::string>{"k", "9", "air", "speed", "indicator", "2"}));
 }
 
 // Each refusal says why in one line and changes nothing.
@@ -245,6 +252,7 @@ TEST_F(AircraftInstall, RefusesAFolderItCannotInstallIntoAndChangesNothing) {
         std::function<void(const fs::path&)> make;
         const char* said;
     };
+    // clang-format off
     const refusal_case cases[] = {
         {"no panel folder", [](const fs::path& a) { fs::remove_all(a / "panel"); }, "has no panel"},
         {"a panel folder without panel.cfg", [](const fs::path& a) { fs::remove(a / "panel" / "panel.cfg"); }, "has no panel"},
@@ -253,6 +261,7 @@ TEST_F(AircraftInstall, RefusesAFolderItCannotInstallIntoAndChangesNothing) {
         {"a panel.cfg past the size limit",
          [](const fs::path& a) { write(a / "panel" / "panel.cfg", std::string(bench::MAX_CONFIG_BYTES + 1, 'x')); }, "is at most"},
     };
+    // clang-format on
     for (const refusal_case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path aircraft = make_aircraft(scratch / "Refused", "panel", BUILDERS_PANEL);
@@ -263,7 +272,9 @@ TEST_F(AircraftInstall, RefusesAFolderItCannotInstallIntoAndChangesNothing) {
         EXPECT_EQ(said.find('\n'), std::string::npos) << said;
         EXPECT_EQ(tree_of(aircraft), before);
     }
-    EXPECT_NE(error_of([&] { bench::undo_install(make_aircraft(scratch / "Never", "panel", BUILDERS_PANEL), false); }).find("no panel.original"),
+    EXPECT_NE(error_of([&] {
+                  bench::undo_install(make_aircraft(scratch / "Never", "panel", BUILDERS_PANEL), false);
+              }).find("no panel.original"),
               std::string::npos);
 }
 
@@ -292,10 +303,14 @@ TEST_F(AircraftInstall, AFailureHalfWayLeavesTheAircraftAsItWas) {
             int renames = 0;
             bench::install_file_steps steps;
             steps.rename = [&](const fs::path& from, const fs::path& to) {
-                if (++renames == failing) throw fs::filesystem_error("locked", from, to, std::make_error_code(std::errc::permission_denied));
+                if (++renames == failing)
+                    throw fs::filesystem_error("locked", from, to, std::make_error_code(std::errc::permission_denied));
                 fs::rename(from, to);
             };
-            const std::string said = error_of([&] { undo ? (void)bench::undo_install(aircraft, false, steps) : (void)bench::install_panel(aircraft, release_panel(), steps); });
+            const std::string said = error_of([&] {
+                undo ? (void)bench::undo_install(aircraft, false, steps)
+                     : (void)bench::install_panel(aircraft, release_panel(), steps);
+            });
             EXPECT_NE(said.find("nothing was changed"), std::string::npos) << said;
             EXPECT_EQ(tree_of(aircraft), before);
         }
@@ -308,7 +323,8 @@ TEST_F(AircraftInstall, AFailureHalfWayLeavesTheAircraftAsItWas) {
     fs::create_symlink("panel.cfg", odd_release / "linked.cfg", error);
     if (!error) {
         const tree before = tree_of(aircraft);
-        EXPECT_NE(error_of([&] { bench::install_panel(aircraft, odd_release); }).find("not an ordinary file"), std::string::npos);
+        EXPECT_NE(error_of([&] { bench::install_panel(aircraft, odd_release); }).find("not an ordinary file"),
+                  std::string::npos);
         EXPECT_EQ(tree_of(aircraft), before);
     }
 }
@@ -322,10 +338,12 @@ TEST_F(AircraftInstall, UndoRefusesAChangedPanelUnlessForcedAndKeepsTheChanges) 
         const char* said;
     };
     const change_case cases[] = {
-        {"panel.cfg edited", [](const fs::path& p) { write(p / "panel.cfg", read(p / "panel.cfg") + "gauge20=Mine!Mine, 1, 1\r\n"); },
+        {"panel.cfg edited",
+         [](const fs::path& p) { write(p / "panel.cfg", read(p / "panel.cfg") + "gauge20=Mine!Mine, 1, 1\r\n"); },
          "panel.cfg was changed"},
         {"a file added", [](const fs::path& p) { write(p / "my_gps.bmp", "BM"); }, "my_gps.bmp was added"},
-        {"a bitmap removed", [](const fs::path& p) { fs::remove(p / "radio_stack.bmp"); }, "radio_stack.bmp was removed"},
+        {"a bitmap removed", [](const fs::path& p) { fs::remove(p / "radio_stack.bmp"); },
+         "radio_stack.bmp was removed"},
         {"the record removed", [](const fs::path& p) { fs::remove(p / bench::INSTALL_RECORD); }, bench::INSTALL_RECORD},
     };
     for (const change_case& c : cases) {

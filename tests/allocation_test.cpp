@@ -105,10 +105,12 @@ const redirect REDIRECTS[] = {
     {"msvcrt.dll", "calloc", reinterpret_cast<void*>(counted_calloc), reinterpret_cast<void**>(&real_calloc)},
     {"msvcrt.dll", "realloc", reinterpret_cast<void*>(counted_realloc), reinterpret_cast<void**>(&real_realloc)},
     {"msvcrt.dll", "_strdup", reinterpret_cast<void*>(counted_strdup), reinterpret_cast<void**>(&real_strdup)},
-    {"kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(counted_heap_alloc), reinterpret_cast<void**>(&real_heap_alloc)},
+    {"kernel32.dll", "HeapAlloc", reinterpret_cast<void*>(counted_heap_alloc),
+     reinterpret_cast<void**>(&real_heap_alloc)},
     {"kernel32.dll", "HeapReAlloc", reinterpret_cast<void*>(counted_heap_realloc),
      reinterpret_cast<void**>(&real_heap_realloc)},
-    {"kernel32.dll", "LocalAlloc", reinterpret_cast<void*>(counted_local_alloc), reinterpret_cast<void**>(&real_local_alloc)},
+    {"kernel32.dll", "LocalAlloc", reinterpret_cast<void*>(counted_local_alloc),
+     reinterpret_cast<void**>(&real_local_alloc)},
     {"kernel32.dll", "GlobalAlloc", reinterpret_cast<void*>(counted_global_alloc),
      reinterpret_cast<void**>(&real_global_alloc)},
     {"kernel32.dll", "VirtualAlloc", reinterpret_cast<void*>(counted_virtual_alloc),
@@ -225,8 +227,9 @@ constexpr int ROUNDS = 1000;
 constexpr uint32_t LOOKED_UP_TOKENS[] = {18, 396, 435};
 
 // Values that walk every branch the gauges have: limits, thresholds, exact 1.0, digits.
-const double NUMBERS[] = {0.0, 1.0, 0.5, 2.5, -1.0, 16384.0, 9830.5, 3276.8, 1e6, -1e6,
-                          2000.0, 491.4, 1e300, -0.0, std::numeric_limits<double>::quiet_NaN()};
+const double NUMBERS[] = {0.0,     1.0,    0.5,    2.5,  -1.0,
+                          16384.0, 9830.5, 3276.8, 1e6,  -1e6,
+                          2000.0,  491.4,  1e300,  -0.0, std::numeric_limits<double>::quiet_NaN()};
 const uint32_t WORDS[] = {0x0000, 0x1257, 0x7777, 0x0A00, 0xFFFF, 0x2345, 0xFFFFFFFF, 0x80000000};
 
 std::vector<uint32_t> source_tokens(const gauge_header& gauge) {

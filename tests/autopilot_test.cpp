@@ -54,18 +54,10 @@ struct control_row {
     bool repeats;  // a stepping area, repeating while held
 };
 constexpr control_row CONTROLS[] = {
-    {"A/P button", 2, 65580, false},
-    {"ALT button", 3, 65799, false},
-    {"NAV button", 4, 65729, false},
-    {"APP button", 5, 65724, false},
-    {"ALT SET +", 6, 65892, true},
-    {"HDG +", 7, 65879, true},
-    {"HDG -", 8, 65880, true},
-    {"HDG HOLD", 9, 65725, false},
-    {"ALT SET -", 10, 65893, true},
-    {"wheel DN", 11, 65895, true},
-    {"wheel UP", 12, 65894, true},
-    {"VS HOLD", 13, 65890, false},
+    {"A/P button", 2, 65580, false}, {"ALT button", 3, 65799, false}, {"NAV button", 4, 65729, false},
+    {"APP button", 5, 65724, false}, {"ALT SET +", 6, 65892, true},   {"HDG +", 7, 65879, true},
+    {"HDG -", 8, 65880, true},       {"HDG HOLD", 9, 65725, false},   {"ALT SET -", 10, 65893, true},
+    {"wheel DN", 11, 65895, true},   {"wheel UP", 12, 65894, true},   {"VS HOLD", 13, 65890, false},
 };
 constexpr int HDG_UP_AREA = 7, HDG_DOWN_AREA = 8, HDG_HOLD_AREA = 9;
 
@@ -96,16 +88,11 @@ TEST_F(Autopilot, DeclarationReadsAsDeclared) {
     EXPECT_STREQ(header.name, AUTOPILOT);
 
     const element_row elements[] = {
-        {ELEMENT_STATIC_IMAGE, 6144, {0, 0}, {0, 0}, 0x83},
-        {ELEMENT_ICON, 4352, {181, 68}, {0, 0}, 0x83},
-        {ELEMENT_ICON, 4608, {208, 68}, {0, 0}, 0x83},
-        {ELEMENT_ICON, 4864, {181, 88}, {0, 0}, 0x83},
-        {ELEMENT_ICON, 5120, {208, 88}, {0, 0}, 0x83},
-        {ELEMENT_ICON, 5632, {63, 81}, {0, 0}, 0x83},
-        {ELEMENT_ICON, 5888, {249, 84}, {0, 0}, 0x83},
-        {ELEMENT_STRING, -1, {114, 61}, {0, 0}, 0x83},
-        {ELEMENT_STRING, -1, {60, 61}, {0, 0}, 0x83},
-        {ELEMENT_STRING, -1, {250, 66}, {0, 0}, 0x83},
+        {ELEMENT_STATIC_IMAGE, 6144, {0, 0}, {0, 0}, 0x83}, {ELEMENT_ICON, 4352, {181, 68}, {0, 0}, 0x83},
+        {ELEMENT_ICON, 4608, {208, 68}, {0, 0}, 0x83},      {ELEMENT_ICON, 4864, {181, 88}, {0, 0}, 0x83},
+        {ELEMENT_ICON, 5120, {208, 88}, {0, 0}, 0x83},      {ELEMENT_ICON, 5632, {63, 81}, {0, 0}, 0x83},
+        {ELEMENT_ICON, 5888, {249, 84}, {0, 0}, 0x83},      {ELEMENT_STRING, -1, {114, 61}, {0, 0}, 0x83},
+        {ELEMENT_STRING, -1, {60, 61}, {0, 0}, 0x83},       {ELEMENT_STRING, -1, {250, 66}, {0, 0}, 0x83},
     };
     const icon_row icons[] = {{103, 2}, {108, 2}, {105, 2}, {112, 2}, {119, 2}, {106, 2}};
     const string_row strings[] = {
@@ -216,16 +203,11 @@ TEST_F(Autopilot, WindowsShowTheSettingsPaddedAndRounded) {
 // first figure is what a whole-number format keeps.
 TEST_F(Autopilot, WindowsPrintTiesAndNonFiniteValuesAsTheRuntimeDoes) {
     const window_row rows[] = {
-        {0.5, {"00001", "0001", "001"}},
-        {1.5, {"00002", "0002", "002"}},
-        {2.5, {"00003", "0003", "003"}},
-        {-0.5, {"-0001", "-001", "-01"}},
-        {-2.5, {"-0003", "-003", "-03"}},
-        {99999.5, {"100000", "100000", "100000"}},
-        {NaN, {"00001", "0001", "001"}},
-        {-NaN, {"-0001", "-001", "-01"}},
-        {INF, {"00001", "0001", "001"}},
-        {-INF, {"-0001", "-001", "-01"}},
+        {0.5, {"00001", "0001", "001"}},    {1.5, {"00002", "0002", "002"}},
+        {2.5, {"00003", "0003", "003"}},    {-0.5, {"-0001", "-001", "-01"}},
+        {-2.5, {"-0003", "-003", "-03"}},   {99999.5, {"100000", "100000", "100000"}},
+        {NaN, {"00001", "0001", "001"}},    {-NaN, {"-0001", "-001", "-01"}},
+        {INF, {"00001", "0001", "001"}},    {-INF, {"-0001", "-001", "-01"}},
         {1e300, {"00001", "0001", "001"}},  // beyond single precision: infinite there
         {-1e300, {"-0001", "-001", "-01"}},
     };
@@ -342,7 +324,8 @@ TEST_F(Autopilot, OverlapStripsGoToTheEarlierArea) {
             }
         }
     }
-    EXPECT_EQ(overlapping, (std::vector<std::pair<int, int>>{{HDG_UP_AREA, HDG_HOLD_AREA}, {HDG_DOWN_AREA, HDG_HOLD_AREA}}));
+    EXPECT_EQ(overlapping,
+              (std::vector<std::pair<int, int>>{{HDG_UP_AREA, HDG_HOLD_AREA}, {HDG_DOWN_AREA, HDG_HOLD_AREA}}));
 }
 
 TEST_F(Autopilot, ClicksOutsideTheAreasDoNothing) {
@@ -504,8 +487,8 @@ TEST_F(AutopilotDrawn, LightsCoverTheirControlsAndLightGreen) {
         pixel_point centre;
     };
     const centre_row centres[] = {
-        {"A/P", {194, 77}}, {"ALT", {221, 77}}, {"NAV", {194, 97}}, {"APP", {221, 97}},
-        {"VS HOLD", {75, 93}}, {"HDG HOLD", {265, 101}},
+        {"A/P", {194, 77}}, {"ALT", {221, 77}},    {"NAV", {194, 97}},
+        {"APP", {221, 97}}, {"VS HOLD", {75, 93}}, {"HDG HOLD", {265, 101}},
     };
     for (std::size_t i = 0; i < std::size(LIGHTS); ++i) {
         SCOPED_TRACE(LIGHTS[i].name);

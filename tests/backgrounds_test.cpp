@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -128,6 +127,7 @@ TEST_F(Backgrounds, FoundAsWindowsFindsThem) {
         const char* file;     // the one shown; none: no background
         const char* warning;  // empty: none
     };
+    // clang-format off
     const row rows[] = {
         {"the name in another case, in a folder", "file=art\\main_panel.bmp\n", {800, 600}, "Art/Main_Panel.BMP", ""},
         {"file_1024 on a screen 1024 wide", "file=art/main_panel.bmp\nfile_1024=WIDE.bmp\n", {1024, 768}, "wide.bmp", ""},
@@ -138,13 +138,15 @@ TEST_F(Backgrounds, FoundAsWindowsFindsThem) {
         {"an absolute path", "file=/etc/passwd\n", {1024, 768}, nullptr, "is not a name within the panel's folder"},
         {"none", "size_mm=10,10\n", {1024, 768}, nullptr, ""},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         std::vector<bench::config_warning> warnings;
         std::optional<bench::background_bitmap> shown = cache.for_window(window(r.keys), "my.cfg", r.screen, warnings);
         if (r.file) {
             ASSERT_TRUE(shown);
-            EXPECT_TRUE(fs::equivalent(shown->file, dir / r.file)) << shown->file;  // spelled as written where the system ignores case
+            EXPECT_TRUE(fs::equivalent(shown->file, dir / r.file))
+                << shown->file;  // spelled as written where the system ignores case
         } else {
             EXPECT_FALSE(shown);
         }

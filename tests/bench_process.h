@@ -32,14 +32,16 @@ public:
     // Starts BENCH_PROGRAM serving the default panel (or what the `more` arguments name) and
     // waits, at most `within`, for the line that says where it listens. started() tells
     // whether it came; why_not() why not.
-    explicit serving_bench(const std::vector<std::string>& more = {}, std::chrono::milliseconds within = std::chrono::seconds(30)) {
+    explicit serving_bench(const std::vector<std::string>& more = {},
+                           std::chrono::milliseconds within = std::chrono::seconds(30)) {
         int pipe_ends[2];
         if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
             why_not_ = "no pipe for the bench's output";
             return;
         }
         output_ = pipe_ends[0];
-        std::string program = BENCH_PROGRAM, dir = test_env::gauge_dir().string(), gau = resource_files::shipped_dir().string();
+        std::string program = BENCH_PROGRAM, dir = test_env::gauge_dir().string(),
+                    gau = resource_files::shipped_dir().string();
         std::vector<std::string> args = {program, "serve", "--port", "0", "--dir", dir, "--gau", gau};
         args.insert(args.end(), more.begin(), more.end());
         std::vector<char*> argv;
@@ -91,8 +93,7 @@ public:
     int wait_until_exit() {
         if (status_) return *status_;
         int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
         return *(status_ = status);
     }
 
@@ -101,7 +102,8 @@ private:
         static const std::regex listening(" at http://127\\.0\\.0\\.1:(\\d+)/");
         std::string out;
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 why_not_ = "bench serve printed no address within the time allowed; it printed '" + out + "'";
                 return;

@@ -72,19 +72,16 @@ TEST(BenchVariables, RecordsGetAllEightBytes) {
 
 TEST(BenchLoader, RefusesWhatIsNoGaugeName) {
     // "../gauges/QK_Tarn_Magnetos2" from the fixture directory names a real module file.
-    for (const char* name : {"../gauges/QK_Tarn_Magnetos2", "gauges/QK_Tarn_Magnetos2", "..",
-                             "QK_Tarn_Magnetos2.so", "", "QK Tarn"}) {
+    for (const char* name :
+         {"../gauges/QK_Tarn_Magnetos2", "gauges/QK_Tarn_Magnetos2", "..", "QK_Tarn_Magnetos2.so", "", "QK Tarn"}) {
         SCOPED_TRACE(name);
-        EXPECT_NE(load_message(test_env::fixture_dir(), name).find("is not a gauge name"),
-                  std::string::npos);
+        EXPECT_NE(load_message(test_env::fixture_dir(), name).find("is not a gauge name"), std::string::npos);
     }
 }
 
 TEST(BenchLoader, UnknownGaugeNamesTheFileLookedFor) {
     std::string message = load_message(test_env::gauge_dir(), "QK_No_Such_Gauge");
-    std::string file = (test_env::gauge_dir() / bench::module_file_name("QK_No_Such_Gauge"))
-                           .make_preferred()
-                           .string();
+    std::string file = (test_env::gauge_dir() / bench::module_file_name("QK_No_Such_Gauge")).make_preferred().string();
     EXPECT_NE(message.find("unknown gauge QK_No_Such_Gauge"), std::string::npos) << message;
     EXPECT_NE(message.find(file), std::string::npos) << message;
 }
@@ -122,13 +119,10 @@ TEST(BenchLoader, ChecksTheDeclaration) {
     const check_case cases[] = {
         {"valid", [](records&) {}, ""},
         {"module id", [](records& r) { r.linkage.module_id = 0x12; }, "module id is 0x12, expected 0x13"},
-        {"linkage version", [](records& r) { r.linkage.version = 0x700; },
-         "linkage version is 0x700, expected 0x800"},
+        {"linkage version", [](records& r) { r.linkage.version = 0x700; }, "linkage version is 0x700, expected 0x800"},
         {"no gauge", [](records& r) { r.linkage.gauge_table[0] = nullptr; }, "gauge table is empty"},
-        {"two gauges", [](records& r) { r.linkage.gauge_table[1] = &r.other; },
-         "more than one gauge"},
-        {"header version", [](records& r) { r.header.version = 700; },
-         "gauge header version is 700, expected 800"},
+        {"two gauges", [](records& r) { r.linkage.gauge_table[1] = &r.other; }, "more than one gauge"},
+        {"header version", [](records& r) { r.header.version = 700; }, "gauge header version is 700, expected 800"},
         {"name mismatch", [](records& r) { r.header.name = "QK_Other"; },
          "declares gauge 'QK_Other', but a module's gauge is named as its file"},
         {"name prefix", [](records& r) { r.header.name = "QK_Goo"; }, "declares gauge 'QK_Goo'"},
@@ -218,6 +212,7 @@ TEST(BenchCycle, OrderOfOneCycle) {
         const char* gauge;
         std::vector<trace_entry> trace;
     };
+    // clang-format off
     const cycle_case cases[] = {
         {FIXTURE,
          {{service, SERVICE_PRE_UPDATE}, {lookup_var, 999},
@@ -228,10 +223,10 @@ TEST(BenchCycle, OrderOfOneCycle) {
          {{service, SERVICE_PRE_UPDATE}, {refresh, 0}, {refresh, 1}, {refresh, 2},
           {update, 1}, {update, 2}, {service, SERVICE_PRE_DRAW}}},
     };
+    // clang-format on
     for (const cycle_case& c : cases) {
         SCOPED_TRACE(c.gauge);
-        running_gauge g(c.gauge == std::string(FIXTURE) ? test_env::fixture_dir() : test_env::gauge_dir(),
-                        c.gauge);
+        running_gauge g(c.gauge == std::string(FIXTURE) ? test_env::fixture_dir() : test_env::gauge_dir(), c.gauge);
         g.gauge.initialize();
         for (int cycle = 0; cycle < 2; ++cycle) {
             g.host.clear_trace();
@@ -271,11 +266,11 @@ TEST_F(BenchMouse, ClickGoesToTheFirstAreaHoldingThePoint) {
         std::vector<key_event> sent;
     };
     const click_case cases[] = {
-        {{10, 10}, 2, {{70001, 0}}},         // top-left corner, relative (0, 0)
-        {{15, 12}, 2, {{70001, 5002}}},      // inside both: the earlier area wins
-        {{29, 19}, 2, {{70001, 19009}}},     // relative (19, 9)
-        {{30, 15}, 3, {{70004, 0}}},         // x + width lies outside: the shadowed area's
-        {{15, 20}, 3, {{70004, 0}}},         // y + height likewise
+        {{10, 10}, 2, {{70001, 0}}},      // top-left corner, relative (0, 0)
+        {{15, 12}, 2, {{70001, 5002}}},   // inside both: the earlier area wins
+        {{29, 19}, 2, {{70001, 19009}}},  // relative (19, 9)
+        {{30, 15}, 3, {{70004, 0}}},      // x + width lies outside: the shadowed area's
+        {{15, 20}, 3, {{70004, 0}}},      // y + height likewise
         {{49, 49}, 3, {{70004, 0}}},
         {{50, 30}, -1, {}},
         {{30, 50}, -1, {}},
@@ -305,8 +300,8 @@ TEST_F(BenchMouse, HoldRepeatsOnlyWhereTheAreaRepeats) {
         pixel_point point;
         int calls;
     };
-    for (hold_case c : {hold_case{{65, 15}, 4}, hold_case{{15, 15}, 1}, hold_case{{85, 15}, 1},
-                        hold_case{{55, 15}, 0}}) {
+    for (hold_case c :
+         {hold_case{{65, 15}, 4}, hold_case{{15, 15}, 1}, hold_case{{85, 15}, 1}, hold_case{{55, 15}, 0}}) {
         SCOPED_TRACE(testing::Message() << "(" << c.point.x << ", " << c.point.y << ")");
         g.host.clear_key_events();
         EXPECT_EQ(g.gauge.hold(c.point, 3).calls, c.calls);
@@ -314,9 +309,9 @@ TEST_F(BenchMouse, HoldRepeatsOnlyWhereTheAreaRepeats) {
     }
     g.host.clear_key_events();
     g.gauge.hold({65, 15}, 2);
-    EXPECT_EQ(g.host.key_events(), (std::vector<key_event>{{70002, MOUSE_LEFT_SINGLE},
-                                                           {70002, MOUSE_DOWN_REPEAT},
-                                                           {70002, MOUSE_DOWN_REPEAT}}));
+    EXPECT_EQ(
+        g.host.key_events(),
+        (std::vector<key_event>{{70002, MOUSE_LEFT_SINGLE}, {70002, MOUSE_DOWN_REPEAT}, {70002, MOUSE_DOWN_REPEAT}}));
 }
 
 TEST_F(BenchMouse, DragStaysWithTheAreaHitAtButtonDown) {
@@ -344,9 +339,7 @@ TEST_F(BenchMouse, DragStaysWithTheAreaHitAtButtonDown) {
     EXPECT_TRUE(g.host.key_events().empty());
 }
 
-TEST_F(BenchMouse, TooltipText) {
-    EXPECT_EQ(bench::tooltip_text(g.gauge.gauge()), "Test frame");
-}
+TEST_F(BenchMouse, TooltipText) { EXPECT_EQ(bench::tooltip_text(g.gauge.gauge()), "Test frame"); }
 
 // ---- Module-global state ----
 

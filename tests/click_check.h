@@ -25,8 +25,8 @@ enum class overlaps { none, earlier_area_wins };
 // reaches that area and sends exactly `event` with value 0. With `earlier_area_wins`, a
 // point that an area earlier in the list also holds is left out, except the middle,
 // which must be the area's own.
-inline void expect_area_sends(bench::gauge_instance& gauge, bench::panel_system& host, int area,
-                              uint32_t event, overlaps where = overlaps::none) {
+inline void expect_area_sends(bench::gauge_instance& gauge, bench::panel_system& host, int area, uint32_t event,
+                              overlaps where = overlaps::none) {
     const pixel_box box = bench::mouse_list(gauge.gauge())[area].box;
     const std::array<pixel_point, 3> points = points_of(box);
     for (std::size_t i = 0; i < points.size(); ++i) {

@@ -66,7 +66,8 @@ protected:
         std::vector<char*> environment;
         for (char** e = environ; *e; ++e) {
             std::string_view entry = *e;
-            if (!copy || !(entry.starts_with("GAUGE_DIR=") || entry.starts_with("GAUGE_RESOURCE_DIR="))) environment.push_back(*e);
+            if (!copy || !(entry.starts_with("GAUGE_DIR=") || entry.starts_with("GAUGE_RESOURCE_DIR=")))
+                environment.push_back(*e);
         }
         environment.push_back(nullptr);
         fs::path out = scratch / "stdout", errors = scratch / "stderr";
@@ -124,7 +125,8 @@ TEST_F(CommandLine, EachMalformedInvocationGetsOneLineAndStatusTwo) {
         {{"info", "QK_No_Such_Gauge"}, "unknown gauge QK_No_Such_Gauge"},
         {{"info", "../gauges/QK_Tarn_Magnetos2"}, "is not a gauge name"},
         {{"run", MAGNETOS, "--night"}, "--night is an option of render and panel, not of run"},
-        {{"info", MAGNETOS, "--values", path("values.txt")}, "--values is an option of run, render, panel and serve, not of info"},
+        {{"info", MAGNETOS, "--values", path("values.txt")},
+         "--values is an option of run, render, panel and serve, not of info"},
         // Variables.
         {{"run", MAGNETOS, "--set"}, "--set needs a value"},
         {{"run", MAGNETOS, "--set", "38"}, "malformed variable '38': expected TOKEN=VALUE"},
@@ -154,7 +156,8 @@ TEST_F(CommandLine, EachMalformedInvocationGetsOneLineAndStatusTwo) {
         // Directories and module files.
         {{"info", MAGNETOS, "--dir", path("a-file")}, "--dir " + path("a-file") + " is not a directory"},
         {{"info", MAGNETOS, "--dir", path("missing")}, "--dir " + path("missing") + ": no such directory"},
-        {{"render", MAGNETOS, "--gau", path("missing"), "-o", picture}, "--gau " + path("missing") + ": no such directory"},
+        {{"render", MAGNETOS, "--gau", path("missing"), "-o", picture},
+         "--gau " + path("missing") + ": no such directory"},
         {{"run", MAGNETOS, "--sound", path("missing")}, "--sound " + path("missing") + ": no such directory"},
         {{"run", MAGNETOS, "--sound", path("gau")}, "holds no GaugeSound.so"},
         {{"render", MAGNETOS, "--gau", path("gau"), "-o", picture}, "no QK_Tarn_Magnetos2.gau in " + path("gau")},
@@ -162,9 +165,11 @@ TEST_F(CommandLine, EachMalformedInvocationGetsOneLineAndStatusTwo) {
         // Pictures.
         {{"render", MAGNETOS, "--gau", gau}, "render needs the picture to write: -o FILE.png"},
         {{"render", MAGNETOS, "--gau", gau, "-o", path("picture.txt")}, "must end in .png"},
-        {{"render", MAGNETOS, "--gau", gau, "-o", path("a-file") + "/x.png"}, path("a-file") + " is a file, not a directory"},
+        {{"render", MAGNETOS, "--gau", gau, "-o", path("a-file") + "/x.png"},
+         path("a-file") + " is a file, not a directory"},
         {{"render", MAGNETOS, "--gau", gau, "-o", path("missing") + "/x.png"}, "does not exist; create it first"},
-        {{"render", MAGNETOS, "--gau", gau, "-o", "/proc/x.png"}, "cannot write /proc/x.png: no file can be made in directory /proc"},
+        {{"render", MAGNETOS, "--gau", gau, "-o", "/proc/x.png"},
+         "cannot write /proc/x.png: no file can be made in directory /proc"},
         {{"render", MAGNETOS, "--gau", gau, "-o", path("read-only.png")}, "it is read-only"},
         {{"render", MAGNETOS, "--gau", gau, "--click", "999,5", "-o", picture}, "point 999,5 is outside the gauge"},
         {{"panel", "--dir", test_env::gauge_dir().string(), "--gau", gau, "--each", path("a-file"), "-o", picture},
@@ -201,16 +206,19 @@ TEST_F(CommandLine, TheSameRefusalsForEveryCommandThatTakesAnOption) {
         {"62=0x+12", "malformed value '0x+12': a 32-bit word is 0x followed by up to 8 hex digits"},
         {"6 2=1 200", "malformed token id '6 2': a blank inside it"},
         {"62=1 200", "malformed value '1 200': a blank inside it"},
-        {"\xEF\xBB\xBF 62 = 5 \r\n\r\n63=", ":3: malformed value '': expected a number"},  // a mark, blanks and CRLF taken
+        {"\xEF\xBB\xBF 62 = 5 \r\n\r\n63=",
+         ":3: malformed value '': expected a number"},  // a mark, blanks and CRLF taken
     };
     struct refusal {
         std::string option, value, message;
         unsigned commands;  // 1 run, 2 render, 4 panel, 8 serve
     };
     std::vector<refusal> refusals = {
-        {"--panel", scratch.string(), "panel configuration " + scratch.string() + " is a directory: name a file", 4 | 8},
+        {"--panel", scratch.string(), "panel configuration " + scratch.string() + " is a directory: name a file",
+         4 | 8},
         {"--panel", "/dev/zero", "panel configuration /dev/zero is not a regular file", 4 | 8},
-        {"--panel", path("none.cfg"), "cannot read panel configuration " + path("none.cfg") + ": name an existing file", 4 | 8},
+        {"--panel", path("none.cfg"), "cannot read panel configuration " + path("none.cfg") + ": name an existing file",
+         4 | 8},
         {"--dir", path("missing"), "--dir " + path("missing") + ": no such directory", 1 | 2 | 4 | 8},
         {"--dir", path("a-file"), "--dir " + path("a-file") + " is not a directory", 1 | 2 | 4 | 8},
         {"--gau", path("missing"), "--gau " + path("missing") + ": no such directory", 1 | 2 | 4 | 8},
@@ -222,7 +230,8 @@ TEST_F(CommandLine, TheSameRefusalsForEveryCommandThatTakesAnOption) {
     };
     for (std::size_t i = 0; i < std::size(values); ++i) {
         bool marked = values[i].first.starts_with("\xEF");  // the mark stands first in the file
-        scratch_files::write(scratch / ("values-" + std::to_string(i) + ".txt"), (marked ? "" : "# a comment\n") + values[i].first + "\n");
+        scratch_files::write(scratch / ("values-" + std::to_string(i) + ".txt"),
+                             (marked ? "" : "# a comment\n") + values[i].first + "\n");
         std::string file = path(("values-" + std::to_string(i) + ".txt").c_str());
         std::string line = marked ? file + values[i].second : file + ":2: " + values[i].second;
         refusals.push_back({"--values", file, line, 1 | 2 | 4 | 8});
@@ -262,7 +271,8 @@ TEST_F(CommandLine, LayoutRewritesOnlyTheLinesItIsToldTo) {
 
     scratch_files::write(scratch / "panel.cfg", original);
     outcome edited = bench({"layout", path("panel.cfg"), "--move", "0:gauge12=730,205", "--remove", "0:GAUGE13",
-                            "--add", "2:QK_VardoPrk!QK_VardoPrk,180,30,60", "--move", "1:gauge03=10,471,300,84"}, false);
+                            "--add", "2:QK_VardoPrk!QK_VardoPrk,180,30,60", "--move", "1:gauge03=10,471,300,84"},
+                           false);
     EXPECT_EQ(edited.status, 0) << edited.errors;
     EXPECT_EQ(edited.out,
               "line 44 [Window00] gauge12: gauge12=QK_VardoPrk,\t720, 200 -> gauge12=QK_VardoPrk,\t730, 205\n"
@@ -283,7 +293,8 @@ TEST_F(CommandLine, LayoutRewritesOnlyTheLinesItIsToldTo) {
     replace("gauge13=QK_VardoPrk!QK_Wrong, 820, 200, 80, 80\r\n", "");
     replace("gauge14=Generic_Steam", "gauge13=Generic_Steam");  // numbered down into the gap
     replace("QK_Quill_Transponder, 10, 471, 310\r\n", "QK_Quill_Transponder, 10, 471, 300, 84\r\n");
-    replace("QK_Mell_Oil_Temp12, 136, 10\r\n", "QK_Mell_Oil_Temp12, 136, 10\r\ngauge02=QK_VardoPrk!QK_VardoPrk, 180, 30, 60\r\n");
+    replace("QK_Mell_Oil_Temp12, 136, 10\r\n",
+            "QK_Mell_Oil_Temp12, 136, 10\r\ngauge02=QK_VardoPrk!QK_VardoPrk, 180, 30, 60\r\n");
     EXPECT_EQ(now, expected);
 
     struct bad {
@@ -322,9 +333,10 @@ TEST_F(CommandLine, LayoutRewritesOnlyTheLinesItIsToldTo) {
 TEST_F(CommandLine, LayoutEditsWindowsAndListsGaugeLines) {
     const std::string original = scratch_files::read(fs::path(SOURCE_DIR) / "resources/panel/twin/panel.cfg");
     scratch_files::write(scratch / "panel.cfg", original);
-    outcome edited = bench({"layout", path("panel.cfg"), "--set-window", "1:Position=2", "--set-window", "4:zorder=",
-                            "--set-window", "0:file=Twin_Main.bmp", "--add-window", "GPS; Map", "--set-window", "5:size_mm=300,200",
-                            "--remove-window", "3"}, false);
+    outcome edited = bench({"layout", path("panel.cfg"), "--set-window", "1:Position=2", "--set-window",
+                            "4:zorder=", "--set-window", "0:file=Twin_Main.bmp", "--add-window", "GPS; Map",
+                            "--set-window", "5:size_mm=300,200", "--remove-window", "3"},
+                           false);
     EXPECT_EQ(edited.status, 0) << edited.errors;
     EXPECT_EQ(edited.out,
               "line 12 [Window Titles] Window03: removed Window03=Throttle Quadrant\n"
@@ -355,10 +367,13 @@ TEST_F(CommandLine, LayoutEditsWindowsAndListsGaugeLines) {
     replace("file=twin_main.bmp\r\nfile_1024=Twin_Main_1024.BMP\r\n", "file=Twin_Main.bmp\r\n");
     replace("window_pos=0.68, 0.00\r\n", "");
     replace("ident=RADIO_STACK\r\n", "ident=RADIO_STACK\r\nposition=2\r\n");
-    replace("[Window03]\r\nsize_mm=160,250\r\nposition=5\r\nvisible=0\r\nident=THROTTLE\r\n"
-            "gauge00=QK_Vardo_PwrQuadr!QK_Vardo_PwrQuadr, 12, 12\r\n\r\n[Window04]", "[Window03]");
+    replace(
+        "[Window03]\r\nsize_mm=160,250\r\nposition=5\r\nvisible=0\r\nident=THROTTLE\r\n"
+        "gauge00=QK_Vardo_PwrQuadr!QK_Vardo_PwrQuadr, 12, 12\r\n\r\n[Window04]",
+        "[Window03]");
     replace("zorder=1\r\n", "");
-    replace("Moving_Map!Map_Display, 5, 168, 330, 155\r\n", "Moving_Map!Map_Display, 5, 168, 330, 155\r\n\r\n[Window04]\r\nsize_mm=300,200\r\n");
+    replace("Moving_Map!Map_Display, 5, 168, 330, 155\r\n",
+            "Moving_Map!Map_Display, 5, 168, 330, 155\r\n\r\n[Window04]\r\nsize_mm=300,200\r\n");
     EXPECT_EQ(scratch_files::read(scratch / "panel.cfg"), expected);
 
     struct bad {
@@ -366,16 +381,19 @@ TEST_F(CommandLine, LayoutEditsWindowsAndListsGaugeLines) {
         std::string message;
     };
     const bad refused[] = {
-        {{"--set-window", "1:bogus=1"}, "--set-window 1:bogus=1: 'bogus' is not a window key an edit sets: use window_pos, "},
+        {{"--set-window", "1:bogus=1"},
+         "--set-window 1:bogus=1: 'bogus' is not a window key an edit sets: use window_pos, "},
         {{"--set-window", "1:position=9"}, "position '9' cannot be read: expected 0 to 8"},
         {{"--set-window", "1:ident=A;B"}, "';' and '//' start a comment"},
         {{"--set-window", "1:file=../up.bmp"}, "not a name within the panel's folder"},
-        {{"--set-window", "1:visible"}, "malformed --set-window '1:visible': expected N:KEY=VALUE, or N:KEY= to clear it"},
+        {{"--set-window", "1:visible"},
+         "malformed --set-window '1:visible': expected N:KEY=VALUE, or N:KEY= to clear it"},
         {{"--set-window", "9:visible=1"}, "--set-window 9:visible=1: the panel has no [Window09]"},
         {{"--remove-window", "9"}, "--remove-window 9: the panel has no [Window09]"},
         {{"--remove-window", "one"}, "malformed window number 'one'"},
         {{"--add-window", " "}, "--add-window  : window title ' ': empty: give the window a title"},
-        {{"--list", "--remove", "0:gauge00"}, "--list only reads " + path("panel.cfg") + ": give it without edits or -o"},
+        {{"--list", "--remove", "0:gauge00"},
+         "--list only reads " + path("panel.cfg") + ": give it without edits or -o"},
     };
     for (const bad& b : refused) {
         std::vector<std::string> args = {"layout", path("panel.cfg")};
@@ -389,9 +407,10 @@ TEST_F(CommandLine, LayoutEditsWindowsAndListsGaugeLines) {
         EXPECT_EQ(scratch_files::read(scratch / "panel.cfg"), expected) << "nothing written";
     }
 
-    scratch_files::write(scratch / "other.cfg", "// another aircraft's panel\r\n[Window00]\r\nsize_mm=640\r\n"
-                                      "gauge00=Maker!Clock,  10, 20\r\nGauge01 = Maker!ASI , 100, 20, 120 // big\r\n"
-                                      "gauge02=Maker!Broken, x, 2\r\n[Vcockpit01]\r\ngauge00=Maker!ASI, 0, 0, 256, 128\r\n");
+    scratch_files::write(scratch / "other.cfg",
+                         "// another aircraft's panel\r\n[Window00]\r\nsize_mm=640\r\n"
+                         "gauge00=Maker!Clock,  10, 20\r\nGauge01 = Maker!ASI , 100, 20, 120 // big\r\n"
+                         "gauge02=Maker!Broken, x, 2\r\n[Vcockpit01]\r\ngauge00=Maker!ASI, 0, 0, 256, 128\r\n");
     std::string other = scratch_files::read(scratch / "other.cfg");
     outcome listed = bench({"layout", path("other.cfg"), "--list"}, false);
     EXPECT_EQ(listed.status, 0) << listed.errors;
@@ -399,7 +418,8 @@ TEST_F(CommandLine, LayoutEditsWindowsAndListsGaugeLines) {
               "line 4 [Window00] gauge00: Maker!Clock at 10,20 its own size\n"
               "line 5 [Window00] Gauge01: Maker!ASI at 100,20 120 wide\n"
               "line 8 [Vcockpit01] gauge00: Maker!ASI at 0,0 size 256x128\n");
-    EXPECT_NE(listed.errors.find("bench: warning: " + path("other.cfg") + ":6: gauge02"), std::string::npos) << listed.errors;
+    EXPECT_NE(listed.errors.find("bench: warning: " + path("other.cfg") + ":6: gauge02"), std::string::npos)
+        << listed.errors;
     EXPECT_EQ(scratch_files::read(scratch / "other.cfg"), other);
     EXPECT_FALSE(fs::exists(scratch / "other.cfg.bak"));
 }
@@ -419,23 +439,31 @@ TEST_F(CommandLine, PanelDrawsTheScreenWithWarningsNotErrors) {
         return head.size() == 24 ? std::pair{be32(16), be32(20)} : std::pair{0, 0};
     };
     outcome twin = bench({"panel", "--dir", test_env::gauge_dir().string(), "--gau", gau, "--panel",
-                          SOURCE_DIR "/resources/panel/twin/panel.cfg", "-o", path("twin.png")}, false);
+                          SOURCE_DIR "/resources/panel/twin/panel.cfg", "-o", path("twin.png")},
+                         false);
     EXPECT_EQ(twin.status, 0) << twin.errors;
     EXPECT_NE(twin.out.find("(20 gauges, 4 missing, 1024 x 768)"), std::string::npos) << twin.out;
     EXPECT_EQ(png_size(scratch / "twin.png"), (std::pair{1024, 768}));
     EXPECT_EQ(std::count(twin.errors.begin(), twin.errors.end(), '\n'), 4) << twin.errors;
-    EXPECT_NE(twin.errors.find("bench: QK_VardoPrk!QK_Wrong (" SOURCE_DIR "/resources/panel/twin/panel.cfg:45) is missing and left out: "
-                               "QK_VardoPrk.gau holds the gauge QK_VardoPrk, not QK_Wrong\n"), std::string::npos) << twin.errors;
-    EXPECT_NE(twin.errors.find("Generic_Steam!Generic_Steam (" SOURCE_DIR "/resources/panel/twin/panel.cfg:46) is missing and left out: "
-                               "no Generic_Steam.gau in " + resource_files::shipped_dir().filename().string() + "\n"),
-              std::string::npos) << "the gauge directory by its own name, not the build's whole path: " << twin.errors;
+    EXPECT_NE(twin.errors.find("bench: QK_VardoPrk!QK_Wrong (" SOURCE_DIR
+                               "/resources/panel/twin/panel.cfg:45) is missing and left out: "
+                               "QK_VardoPrk.gau holds the gauge QK_VardoPrk, not QK_Wrong\n"),
+              std::string::npos)
+        << twin.errors;
+    EXPECT_NE(twin.errors.find("Generic_Steam!Generic_Steam (" SOURCE_DIR
+                               "/resources/panel/twin/panel.cfg:46) is missing and left out: "
+                               "no Generic_Steam.gau in " +
+                               resource_files::shipped_dir().filename().string() + "\n"),
+              std::string::npos)
+        << "the gauge directory by its own name, not the build's whole path: " << twin.errors;
 
     scratch_files::write(scratch / "odd.cfg",
-               "[Window00]\r\nsize_mm=32767,32767\r\ngauge00=QK_VardoPrk!QK_VardoPrk, 10, 10, 3000,,\r\n"
-               "gauge01=QK_VardoPrk!QK_VardoPrk, -1000000, -1000000\r\ngauge_02=QK_VardoPrk, 1, 2\r\n"
-               "gauge03=QK_VardoPrk, 1x0, 2\r\n[Window00001]\r\n");
+                         "[Window00]\r\nsize_mm=32767,32767\r\ngauge00=QK_VardoPrk!QK_VardoPrk, 10, 10, 3000,,\r\n"
+                         "gauge01=QK_VardoPrk!QK_VardoPrk, -1000000, -1000000\r\ngauge_02=QK_VardoPrk, 1, 2\r\n"
+                         "gauge03=QK_VardoPrk, 1x0, 2\r\n[Window00001]\r\n");
     outcome odd = bench({"panel", "--dir", test_env::gauge_dir().string(), "--gau", gau, "--panel", path("odd.cfg"),
-                         "--screen", "640x480", "-o", path("odd.png")}, false);
+                         "--screen", "640x480", "-o", path("odd.png")},
+                        false);
     EXPECT_EQ(odd.status, 0) << odd.errors;
     EXPECT_EQ(png_size(scratch / "odd.png"), (std::pair{640, 480}));
     const std::string warned[] = {
@@ -446,7 +474,8 @@ TEST_F(CommandLine, PanelDrawsTheScreenWithWarningsNotErrors) {
         path("odd.cfg") + ":7: [Window00001] is not read as a window",
     };
     EXPECT_EQ(std::count(odd.errors.begin(), odd.errors.end(), '\n'), 5) << odd.errors;
-    for (const std::string& w : warned) EXPECT_NE(odd.errors.find("bench: warning: " + w), std::string::npos) << odd.errors;
+    for (const std::string& w : warned)
+        EXPECT_NE(odd.errors.find("bench: warning: " + w), std::string::npos) << odd.errors;
 }
 
 // A builder's own panel of other gauges, with and without a background: its windows are
@@ -471,15 +500,18 @@ TEST_F(CommandLine, APanelOfOtherGaugesIsDrawnWithItsWindowsAndOutlines) {
     };
     auto draw = [&](const std::string& text, const char* name) {
         scratch_files::write(scratch / "other" / "panel.cfg", text);
-        outcome drawn = bench({"panel", "--dir", test_env::gauge_dir().string(), "--gau", resource_files::shipped_dir().string(),
-                               "--panel", path("other/panel.cfg"), "-o", path(name)}, false);
+        outcome drawn =
+            bench({"panel", "--dir", test_env::gauge_dir().string(), "--gau", resource_files::shipped_dir().string(),
+                   "--panel", path("other/panel.cfg"), "-o", path(name)},
+                  false);
         EXPECT_EQ(drawn.status, 0) << drawn.errors;
         EXPECT_NE(drawn.out.find("(0 gauges, 3 missing, 1024 x 768)"), std::string::npos) << drawn.out;
         for (const char* gauge : {"Maker_ASI!ASI", "Maker_Clock", "Maker_COM!COM Radio"}) {
             EXPECT_NE(drawn.errors.find(std::string("bench: ") + gauge + " ("), std::string::npos) << drawn.errors;
         }
         std::string bytes = scratch_files::read(path(name));
-        png_decoding::decoded_png png = png_decoding::decode({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+        png_decoding::decoded_png png =
+            png_decoding::decode({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
         EXPECT_TRUE(png.decoded()) << name << ": " << png.error;
         picture p{.width = png.width, .height = png.height, .rgba = png.rgba};
         EXPECT_EQ(p.width, 1024);
@@ -510,8 +542,15 @@ TEST_F(CommandLine, ADamagedGauIsRefused) {
     if (shipped.empty()) GTEST_SKIP() << "no " << resource_files::shipped_file(MAGNETOS) << ": run make first";
     std::string garbage(4000, '\0');
     for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 31 + 7);
-    const std::string files[] = {"", "MZ", shipped.substr(0, 300), shipped.substr(0, shipped.size() / 2), garbage,
-                                 std::string("\x7F" "ELF", 4) + garbage};
+    const std::string files[] = {"",
+                                 "MZ",
+                                 shipped.substr(0, 300),
+                                 shipped.substr(0, shipped.size() / 2),
+                                 garbage,
+                                 std::string("\x7F"
+                                             "ELF",
+                                             4) +
+                                     garbage};
     const std::string picture = path("picture.png");
     for (const std::string& bytes : files) {
         SCOPED_TRACE(testing::Message() << bytes.size() << " bytes");
@@ -542,12 +581,14 @@ TEST_F(CommandLine, TheDefaultsAreFoundFromTheProgramsOwnPlace) {
     fs::copy_file(BENCH_PROGRAM, copy);
     fs::create_directory_symlink(fs::absolute(test_env::gauge_dir()), tree / "build/native/gauges");
     fs::create_directory_symlink(fs::absolute(resource_files::shipped_dir()), tree / "dist/gauges");
-    scratch_files::write(tree / "resources/panel/default.cfg", "[Window00]\r\nsize_mm=400,200\r\ngauge00=QK_Tarn_Magnetos2, 10, 10\r\n"
-                                                     "gauge01=QK_Osk_StallWng, 200, 10\r\n");
+    scratch_files::write(tree / "resources/panel/default.cfg",
+                         "[Window00]\r\nsize_mm=400,200\r\ngauge00=QK_Tarn_Magnetos2, 10, 10\r\n"
+                         "gauge01=QK_Osk_StallWng, 200, 10\r\n");
     scratch_files::write(tree / "resources/panel/cruise.txt", "# nothing set\n");
     outcome drawn = bench({"panel", "-o", path("tree.png")}, false, copy.string());
     EXPECT_EQ(drawn.status, 0) << drawn.errors;
-    EXPECT_NE(drawn.out.find("(2 gauges, 0 missing, 1024 x 768)"), std::string::npos) << "that tree's panel: " << drawn.out;
+    EXPECT_NE(drawn.out.find("(2 gauges, 0 missing, 1024 x 768)"), std::string::npos)
+        << "that tree's panel: " << drawn.out;
     outcome run = bench({"run", MAGNETOS, "--click", "5,60"}, false, copy.string());
     EXPECT_EQ(run.status, 0) << run.errors;
 
@@ -561,13 +602,16 @@ TEST_F(CommandLine, TheDefaultsAreFoundFromTheProgramsOwnPlace) {
     };
     const lost_case cases[] = {
         {{"info", MAGNETOS},
-         "no gauge folder " + below + "/gauges (the build's gauges folder beside the bench's own): name one with --dir DIR"},
+         "no gauge folder " + below +
+             "/gauges (the build's gauges folder beside the bench's own): name one with --dir DIR"},
         {{"panel", "--dir", test_env::gauge_dir().string(), "-o", path("lone.png")},
-         "no values file " + (scratch / "a").string() + "/resources/panel/cruise.txt (resources/panel beside the build tree the "
-         "bench lies in): name one with --values FILE"},
+         "no values file " + (scratch / "a").string() +
+             "/resources/panel/cruise.txt (resources/panel beside the build tree the "
+             "bench lies in): name one with --values FILE"},
         {{"panel", "--dir", test_env::gauge_dir().string(), "--values", path("values-ok.txt"), "-o", path("lone.png")},
-         "no panel configuration " + (scratch / "a").string() + "/resources/panel/default.cfg (resources/panel beside the build "
-         "tree the bench lies in): name one with --panel FILE"},
+         "no panel configuration " + (scratch / "a").string() +
+             "/resources/panel/default.cfg (resources/panel beside the build "
+             "tree the bench lies in): name one with --panel FILE"},
         {{"run", MAGNETOS, "--dir", test_env::gauge_dir().string(), "--click", "5,60"},
          "no QK_Tarn_Magnetos2.gau in " + (scratch / "a").string() + "/dist/gauges"},
     };
@@ -610,9 +654,9 @@ TEST_F(CommandLine, TheRenderWarningNamesAnInfiniteValueSo) {
         const char* value;
         const char* says;
     };
-    for (warning_case w : {warning_case{"inf", "displacement 0, -inf is not finite"},
-                           warning_case{"-inf", "displacement 0, inf is not finite"},
-                           warning_case{"nan", "is not finite"}}) {
+    for (warning_case w :
+         {warning_case{"inf", "displacement 0, -inf is not finite"},
+          warning_case{"-inf", "displacement 0, inf is not finite"}, warning_case{"nan", "is not finite"}}) {
         SCOPED_TRACE(w.value);
         outcome result = bench({"render", "QK_Vardo_PwrQuadr", "--set", "128=" + std::string(w.value), "--gau",
                                 resource_files::shipped_dir().string(), "-o", path("levers.png")});
@@ -633,7 +677,8 @@ TEST_F(CommandLine, ADragToTheFarthestRowWrapsAsTheHostsArithmetic) {
     ASSERT_EQ(result.status, 0) << result.errors;
     const uint32_t y = static_cast<uint32_t>(int64_t{INT32_MIN} - 49);  // wraps to 2147483599
     const auto value = static_cast<int32_t>(139u * (118u - y));
-    EXPECT_NE(result.out.find("65820 value " + std::to_string(139 * (118 - 11)) + "\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("65820 value " + std::to_string(139 * (118 - 11)) + "\n"), std::string::npos)
+        << result.out;
     EXPECT_NE(result.out.find("65820 value " + std::to_string(value) + "\n"), std::string::npos) << result.out;
     EXPECT_EQ(value, -2147460435);
 }

@@ -41,8 +41,7 @@ struct element_row {
 };
 
 // The chain, in drawing order, against the rows; returns it for the kind checks below.
-inline std::vector<element_header*> expect_elements(const gauge_header& gauge,
-                                                    std::span<const element_row> rows) {
+inline std::vector<element_header*> expect_elements(const gauge_header& gauge, std::span<const element_row> rows) {
     std::vector<element_header*> chain = bench::element_chain(gauge);
     EXPECT_EQ(chain.size(), rows.size()) << "elements in the chain";
     for (std::size_t i = 0; i < std::min(chain.size(), rows.size()); ++i) {
@@ -127,8 +126,7 @@ inline void expect_strings(const std::vector<element_header*>& chain, std::size_
         EXPECT_EQ(s.back_color, rows[i].back);
         EXPECT_EQ(s.highlight_color, rows[i].highlight);
         EXPECT_EQ(std::string(s.font_face, strnlen(s.font_face, sizeof s.font_face)), rows[i].font);
-        EXPECT_TRUE(all_zero(s.font_face + std::strlen(rows[i].font),
-                             sizeof s.font_face - std::strlen(rows[i].font)))
+        EXPECT_TRUE(all_zero(s.font_face + std::strlen(rows[i].font), sizeof s.font_face - std::strlen(rows[i].font)))
             << "the face name's field is NUL after the name";
         EXPECT_EQ(s.font_weight, rows[i].weight);
         EXPECT_EQ(s.char_set, 1u);
@@ -168,8 +166,7 @@ struct icon_row {
     uint32_t frames;
 };
 
-inline void expect_icons(const std::vector<element_header*>& chain, std::size_t first,
-                         std::span<const icon_row> rows) {
+inline void expect_icons(const std::vector<element_header*>& chain, std::size_t first, std::span<const icon_row> rows) {
     ASSERT_LE(first + rows.size(), chain.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "icon, element #" << first + i + 1);

@@ -52,8 +52,7 @@ TEST(DigitText, EveryTextAGaugeBuildsReadsAsTheNearestDouble) {
             double expected = nearest(text);
             double got = read_number(text);
             if (got != expected && ++failures <= 10) {
-                ADD_FAILURE() << text << " reads as " << std::hexfloat << got << ", the nearest double is "
-                              << expected;
+                ADD_FAILURE() << text << " reads as " << std::hexfloat << got << ", the nearest double is " << expected;
             }
         }
         EXPECT_EQ(failures, 0);

@@ -26,7 +26,8 @@ TEST(ElementNames, EveryKindAndCursorHasOneNameOfItsOwn) {
     }
     EXPECT_EQ(names.size(), bench::ELEMENT_KIND_NAMES.size());
     EXPECT_EQ(keys.size(), bench::ELEMENT_KIND_NAMES.size());
-    for (int32_t cursor : {CURSOR_NONE, CURSOR_UP_ARROW, CURSOR_DOWN_ARROW, CURSOR_HAND}) cursors.insert(bench::cursor_name(cursor));
+    for (int32_t cursor : {CURSOR_NONE, CURSOR_UP_ARROW, CURSOR_DOWN_ARROW, CURSOR_HAND})
+        cursors.insert(bench::cursor_name(cursor));
     EXPECT_EQ(cursors.size(), 4u);
     EXPECT_EQ(cursors.count("other"), 0u);
 
@@ -58,7 +59,8 @@ std::string page_script(const std::string& name) {
 std::set<std::string> compared_with(const std::string& script, const std::string& field) {
     std::set<std::string> out;
     std::regex compare("\\b" + field + " [!=]== '([^']*)'");
-    for (auto m = std::sregex_iterator(script.begin(), script.end(), compare); m != std::sregex_iterator(); ++m) out.insert((*m)[1]);
+    for (auto m = std::sregex_iterator(script.begin(), script.end(), compare); m != std::sregex_iterator(); ++m)
+        out.insert((*m)[1]);
     return out;
 }
 
@@ -74,8 +76,10 @@ TEST(ElementNames, ThePageMatchesTheNamesTheBenchSends) {
     std::set<std::string> cursors_matched = compared_with(screen, "cursor");
     EXPECT_FALSE(kinds_matched.empty()) << "draw.js no longer matches element kinds as `e.kind === '...'`";
     EXPECT_FALSE(cursors_matched.empty()) << "screen.js no longer matches cursors as `cursor === '...'`";
-    for (const std::string& k : kinds_matched) EXPECT_TRUE(keys.count(k)) << "draw.js matches kind '" << k << "', which the bench never sends";
-    for (const std::string& c : cursors_matched) EXPECT_TRUE(cursors.count(c)) << "screen.js matches cursor '" << c << "', which the bench never sends";
+    for (const std::string& k : kinds_matched)
+        EXPECT_TRUE(keys.count(k)) << "draw.js matches kind '" << k << "', which the bench never sends";
+    for (const std::string& c : cursors_matched)
+        EXPECT_TRUE(cursors.count(c)) << "screen.js matches cursor '" << c << "', which the bench never sends";
 }
 #endif
 

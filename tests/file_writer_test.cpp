@@ -55,7 +55,8 @@ protected:
     }
     void TearDown() override {
 #if defined(_WIN32)
-        for (const auto& e : fs::recursive_directory_iterator(dir)) SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
 #endif
         fs::remove_all(dir);
     }
@@ -92,10 +93,11 @@ TEST(TemporaryNames, OnlyTheWritersOwnPattern) {
         bool temporary;
     };
     const row rows[] = {
-        {".panel.cfg.tmp-0badf00d", true},   {".panel.cfg.tmp-00000000", true},  {".panel.cfg.tmp-0badf00", false},
-        {".panel.cfg.tmp-0badf00d1", false}, {".panel.cfg.tmp-0BADF00D", false}, {"panel.cfg.tmp-0badf00d", false},
-        {".other.cfg.tmp-0badf00d", false},  {".panel.cfg.bak.tmp-0badf00d", false}, {".panel.cfg.tmp-0badf0zd", false},
-        {".panel.cfg", false},
+        {".panel.cfg.tmp-0badf00d", true},  {".panel.cfg.tmp-00000000", true},
+        {".panel.cfg.tmp-0badf00", false},  {".panel.cfg.tmp-0badf00d1", false},
+        {".panel.cfg.tmp-0BADF00D", false}, {"panel.cfg.tmp-0badf00d", false},
+        {".other.cfg.tmp-0badf00d", false}, {".panel.cfg.bak.tmp-0badf00d", false},
+        {".panel.cfg.tmp-0badf0zd", false}, {".panel.cfg", false},
     };
     for (const row& r : rows) EXPECT_EQ(bench::is_temporary_name(r.candidate, "panel.cfg"), r.temporary) << r.candidate;
     EXPECT_TRUE(bench::is_temporary_name(".panel.cfg.bak.tmp-0badf00d", "panel.cfg.bak"));
@@ -108,7 +110,8 @@ TEST_F(FileWriter, AReadOnlyFileIsRefusedNotReplaced) {
 #if defined(_WIN32)
     ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
 #else
-    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);  // 0444, refused even to root
+    fs::permissions(
+        file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);  // 0444, refused even to root
 #endif
     expect_refused([&] { d.save(file); }, file.string() + " is read-only: nothing written");
     expect_refused([&] { bench::write_file_atomically(file, "other"); }, "is read-only");
@@ -136,8 +139,10 @@ TEST_F(FileWriter, ABackupIsMadeOrReplacedOnlyAsARegularFile) {
 TEST_F(FileWriter, TemporariesAKilledWriteLeftAreRemovedAndNothingElse) {
     write(file, ORIGINAL);
     fs::create_directories(dir / "elsewhere");
-    const std::vector<std::string> stale = {".panel.cfg.tmp-0badf00d", ".panel.cfg.tmp-00c0ffee", ".panel.cfg.bak.tmp-12345678"};
-    std::vector<std::string> kept = {".panel.cfg.tmp-0badf00", ".panel.cfg.tmp-0badf00d1", ".other.cfg.tmp-0badf00d", "panel.cfg.tmp-0badf00d"};
+    const std::vector<std::string> stale = {".panel.cfg.tmp-0badf00d", ".panel.cfg.tmp-00c0ffee",
+                                            ".panel.cfg.bak.tmp-12345678"};
+    std::vector<std::string> kept = {".panel.cfg.tmp-0badf00", ".panel.cfg.tmp-0badf00d1", ".other.cfg.tmp-0badf00d",
+                                     "panel.cfg.tmp-0badf00d"};
 #if !defined(_WIN32)
     kept.push_back(".panel.cfg.tmp-0BADF00D");  // on Windows the same name as a stale one
 #endif
@@ -159,7 +164,8 @@ TEST_F(FileWriter, TemporariesAKilledWriteLeftAreRemovedAndNothingElse) {
 // Windows: NUL and CON are devices, a directory is no file; each is refused, not opened.
 TEST_F(FileWriter, OnlyARegularFileIsReplaced) {
     fs::create_directories(dir / "folder");
-    expect_refused([&] { bench::write_file_atomically("NUL", "text"); }, "it is a device or a pipe, not a regular file");
+    expect_refused([&] { bench::write_file_atomically("NUL", "text"); },
+                   "it is a device or a pipe, not a regular file");
     expect_refused([&] { bench::write_file_atomically(dir / "folder", "text"); }, "it is a directory");
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
     EXPECT_EQ(names(), std::vector<std::string>{"folder"});
@@ -219,13 +225,14 @@ fs::path device_in(const fs::path& dir) {
 // waited on the pipe would get the text and go on, and a test of it never hangs.
 class pipe_feeder {
 public:
-    pipe_feeder(fs::path pipe, std::string text) : pipe_(std::move(pipe)), thread_([this, text] {
-        int fd = ::open(pipe_.c_str(), O_WRONLY);  // waits for a reader
-        if (fd >= 0) {
-            [[maybe_unused]] ssize_t n = ::write(fd, text.data(), text.size());
-            ::close(fd);
-        }
-    }) {}
+    pipe_feeder(fs::path pipe, std::string text)
+        : pipe_(std::move(pipe)), thread_([this, text] {
+              int fd = ::open(pipe_.c_str(), O_WRONLY);  // waits for a reader
+              if (fd >= 0) {
+                  [[maybe_unused]] ssize_t n = ::write(fd, text.data(), text.size());
+                  ::close(fd);
+              }
+          }) {}
     ~pipe_feeder() {
         int reader = ::open(pipe_.c_str(), O_RDONLY | O_NONBLOCK);  // lets a feeder still waiting go
         thread_.join();
@@ -273,7 +280,8 @@ TEST_F(FileWriter, OnlyARegularFileIsReplaced) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.output.string());
         char kind = kind_of(r.output);
-        expect_refused([&] { bench::write_file_atomically(r.output, ORIGINAL); }, "cannot write " + r.output.string() + ": " + r.message);
+        expect_refused([&] { bench::write_file_atomically(r.output, ORIGINAL); },
+                       "cannot write " + r.output.string() + ": " + r.message);
         EXPECT_EQ(kind_of(r.output), kind) << "left as it was";
         EXPECT_EQ(names(), before) << "no temporary file left";
     }
@@ -292,7 +300,8 @@ TEST_F(FileWriter, ALinkIsWrittenThroughToItsFile) {
     EXPECT_EQ(fs::read_symlink(file), "real/panel.cfg");
     EXPECT_EQ(read(dir / "real" / "panel.cfg"), MOVED);
     EXPECT_EQ(read(dir / "panel.cfg.bak"), ORIGINAL) << "the backup beside the name the user gave";
-    EXPECT_EQ(names(dir / "real"), std::vector<std::string>{"panel.cfg"}) << "the temporary file went beside the file, and went";
+    EXPECT_EQ(names(dir / "real"), std::vector<std::string>{"panel.cfg"})
+        << "the temporary file went beside the file, and went";
 }
 
 TEST_F(FileWriter, ABackupIsNeverWrittenThroughALink) {
@@ -306,10 +315,13 @@ TEST_F(FileWriter, ABackupIsNeverWrittenThroughALink) {
         const char* message;
     };
     const row rows[] = {
-        {"a link out of the folder", [&] { fs::create_symlink(dir / "outside" / "precious.txt", dir / "panel.cfg.bak"); },
+        {"a link out of the folder",
+         [&] { fs::create_symlink(dir / "outside" / "precious.txt", dir / "panel.cfg.bak"); },
          "panel.cfg.bak is a symbolic link: a backup is never written through one"},
-        {"a link to nothing", [&] { fs::create_symlink(dir / "outside" / "new.txt", dir / "panel.cfg.bak"); }, "is a symbolic link"},
-        {"a named pipe", [&] { ::mkfifo((dir / "panel.cfg.bak").c_str(), 0644); }, "it is a named pipe, not a regular file"},
+        {"a link to nothing", [&] { fs::create_symlink(dir / "outside" / "new.txt", dir / "panel.cfg.bak"); },
+         "is a symbolic link"},
+        {"a named pipe", [&] { ::mkfifo((dir / "panel.cfg.bak").c_str(), 0644); },
+         "it is a named pipe, not a regular file"},
         {"a read-only file",
          [&] {
              write(dir / "panel.cfg.bak", "kept");
@@ -327,7 +339,8 @@ TEST_F(FileWriter, ABackupIsNeverWrittenThroughALink) {
         EXPECT_EQ(kind_of(dir / "panel.cfg.bak"), kind);
         EXPECT_EQ(read(dir / "outside" / "precious.txt"), "not a panel");
         EXPECT_EQ(names(dir / "outside"), std::vector<std::string>{"precious.txt"});
-        EXPECT_EQ(names(), (std::vector<std::string>{"outside", "panel.cfg", "panel.cfg.bak", "pipe.bak"})) << "no temporary file";
+        EXPECT_EQ(names(), (std::vector<std::string>{"outside", "panel.cfg", "panel.cfg.bak", "pipe.bak"}))
+            << "no temporary file";
         fs::remove(dir / "panel.cfg.bak");
     }
 }
@@ -346,7 +359,9 @@ TEST_F(FileWriter, ASaveKeepsTheModeAndSaysWhenAHardLinkIsSplit) {
     EXPECT_EQ(mode(file), 0640u);
     EXPECT_EQ(mode(dir / "panel.cfg.bak"), 0640u) << "the backup has the original's mode";
     ASSERT_EQ(report.notes.size(), 1u);
-    EXPECT_EQ(report.notes[0], file.string() + " had 2 hard links: it is now a file of its own, and the other name keeps the text it had");
+    EXPECT_EQ(
+        report.notes[0],
+        file.string() + " had 2 hard links: it is now a file of its own, and the other name keeps the text it had");
     EXPECT_EQ(read(dir / "other-name.cfg"), ORIGINAL);
     EXPECT_EQ(read(file), MOVED);
     EXPECT_TRUE(d.save(file).notes.empty()) << "split once, said once";
@@ -360,7 +375,8 @@ TEST_F(FileWriter, ASaveKeepsTheModeAndSaysWhenAHardLinkIsSplit) {
 
 TEST_F(FileWriter, AsRootAnotherUsersFileKeepsItsOwner) {
     if (::geteuid() != 0) {
-        std::cout << "runs only as root (a file owned by another user is made): not run as user " << ::geteuid() << "\n";
+        std::cout << "runs only as root (a file owned by another user is made): not run as user " << ::geteuid()
+                  << "\n";
         return;
     }
     write(file, ORIGINAL);
@@ -388,8 +404,8 @@ TEST_F(FileWriter, ATemporaryFileAWriteHoldsIsLeftAlone) {
     fs::create_symlink(dir / "outside" / "kept.txt", dir / ".panel.cfg.tmp-deadbeef");
     moved(file).save(file);
     ::close(fd);
-    EXPECT_EQ(names(), (std::vector<std::string>{".panel.cfg.tmp-deadbeef", ".panel.cfg.tmp-feedface", "outside", "panel.cfg",
-                                                 "panel.cfg.bak"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{".panel.cfg.tmp-deadbeef", ".panel.cfg.tmp-feedface", "outside",
+                                                 "panel.cfg", "panel.cfg.bak"}));
     EXPECT_EQ(read(dir / "outside" / "kept.txt"), "kept") << "a link of the pattern is no temporary file of ours";
 }
 
@@ -407,7 +423,9 @@ TEST_F(FileWriter, ANamedPipeIsNeverWaitedOn) {
             d.save(file);
             ADD_FAILURE() << "saved over a named pipe";
         } catch (const bench::panel_changed_error& e) {
-            EXPECT_NE(std::string(e.what()).find("is no longer a regular file since it was read: nothing written"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("is no longer a regular file since it was read: nothing written"),
+                      std::string::npos)
+                << e.what();
         } catch (const bench::file_write_error& e) {
             ADD_FAILURE() << e.what();
         }
@@ -485,7 +503,8 @@ TEST_F(FileWriter, LayoutRefusesAnOutputThatIsNotARegularFile) {
     // Through a link to a regular file: written there, the link kept.
     write(dir / "real.cfg", "old");
     fs::create_symlink("real.cfg", dir / "link.cfg");
-    outcome through = run_bench(dir, {"layout", file.string(), "--move", "0:gauge00=5,6", "-o", (dir / "link.cfg").string()});
+    outcome through =
+        run_bench(dir, {"layout", file.string(), "--move", "0:gauge00=5,6", "-o", (dir / "link.cfg").string()});
     EXPECT_EQ(through.status, 0) << through.errors;
     EXPECT_EQ(read(dir / "real.cfg"), MOVED);
     EXPECT_EQ(kind_of(dir / "link.cfg"), 'l');
@@ -494,8 +513,9 @@ TEST_F(FileWriter, LayoutRefusesAnOutputThatIsNotARegularFile) {
     fs::create_hard_link(file, dir / "twin.cfg");
     outcome in_place = run_bench(dir, {"layout", file.string(), "--move", "0:gauge00=7,8"});
     EXPECT_EQ(in_place.status, 0) << in_place.errors;
-    EXPECT_EQ(in_place.errors, "bench: " + file.string() +
-                                   " had 2 hard links: it is now a file of its own, and the other name keeps the text it had\n");
+    EXPECT_EQ(in_place.errors,
+              "bench: " + file.string() +
+                  " had 2 hard links: it is now a file of its own, and the other name keeps the text it had\n");
     EXPECT_EQ(read(dir / "twin.cfg"), ORIGINAL);
 }
 

@@ -211,8 +211,9 @@ TEST_F(FlapGear, PicturesFollowTheHostNotTheClicks) {
         EXPECT_EQ(shown(FLAP_LEVER), 2.0);
         EXPECT_EQ(shown(GEAR_LEVER), 0.0);
     }
-    EXPECT_EQ(g.host.key_events(), (std::vector<key_event>{{FLAP_DOWN, 0}, {FLAP_DOWN, 0}, {FLAP_UP, 0},
-                                                           {GEAR_TOGGLE, 0}, {GEAR_TOGGLE, 0}}));
+    EXPECT_EQ(
+        g.host.key_events(),
+        (std::vector<key_event>{{FLAP_DOWN, 0}, {FLAP_DOWN, 0}, {FLAP_UP, 0}, {GEAR_TOGGLE, 0}, {GEAR_TOGGLE, 0}}));
     EXPECT_EQ(shows(FLAP_LEVER, 12288), 3.0);
     EXPECT_EQ(shows(GEAR_LEVER, 1), 1.0);
 }
@@ -299,9 +300,8 @@ TEST_F(FlapGearPictures, GearFramesLieOverThePanelsGate) {
         int compared = 0, differing = 0;
         for (int32_t y = inside_the_rim.y; y < inside_the_rim.y + inside_the_rim.height; ++y) {
             for (int32_t x = inside_the_rim.x; x < inside_the_rim.x + inside_the_rim.width; ++x) {
-                bool near_a_detent = std::any_of(std::begin(detents), std::end(detents), [&](pixel_point d) {
-                    return std::hypot(x - d.x, y - d.y) < 15;
-                });
+                bool near_a_detent = std::any_of(std::begin(detents), std::end(detents),
+                                                 [&](pixel_point d) { return std::hypot(x - d.x, y - d.y) < 15; });
                 if (near_a_detent) continue;
                 ++compared;
                 differing += !alike(gear.at(x, y), panel.at(at.x + x, at.y + y));

@@ -162,8 +162,7 @@ TEST_P(FrameDeclaration, MouseAreaListShape) {
         EXPECT_TRUE(a.cursor == 1 || a.cursor == 2 || a.cursor == 5) << a.cursor;
         EXPECT_EQ(a.help_id, 0u);
         EXPECT_EQ(a.event_id, 0u) << "the callback sends its key event itself";
-        EXPECT_TRUE(a.flags == 0x20000000 || a.flags == 0x20200000 || a.flags == 0x20800000)
-            << std::hex << a.flags;
+        EXPECT_TRUE(a.flags == 0x20000000 || a.flags == 0x20200000 || a.flags == 0x20800000) << std::hex << a.flags;
         EXPECT_NE(by_value(a.callback), nullptr);
         EXPECT_EQ(by_value(a.argument), nullptr);
     }
@@ -175,8 +174,7 @@ TEST_P(FrameDeclaration, MouseAreaListShape) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryModule, FrameDeclaration,
-                         testing::ValuesIn(gauge_names_with_fixture()),
+INSTANTIATE_TEST_SUITE_P(EveryModule, FrameDeclaration, testing::ValuesIn(gauge_names_with_fixture()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // ---- The service handler ----
@@ -274,10 +272,8 @@ TEST(FrameUpdate, UpdateCallbacksAddBrightAndClearNothing) {
     };
     const row rows[] = {
         {FACE, 0x83, 0x83},  // no update callback
-        {ICON, 0x83, 0x87},
-        {NEEDLE, 0x4083, 0x4087},
-        {STRING, 0x83, 0x87},
-        {SLIDER, 0x83, 0x83},  // the fixture's slider callbacks leave the flags alone
+        {ICON, 0x83, 0x87},   {NEEDLE, 0x4083, 0x4087},
+        {STRING, 0x83, 0x87}, {SLIDER, 0x83, 0x83},  // the fixture's slider callbacks leave the flags alone
     };
     const std::vector<element_header*> chain = bench::element_chain(g.gauge.gauge());
     for (const row& r : rows) EXPECT_EQ(chain[r.element]->image_flags, r.declared) << r.element;

@@ -23,7 +23,8 @@ inline std::string config(unsigned seed) {
     int windows = 1 + pick(4);
     if (pick(4) != 0) {
         out += "[Window Titles]" + end;
-        for (int w = 0; w < windows; ++w) out += "Window0" + std::to_string(w) + "=Window " + std::to_string(w) + "; with a semicolon" + end;
+        for (int w = 0; w < windows; ++w)
+            out += "Window0" + std::to_string(w) + "=Window " + std::to_string(w) + "; with a semicolon" + end;
     }
     out += end + "[fltsim]" + end + "unknown_key=whatever, 1, 2" + end;
     for (int w = 0; w < windows; ++w) {
@@ -31,7 +32,9 @@ inline std::string config(unsigned seed) {
         out += std::string(size_keys[pick(3)]) + "=" + std::to_string(200 + pick(900)) +
                (pick(2) ? "," + std::to_string(100 + pick(700)) : "") + end;
         if (pick(2)) out += "position=" + std::to_string(pick(9)) + spaces[pick(4)] + comments[pick(5)] + end;
-        if (pick(3) == 0) out += "window_pos" + std::string(spaces[pick(4)]) + "=" + spaces[pick(4)] + "0.1" + std::to_string(pick(10)) + "," + spaces[pick(2)] + "0.2 ; placed" + end;
+        if (pick(3) == 0)
+            out += "window_pos" + std::string(spaces[pick(4)]) + "=" + spaces[pick(4)] + "0.1" +
+                   std::to_string(pick(10)) + "," + spaces[pick(2)] + "0.2 ; placed" + end;
         if (pick(3) == 0) out += "Window_Size=0.3,0.4" + end;
         if (pick(2)) out += "file=panel_" + std::to_string(w) + ".bmp" + end;
         if (pick(3) == 0) out += "file_1024=panel_" + std::to_string(w) + "_1024.bmp" + end;
@@ -44,8 +47,9 @@ inline std::string config(unsigned seed) {
             if (pick(4) == 0) out += comments[pick(5)] + end;
             if (pick(5) == 0) out += end;
             std::string sep = std::string(",") + spaces[pick(4)];
-            out += std::string(pick(2) ? "gauge" : "Gauge") + "0" + std::to_string(g) + spaces[pick(2)] + "=" + spaces[pick(2)] +
-                   "QK_Mod" + std::to_string(pick(5)) + "!QK_Mod" + sep + std::to_string(pick(1000)) + sep + std::to_string(pick(600));
+            out += std::string(pick(2) ? "gauge" : "Gauge") + "0" + std::to_string(g) + spaces[pick(2)] + "=" +
+                   spaces[pick(2)] + "QK_Mod" + std::to_string(pick(5)) + "!QK_Mod" + sep + std::to_string(pick(1000)) +
+                   sep + std::to_string(pick(600));
             if (pick(2)) out += sep + std::to_string(1 + pick(300));
             if (pick(3) == 0) out += sep + std::to_string(1 + pick(300));
             if (pick(4) == 0) out += ",,";

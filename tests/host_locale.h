@@ -91,8 +91,8 @@ public:
                     << "\"\ngrouping 3\nEND LC_NUMERIC\n";
             }
             // Only the numbers are defined: -c writes the locale despite the warnings for the rest.
-            const std::string command = "localedef -c -i '" + source.string() + "' -f '" + charmap.string() +
-                                        "' '" + (folder_ / l.name).string() + "' >/dev/null 2>&1";
+            const std::string command = "localedef -c -i '" + source.string() + "' -f '" + charmap.string() + "' '" +
+                                        (folder_ / l.name).string() + "' >/dev/null 2>&1";
             [[maybe_unused]] int status = std::system(command.c_str());
             if (!std::filesystem::exists(folder_ / l.name / "LC_NUMERIC")) {
                 problem = "localedef did not build the " + std::string(l.language) + " locale in " + folder_.string() +

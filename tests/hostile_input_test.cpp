@@ -75,7 +75,9 @@ struct random_source {
     uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
     bool coin() { return next() & 1; }
     template <typename T>
-    T pick(std::span<const T> from) { return from[below(static_cast<uint32_t>(from.size()))]; }
+    T pick(std::span<const T> from) {
+        return from[below(static_cast<uint32_t>(from.size()))];
+    }
 };
 
 uint64_t bits_of(double v) {
@@ -110,7 +112,7 @@ var_value hostile_value(random_source& r, std::span<const double> edges) {
     static const uint32_t WORDS[] = {0u, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 1u};
     switch (r.below(16)) {
     case 0: return value_of_bits(0x7FF8000000000000ull | sign);  // the quiet NaN, either sign
-    case 1: {  // a NaN with a payload, quiet or signalling
+    case 1: {                                                    // a NaN with a payload, quiet or signalling
         uint64_t payload = r.next() & 0x000FFFFFFFFFFFFFull;
         if (payload == 0) payload = 1;
         return value_of_bits(0x7FF0000000000000ull | payload | sign);
@@ -125,8 +127,8 @@ var_value hostile_value(random_source& r, std::span<const double> edges) {
         uint64_t b = r.coin() ? r.pick<uint64_t>(TINY) : (r.next() & 0x000FFFFFFFFFFFFFull) | 1;
         return value_of_bits(b | sign);
     }
-    case 5: return value_of_bits(sign);  // ±0
-    case 6: return value_of_bits(r.next());  // any 64-bit pattern
+    case 5: return value_of_bits(sign);                     // ±0
+    case 6: return value_of_bits(r.next());                 // any 64-bit pattern
     case 7: return value_of_bits(r.pick<uint32_t>(WORDS));  // a word, the high half 0
     case 8: return value_of_bits((r.next() & 0xFFFFFFFF00000000ull) | r.pick<uint32_t>(WORDS));
     case 9: {  // packed digits, each 0 to 9 mostly, now and then a nibble above 9
@@ -145,7 +147,8 @@ var_value hostile_value(random_source& r, std::span<const double> edges) {
         }
         [[fallthrough]];
     case 12: return value_of_bits(bits_of(static_cast<double>(static_cast<int32_t>(r.below(140001)) - 70000)));
-    case 13: return value_of_bits(bits_of((static_cast<double>(r.next() >> 11) / 9007199254740992.0) * 25000.0 - 5000.0));
+    case 13:
+        return value_of_bits(bits_of((static_cast<double>(r.next() >> 11) / 9007199254740992.0) * 25000.0 - 5000.0));
     case 14: {
         static const double SMALL[] = {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, -1.0, 0.5, 1.5, 2.5, -0.5, 0.999, 1.000001};
         return value_of_bits(bits_of(r.pick<double>(SMALL)));
@@ -190,8 +193,8 @@ struct area_rule {
 
 struct gauge_rule {
     const char* name;
-    std::vector<uint32_t> tokens;  // every variable it reads
-    std::vector<double> edges;     // where its rules change
+    std::vector<uint32_t> tokens;        // every variable it reads
+    std::vector<double> edges;           // where its rules change
     std::vector<element_rule> elements;  // chain elements #2 on, in order
     std::vector<area_rule> areas;        // child areas, in list order
     bool magnetos = false;               // keeps the two switch positions
@@ -272,8 +275,11 @@ element_rule carb_air(uint32_t switch_token, double raised) {
 }
 
 gauge_rule triple(const char* name, uint32_t cht, uint32_t fuel, uint32_t switch_token, double raised) {
-    return {name, {cht, fuel, 341, switch_token}, {1211.4, 491.4, 2000.0, 0.0, 95.0, -45.0, 15.0, 1.0},
-            {rankine_needle(cht, 400.0, 0.0), limited_needle(fuel, 2000.0, 0.0), carb_air(switch_token, raised)}, {}};
+    return {name,
+            {cht, fuel, 341, switch_token},
+            {1211.4, 491.4, 2000.0, 0.0, 95.0, -45.0, 15.0, 1.0},
+            {rankine_needle(cht, 400.0, 0.0), limited_needle(fuel, 2000.0, 0.0), carb_air(switch_token, raised)},
+            {}};
 }
 
 gauge_rule manifold(const char* name, uint32_t token) {
@@ -286,11 +292,15 @@ gauge_rule manifold(const char* name, uint32_t token) {
 
 std::vector<gauge_rule> all_rules() {
     std::vector<gauge_rule> rules;
-    rules.push_back({"QK_Quill_Transponder", {38}, {},
+    rules.push_back({"QK_Quill_Transponder",
+                     {38},
+                     {},
                      {transponder_digit(10000, 1000), transponder_digit(1000, 100), transponder_digit(100, 10),
                       transponder_digit(10, 1)},
                      {{65653}, {66457}, {65651}, {66455}, {65652}, {66456}, {65654}, {66458}}});
-    rules.push_back({"QK_Tarn_AdfPnl", {16, 18}, {},
+    rules.push_back({"QK_Tarn_AdfPnl",
+                     {16, 18},
+                     {},
                      {[](const inputs& in) {
                          uint32_t m = in(16).word(), e = in(18).word();
                          char text[64];
@@ -299,17 +309,23 @@ std::vector<gauge_rule> all_rules() {
                          return text_of(runtime_print::fixed(single(std::strtod(text, nullptr)), 0, 1));
                      }},
                      {{65650}, {65649}, {65667}, {65666}, {65648}, {65668}}});
-    rules.push_back({"QK_Tarn_COM_Pnl", {23, 870}, {}, {radio_frequency(23), radio_frequency(870)},
+    rules.push_back({"QK_Tarn_COM_Pnl",
+                     {23, 870},
+                     {},
+                     {radio_frequency(23), radio_frequency(870)},
                      {{65637}, {65636}, {65639}, {65638}, {66437}, {66436}, {66440}, {66438}}});
-    rules.push_back({"QK_Tarn_NavFreq_Pnl", {24, 27}, {}, {radio_frequency(24), radio_frequency(27)},
+    rules.push_back({"QK_Tarn_NavFreq_Pnl",
+                     {24, 27},
+                     {},
+                     {radio_frequency(24), radio_frequency(27)},
                      {{65641}, {65640}, {65642}, {65643}, {65645}, {65644}, {65646}, {65647}}});
-    rules.push_back({"QK_Tarn_AP_Pnl", {103, 108, 105, 112, 119, 106, 109, 120, 107},
-                     {0.5, 1.5, 2.5, -0.5, -50.5, 359.5, 99999.5, 12500.0, 16777217.0},
-                     {unchanged_icon(103), unchanged_icon(108), unchanged_icon(105), unchanged_icon(112),
-                      unchanged_icon(119), unchanged_icon(106), autopilot_setting(109, 5), autopilot_setting(120, 4),
-                      autopilot_setting(107, 3)},
-                     {{65580}, {65799}, {65729}, {65724}, {65892}, {65879}, {65880}, {65725}, {65893}, {65895},
-                      {65894}, {65890}}});
+    rules.push_back(
+        {"QK_Tarn_AP_Pnl",
+         {103, 108, 105, 112, 119, 106, 109, 120, 107},
+         {0.5, 1.5, 2.5, -0.5, -50.5, 359.5, 99999.5, 12500.0, 16777217.0},
+         {unchanged_icon(103), unchanged_icon(108), unchanged_icon(105), unchanged_icon(112), unchanged_icon(119),
+          unchanged_icon(106), autopilot_setting(109, 5), autopilot_setting(120, 4), autopilot_setting(107, 3)},
+         {{65580}, {65799}, {65729}, {65724}, {65892}, {65879}, {65880}, {65725}, {65893}, {65895}, {65894}, {65890}}});
     rules.push_back({"QK_Tarn_OMI", {354}, {0.0, 1.0, 2.0, 3.0}, {unchanged_icon(354)}, {}});
     rules.push_back(triple("QK_Vardo_TriploR", 454, 464, 435, 17.0));
     rules.push_back(triple("QK_Vardo_TriploL", 415, 899, 396, 16.0));
@@ -317,23 +333,45 @@ std::vector<gauge_rule> all_rules() {
     rules.push_back({"QKV_Vardo_RPM2", {429}, {2400.0, 0.0}, {limited_needle(429, 2400.0, 0.0)}, {}});
     rules.push_back(manifold("QK_Pell_map1", 391));
     rules.push_back(manifold("QK_Pell_map2", 430));
-    rules.push_back({"QK_Mell_Oil_Press12", {562, 572}, {16384.0, 0.0},
-                     {limited_needle(562, 16384.0, 0.0), limited_needle(572, 16384.0, 0.0)}, {}});
-    rules.push_back({"QK_Mell_Oil_Temp12", {416, 455}, {635.4, 401.4, 491.4},
-                     {rankine_needle(416, 80.0, -50.0), rankine_needle(455, 80.0, -50.0)}, {}});
-    rules.push_back({"QK_Tarn_Magnetos2", {}, {},
+    rules.push_back({"QK_Mell_Oil_Press12",
+                     {562, 572},
+                     {16384.0, 0.0},
+                     {limited_needle(562, 16384.0, 0.0), limited_needle(572, 16384.0, 0.0)},
+                     {}});
+    rules.push_back({"QK_Mell_Oil_Temp12",
+                     {416, 455},
+                     {635.4, 401.4, 491.4},
+                     {rankine_needle(416, 80.0, -50.0), rankine_needle(455, 80.0, -50.0)},
+                     {}});
+    rules.push_back({"QK_Tarn_Magnetos2",
+                     {},
+                     {},
                      {[](const inputs& in) { return icon_of(in.magneto_position[0]); },
                       [](const inputs& in) { return icon_of(in.magneto_position[1]); }},
-                     {{65927, 0, 0, 1, 0}, {65928, 0, 0, 1, 1}, {65929, 0, 0, 1, 2}, {65930, 0, 0, 1, 3},
-                      {65933, 0, 0, 2, 0}, {65934, 0, 0, 2, 1}, {65935, 0, 0, 2, 2}, {65936, 0, 0, 2, 3}},
+                     {{65927, 0, 0, 1, 0},
+                      {65928, 0, 0, 1, 1},
+                      {65929, 0, 0, 1, 2},
+                      {65930, 0, 0, 1, 3},
+                      {65933, 0, 0, 2, 0},
+                      {65934, 0, 0, 2, 1},
+                      {65935, 0, 0, 2, 2},
+                      {65936, 0, 0, 2, 3}},
                      true});
-    rules.push_back({"QK_Vardo_PwrQuadr", {128, 163, 559, 569, 560, 570, 396, 435}, {16384.0, 1.0},
+    rules.push_back({"QK_Vardo_PwrQuadr",
+                     {128, 163, 559, 569, 560, 570, 396, 435},
+                     {16384.0, 1.0},
                      {lever(128), lever(163), lever(559), lever(569), lever(560), lever(570),
                       lever(396, false),  // engine 1's H lever never turns bright
                       lever(435)},
-                     {{65820, 139, 118}, {65821, 147, 111}, {65923, 100, 100}, {65924, 123, 123}, {65919, 298, 55},
+                     {{65820, 139, 118},
+                      {65821, 147, 111},
+                      {65923, 100, 100},
+                      {65924, 123, 123},
+                      {65919, 298, 55},
                       {65920, 288, 57}}});
-    rules.push_back({"QK_Vardo_ctrls", {328, 331}, {16384.0, 9830.4, 6553.6, 3276.8, 0.0},
+    rules.push_back({"QK_Vardo_ctrls",
+                     {328, 331},
+                     {16384.0, 9830.4, 6553.6, 3276.8, 0.0},
                      {[](const inputs& in) {
                           double v = in(328).number();
                           double frame = v == 16384.0 ? 4 : v > 9830.4 ? 3 : v > 6553.6 ? 2 : v > 3276.8 ? 1 : 0;
@@ -386,8 +424,9 @@ struct case_input {
 std::string describe(const char* gauge, const case_input& c) {
     std::string out;
     char line[160];
-    std::snprintf(line, sizeof line, "%s: seed %" PRIu64 ", case %ld (rerun: GAUGE_HOSTILE_SEED=%" PRIu64
-                                     " --gtest_filter='*Hostile*%s*'), sound module %s\n",
+    std::snprintf(line, sizeof line,
+                  "%s: seed %" PRIu64 ", case %ld (rerun: GAUGE_HOSTILE_SEED=%" PRIu64
+                  " --gtest_filter='*Hostile*%s*'), sound module %s\n",
                   gauge, c.seed, c.number, c.seed, gauge, c.sound_present ? "present" : "absent");
     out += line;
     for (const auto& [token, value] : c.variables) {
@@ -513,9 +552,13 @@ int32_t hostile_coordinate(random_source& r, int32_t origin, int32_t size) {
 }
 
 uint32_t hostile_flags(random_source& r) {
-    static const uint32_t USED[] = {MOUSE_LEFT_SINGLE, MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT,
-                                    MOUSE_LEFT_SINGLE | MOUSE_LEFT_DRAG, MOUSE_DOWN_REPEAT, MOUSE_LEFT_DRAG,
-                                    0u, 0xFFFFFFFFu};
+    static const uint32_t USED[] = {MOUSE_LEFT_SINGLE,
+                                    MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT,
+                                    MOUSE_LEFT_SINGLE | MOUSE_LEFT_DRAG,
+                                    MOUSE_DOWN_REPEAT,
+                                    MOUSE_LEFT_DRAG,
+                                    0u,
+                                    0xFFFFFFFFu};
     return r.coin() ? r.pick<uint32_t>(USED) : static_cast<uint32_t>(r.next());
 }
 
@@ -608,9 +651,7 @@ TEST_P(HostileInput, EveryValueAsItsRuleGivesIt) {
         c.services.clear();
         c.direct.clear();
         c.points.clear();
-        auto fail = [&](const std::string& what) {
-            ADD_FAILURE() << what << "\n" << describe(GetParam(), c);
-        };
+        auto fail = [&](const std::string& what) { ADD_FAILURE() << what << "\n" << describe(GetParam(), c); };
 
         // Two cases in 512 run without the sound module (each cycle then tries to load it,
         // which costs milliseconds under Wine); to be absent it must be released by every
@@ -631,7 +672,8 @@ TEST_P(HostileInput, EveryValueAsItsRuleGivesIt) {
             host.variables().set_value(token, v);
             c.variables.push_back({token, v});
         }
-        for (uint32_t i = r.below(4); i > 0; --i) c.services.push_back({hostile_service(r), static_cast<uint32_t>(r.next())});
+        for (uint32_t i = r.below(4); i > 0; --i)
+            c.services.push_back({hostile_service(r), static_cast<uint32_t>(r.next())});
         for (const service_call& s : c.services) {
             gauge.service(s.id, s.extra);
             after_service(s.id);
@@ -675,8 +717,8 @@ TEST_P(HostileInput, EveryValueAsItsRuleGivesIt) {
                     return;
                 }
                 if (got.text != want.text || got.value != 0.0) {
-                    fail(where + ": text '" + got.text + "' returning " + show(got.value) + ", expected '" +
-                         want.text + "' returning 0");
+                    fail(where + ": text '" + got.text + "' returning " + show(got.value) + ", expected '" + want.text +
+                         "' returning 0");
                     return;
                 }
                 break;
@@ -717,7 +759,8 @@ TEST_P(HostileInput, EveryValueAsItsRuleGivesIt) {
         }
 
         // And one mouse action through the bench's dispatch, at points anywhere.
-        const pixel_box aim = children.empty() ? pixel_box{0, 0, 100, 100} : children[r.below(static_cast<uint32_t>(children.size()))]->box;
+        const pixel_box aim = children.empty() ? pixel_box{0, 0, 100, 100}
+                                               : children[r.below(static_cast<uint32_t>(children.size()))]->box;
         c.dispatch = static_cast<action>(r.below(3));
         std::size_t count = c.dispatch == action::drag ? 2 + r.below(3) : 1;
         for (std::size_t i = 0; i < count; ++i) {
@@ -728,7 +771,8 @@ TEST_P(HostileInput, EveryValueAsItsRuleGivesIt) {
         for (std::size_t i = 0; i < children.size() && hit < 0; ++i) {
             const pixel_box& b = children[i]->box;
             pixel_point p = c.points.front();
-            if (p.x >= b.x && int64_t{p.x} < int64_t{b.x} + b.width && p.y >= b.y && int64_t{p.y} < int64_t{b.y} + b.height) {
+            if (p.x >= b.x && int64_t{p.x} < int64_t{b.x} + b.width && p.y >= b.y &&
+                int64_t{p.y} < int64_t{b.y} + b.height) {
                 hit = static_cast<int>(i);
             }
         }
@@ -747,7 +791,8 @@ TEST_P(HostileInput, EveryValueAsItsRuleGivesIt) {
             expect_area(static_cast<std::size_t>(hit), relative_y(c.points.front()));
             calls = 1;
             if (c.dispatch == action::hold && (area.flags & MOUSE_DOWN_REPEAT)) {
-                for (int i = 0; i < c.repeats; ++i, ++calls) expect_area(static_cast<std::size_t>(hit), relative_y(c.points.front()));
+                for (int i = 0; i < c.repeats; ++i, ++calls)
+                    expect_area(static_cast<std::size_t>(hit), relative_y(c.points.front()));
             }
             if (c.dispatch == action::drag && (area.flags & MOUSE_LEFT_DRAG)) {
                 for (std::size_t i = 1; i < c.points.size(); ++i, ++calls) {
@@ -756,14 +801,17 @@ TEST_P(HostileInput, EveryValueAsItsRuleGivesIt) {
             }
         }
         if (report.calls != calls) {
-            fail("the bench made " + std::to_string(report.calls) + " callback calls, expected " + std::to_string(calls));
+            fail("the bench made " + std::to_string(report.calls) + " callback calls, expected " +
+                 std::to_string(calls));
             return;
         }
         if (host.key_events() != expected_events) {
             std::string sent;
-            for (const bench::key_event& k : host.key_events()) sent += " " + std::to_string(k.id) + "=" + std::to_string(k.value);
+            for (const bench::key_event& k : host.key_events())
+                sent += " " + std::to_string(k.id) + "=" + std::to_string(k.value);
             std::string want;
-            for (const bench::key_event& k : expected_events) want += " " + std::to_string(k.id) + "=" + std::to_string(k.value);
+            for (const bench::key_event& k : expected_events)
+                want += " " + std::to_string(k.id) + "=" + std::to_string(k.value);
             fail("key events sent:" + sent + "\n  expected:" + want);
             return;
         }
@@ -803,7 +851,8 @@ std::string hostile_config(random_source& r) {
     end();
     uint32_t kind = r.below(40);  // now and then: near the size limit, the gauge lines' limit
     uint32_t windows = 1 + r.below(4);
-    uint32_t gauges_each = kind == 1 ? static_cast<uint32_t>(bench::MAX_CONFIG_GAUGES) / windows - r.below(2) : r.below(7);
+    uint32_t gauges_each =
+        kind == 1 ? static_cast<uint32_t>(bench::MAX_CONFIG_GAUGES) / windows - r.below(2) : r.below(7);
     for (uint32_t w = 0; w < windows; ++w) {
         blank();
         out += r.coin() ? "[Window0" : "[WINDOW0";
@@ -902,15 +951,19 @@ held_layout held(const bench::panel_config& c, bool with_text) {
     held_layout out;
     for (const bench::panel_window& w : c.windows) {
         for (const bench::gauge_placement& g : w.gauges) {
-            out[{w.number, bench::lower_ascii(g.key)}] = {true, g.name(), g.x, g.y, g.width, g.height,
-                                                          with_text ? std::optional(g.line_text) : std::nullopt, g.slot};
+            out[{w.number, bench::lower_ascii(g.key)}] = {
+                true,  g.name(), g.x, g.y, g.width, g.height, with_text ? std::optional(g.line_text) : std::nullopt,
+                g.slot};
         }
         for (const bench::unreadable_gauge& g : w.unreadable) {
-            out[{w.number, bench::lower_ascii(g.key)}] = {false, {}, 0, 0, {}, {}, with_text ? std::optional(g.line_text) : std::nullopt, g.slot};
+            out[{w.number, bench::lower_ascii(g.key)}] = {
+                false, {}, 0, 0, {}, {}, with_text ? std::optional(g.line_text) : std::nullopt, g.slot};
         }
     }
     for (const bench::panel_vcockpit& v : c.vcockpits) {
-        for (const bench::gauge_placement& g : v.gauges) out[{-1 - v.number, bench::lower_ascii(g.key)}] = {true, g.name(), g.x, g.y, g.width, g.height, g.line_text, g.slot};
+        for (const bench::gauge_placement& g : v.gauges)
+            out[{-1 - v.number, bench::lower_ascii(g.key)}] = {true,    g.name(), g.x,         g.y,
+                                                               g.width, g.height, g.line_text, g.slot};
     }
     return out;
 }
@@ -925,7 +978,8 @@ std::size_t gauge_lines(const bench::panel_config& c) {
 TEST(HostilePanelFiles, EveryEditRefusedOrReadAsMeant) {
     random_source r{seed_for("panel files")};
     const int files = 300, edits_each = 8;
-    const auto scratch = std::filesystem::temp_directory_path() / ("hostile-panel-" + std::to_string(seed_for("panel files") % 100000));
+    const auto scratch =
+        std::filesystem::temp_directory_path() / ("hostile-panel-" + std::to_string(seed_for("panel files") % 100000));
     std::filesystem::create_directories(scratch);
     int taken = 0;
     for (int n = 0; n < files; ++n) {
@@ -949,7 +1003,8 @@ TEST(HostilePanelFiles, EveryEditRefusedOrReadAsMeant) {
             if (r.coin()) numbers.width = number(1);
             if (r.below(3) == 0) numbers.height = number(1);
             auto within = [](int64_t v, int64_t low) { return v >= low && v <= 1000000; };
-            bool numbers_ok = within(numbers.x, -1000000) && within(numbers.y, -1000000) && (!numbers.width || within(*numbers.width, 1)) &&
+            bool numbers_ok = within(numbers.x, -1000000) && within(numbers.y, -1000000) &&
+                              (!numbers.width || within(*numbers.width, 1)) &&
                               (!numbers.height || within(*numbers.height, 1));
             if (keys.empty() && before.windows.empty()) break;  // a bare CR joined every header onto a line before
             uint32_t what = keys.empty() ? 1 : before.windows.empty() ? 2 * r.below(2) : r.below(3);
@@ -967,7 +1022,8 @@ TEST(HostilePanelFiles, EveryEditRefusedOrReadAsMeant) {
                     if (numbers.height) g.height = numbers.height;
                     d.move(id.first, id.second, numbers);
                 } else if (what == 1) {  // add
-                    const bench::panel_window& w = before.windows[r.below(static_cast<uint32_t>(before.windows.size()))];
+                    const bench::panel_window& w =
+                        before.windows[r.below(static_cast<uint32_t>(before.windows.size()))];
                     std::string name = "QK_New" + std::to_string(r.below(3));
                     if (r.coin()) name += "!QK_New";
                     int next = 0;
@@ -976,8 +1032,10 @@ TEST(HostilePanelFiles, EveryEditRefusedOrReadAsMeant) {
                     }
                     std::string key = bench::numbered_key("gauge", next);
                     doing = "add to [Window" + std::to_string(w.number) + "] " + key;
-                    may_refuse = !numbers_ok || gauge_lines(before) >= bench::MAX_CONFIG_GAUGES || text.size() + 80 > bench::MAX_CONFIG_BYTES;
-                    meant[{w.number, key}] = {true, name, numbers.x, numbers.y, numbers.width, numbers.height, std::nullopt, next};
+                    may_refuse = !numbers_ok || gauge_lines(before) >= bench::MAX_CONFIG_GAUGES ||
+                                 text.size() + 80 > bench::MAX_CONFIG_BYTES;
+                    meant[{w.number, key}] = {true,          name,           numbers.x,    numbers.y,
+                                              numbers.width, numbers.height, std::nullopt, next};
                     EXPECT_EQ(bench::lower_ascii(d.add(w.number, name, numbers)), key) << doing;
                 } else {  // remove
                     auto id = keys[r.below(static_cast<uint32_t>(keys.size()))];
@@ -986,9 +1044,11 @@ TEST(HostilePanelFiles, EveryEditRefusedOrReadAsMeant) {
                     // other into use, whatever it reads as, and nothing is numbered down.
                     const bench::panel_window& w = *before.window(id.first);
                     int section_end = INT32_MAX;
-                    for (const bench::panel_window& o : before.windows) section_end = o.line > w.line ? std::min(section_end, o.line) : section_end;
+                    for (const bench::panel_window& o : before.windows)
+                        section_end = o.line > w.line ? std::min(section_end, o.line) : section_end;
                     for (const bench::config_warning& c : before.warnings) {
-                        if (c.line > w.line && c.line < section_end && bench::lower_ascii(c.message).starts_with(id.second + " appears again in this section")) {
+                        if (c.line > w.line && c.line < section_end &&
+                            bench::lower_ascii(c.message).starts_with(id.second + " appears again in this section")) {
                             passed_over = id;
                         }
                     }
@@ -1050,6 +1110,7 @@ TEST(RuntimePrintRule, RoundsTiesAwayAndPrintsTheRuntimesForms) {
         int precision;
         const char* text;
     };
+    // clang-format off
     const row rows[] = {
         {0.5, 0, 0, "1"},          {2.5, 0, 0, "3"},         {-0.5, 4, 0, "-001"},      {123.125, 0, 2, "123.13"},
         {2.35, 0, 1, "2.4"},       {447.065, 0, 2, "447.06"}, {-0.0, 0, 0, "-0"},       {-0.3, 4, 0, "-000"},
@@ -1058,6 +1119,7 @@ TEST(RuntimePrintRule, RoundsTiesAwayAndPrintsTheRuntimesForms) {
         {-INF, 0, 0, "-1"},        {5000, 5, 0, "05000"},    {100000, 5, 0, "100000"},  {-50, 4, 0, "-050"},
         {359.6, 3, 0, "360"},      {9.5, 0, 0, "10"},        {99.995, 0, 2, "100.00"},  {1.005, 0, 2, "1.00"},   {1e20, 0, 0, "100000000000000000000"},
     };
+    // clang-format on
     for (const row& x : rows) {
         EXPECT_EQ(runtime_print::fixed(x.value, x.width, x.precision), x.text)
             << x.value << " width " << x.width << " precision " << x.precision;

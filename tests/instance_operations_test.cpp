@@ -35,9 +35,9 @@ TEST_F(InstanceOperations, RepeatsAndMovesGoOnlyToThePressedAreaUntilItsRelease)
     g.gauge.release(repeating);
     EXPECT_EQ(repeating.area, nullptr);
     EXPECT_EQ(g.gauge.repeat(repeating, {65, 15}), 0) << "released";
-    EXPECT_EQ(g.host.key_events(), (std::vector<key_event>{{70002, MOUSE_LEFT_SINGLE},
-                                                           {70002, MOUSE_DOWN_REPEAT},
-                                                           {70002, MOUSE_DOWN_REPEAT}}));
+    EXPECT_EQ(
+        g.host.key_events(),
+        (std::vector<key_event>{{70002, MOUSE_LEFT_SINGLE}, {70002, MOUSE_DOWN_REPEAT}, {70002, MOUSE_DOWN_REPEAT}}));
 
     g.host.clear_key_events();
     bench::mouse_report dragging = g.gauge.press({85, 15});

@@ -1,7 +1,7 @@
 // A live panel as the preview server has it, for tests: the panel runtime with the element
-// painter, its protocol with the renderer painting its pictures, and the requests the server takes, each sent as its JSON
-// through the protocol and answered as a POST answers it. A refusal is thrown as a
-// request_error with the status the server answers it with.
+// painter, its protocol with the renderer painting its pictures, and the requests the server takes, each sent as its
+// JSON through the protocol and answered as a POST answers it. A refusal is thrown as a request_error with the status
+// the server answers it with.
 #pragma once
 
 #include "bench/draw/render.h"
@@ -22,7 +22,8 @@ using nlohmann::json;
 class json_panel {
 public:
     json_panel(bench::web::live_options options, std::ostream& warnings)
-        : runtime_(std::make_unique<bench::web::live_panel>(std::move(options), bench::web::element_painter(), warnings)),
+        : runtime_(
+              std::make_unique<bench::web::live_panel>(std::move(options), bench::web::element_painter(), warnings)),
           protocol_(std::make_unique<bench::web::panel_protocol>(*runtime_, bench::layers_png)) {}
 
     bench::web::live_panel& runtime() { return *runtime_; }
@@ -32,7 +33,8 @@ public:
     json describe() const { return protocol_->latest()->description(); }
     json state() const { return json::parse(protocol_->latest()->state_text(0)); }
 
-    json call(bench::web::panel_request what, const json& request, bench::web::client_id client = bench::web::LOCAL_CLIENT) {
+    json call(bench::web::panel_request what, const json& request,
+              bench::web::client_id client = bench::web::LOCAL_CLIENT) {
         try {
             return json::parse(protocol_->run(what, request, client).http_text());
         } catch (...) {

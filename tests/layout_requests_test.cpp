@@ -27,9 +27,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using bench::web::request_error;
 using json_panel_fixture::json_panel;
+using nlohmann::json;
 using scratch_files::read;
 
 using twin_panel_fixture::find_by;
@@ -76,10 +76,10 @@ protected:
         std::map<std::pair<int, std::string>, const bench::gauge_instance*> out;
         json d = panel.describe();
         std::vector<const bench::gauge_instance*> running = panel.runtime().instances();
-        for (const json& g : d["gauges"]) out[{g["window"].get<int>(), g["name"].get<std::string>()}] = running.at(g["id"].get<std::size_t>());
+        for (const json& g : d["gauges"])
+            out[{g["window"].get<int>(), g["name"].get<std::string>()}] = running.at(g["id"].get<std::size_t>());
         return out;
     }
-
 };
 
 // A gauge removed: the window's later gauges take the number before theirs and run on,
@@ -92,8 +92,10 @@ TEST_F(LayoutRequests, GaugesNumberedDownRunOnUnderTheirNewKeys) {
 
     json removed = panel->edit_layout({{"action", "remove"}, {"window", 0}, {"key", "gauge00"}});
     EXPECT_FALSE(find_by(removed["gauges"], "name", "QK_Tarn_OMI"));
-    const std::pair<const char*, const char*> renumbered[] = {
-        {"gauge00", "QK_Osk_StallWng"}, {"gauge08", "QK_Vardo_ctrls"}, {"Gauge10", "QK_Tarn_Magnetos2"}, {"gauge11", "QK_VardoPrk"}};
+    const std::pair<const char*, const char*> renumbered[] = {{"gauge00", "QK_Osk_StallWng"},
+                                                              {"gauge08", "QK_Vardo_ctrls"},
+                                                              {"Gauge10", "QK_Tarn_Magnetos2"},
+                                                              {"gauge11", "QK_VardoPrk"}};
     for (auto [key, name] : renumbered) {
         const json* g = gauge_of(removed, 0, key);
         ASSERT_TRUE(g) << key;
@@ -133,9 +135,11 @@ TEST_F(LayoutRequests, GaugesNumberedDownRunOnUnderTheirNewKeys) {
 // places, the only lines of the file that change.
 TEST_F(LayoutRequests, AWindowPlacedOnTheScreenIsWrittenAsFractionsOfIt) {
     auto panel = open();
-    json placed = panel->edit_layout({{"action", "place_window"}, {"window", 1}, {"x", 300}, {"y", 40}, {"width", 320}, {"height", 400}});
+    json placed = panel->edit_layout(
+        {{"action", "place_window"}, {"window", 1}, {"x", 300}, {"y", 40}, {"width", 320}, {"height", 400}});
     auto five_places = [](double v) { return std::round(v * 1e5) / 1e5; };
-    double fx = five_places(300.0 / 1024), fy = five_places(40.0 / 768), fw = five_places(320.0 / 1024), fh = five_places(400.0 / 768);
+    double fx = five_places(300.0 / 1024), fy = five_places(40.0 / 768), fw = five_places(320.0 / 1024),
+           fh = five_places(400.0 / 768);
     EXPECT_EQ(placed["windows"][1]["rect"], rect_of(fx * 1024, fy * 768, fw * 1024, fh * 768));
     EXPECT_EQ(placed["windows"][1]["units"], (json{{"width", 330}, {"height", 560}})) << "its units stay";
     // Moved only: its size as it was.
@@ -171,16 +175,23 @@ TEST_F(LayoutRequests, AWindowsKeysAreSetAndClearedAndUndoneToTheFilesText) {
         return panel->edit_layout({{"action", "set_window"}, {"window", 1}, {"key", key}, {"value", value}});
     };
     // The keys as the file gives them, for the page's form: null where it gives none.
-    EXPECT_EQ(first["windows"][1]["keys"], (json{{"size_mm", "330,560"}, {"window_pos", "0.68,0.00"}, {"window_size", "0.32,0.55"},
-                                                 {"position", nullptr}, {"visible", "1"}, {"ident", "RADIO_STACK"},
-                                                 {"zorder", nullptr}, {"file", "twin_radios.bmp"}, {"file_1024", ""}}));
+    EXPECT_EQ(first["windows"][1]["keys"], (json{{"size_mm", "330,560"},
+                                                 {"window_pos", "0.68,0.00"},
+                                                 {"window_size", "0.32,0.55"},
+                                                 {"position", nullptr},
+                                                 {"visible", "1"},
+                                                 {"ident", "RADIO_STACK"},
+                                                 {"zorder", nullptr},
+                                                 {"file", "twin_radios.bmp"},
+                                                 {"file_1024", ""}}));
     EXPECT_EQ(first["windows"][0]["keys"]["size_mm"], "1024") << "one value: the height from the bitmap's aspect";
     EXPECT_EQ(set("size_mm", "300,500")["windows"][1]["units"], (json{{"width", 300}, {"height", 500}}));
     EXPECT_EQ(set("ident", "RADIOS")["windows"][1]["ident"], "RADIOS");
     EXPECT_EQ(set("visible", "0")["windows"][1]["visible"], false);
     EXPECT_EQ(set("zorder", "2")["windows"][1]["order"], 4) << "over every window of zorder 0 and 1";
     json bitmap = set("file", "twin_main.bmp");
-    EXPECT_NE(bitmap["windows"][1]["background"], first["windows"][1]["background"]) << "another bitmap, another address";
+    EXPECT_NE(bitmap["windows"][1]["background"], first["windows"][1]["background"])
+        << "another bitmap, another address";
     // A position: window_pos, which would prevail over it, goes; window_size stays.
     json anchored = set("position", "3");
     EXPECT_EQ(anchored["windows"][1]["position"], 3);
@@ -189,7 +200,8 @@ TEST_F(LayoutRequests, AWindowsKeysAreSetAndClearedAndUndoneToTheFilesText) {
     EXPECT_EQ(anchored["windows"][1]["keys"]["window_pos"], nullptr);
     json cleared = set("ident", nullptr);
     EXPECT_EQ(cleared["windows"][1]["ident"], "");
-    EXPECT_EQ(panel->state()["unsaved"], 7) << "size_mm, visible and file changed; zorder and position added; window_pos and ident gone";
+    EXPECT_EQ(panel->state()["unsaved"], 7)
+        << "size_mm, visible and file changed; zorder and position added; window_pos and ident gone";
 
     json undone = panel->edit_layout({{"action", "restore"}, {"layout_version", first["layout_version"]}});
     EXPECT_EQ(undone["windows"], first["windows"]);
@@ -204,21 +216,25 @@ TEST_F(LayoutRequests, AWindowAddedWithItsSettingsIsOneEditAndRemovedAgain) {
     auto panel = open();
     json first = panel->describe();
     auto before = instances(*panel);
-    json added = panel->edit_layout({{"action", "add_window"}, {"title", "Spare; Panel"},
-                                     {"settings", json::array({json::array({"size_mm", "256,192"}), json::array({"window_pos", "0.375,0.375"}),
-                                                               json::array({"visible", "1"})})}});
+    json added = panel->edit_layout(
+        {{"action", "add_window"},
+         {"title", "Spare; Panel"},
+         {"settings", json::array({json::array({"size_mm", "256,192"}), json::array({"window_pos", "0.375,0.375"}),
+                                   json::array({"visible", "1"})})}});
     EXPECT_EQ(added["window"], 5);
     EXPECT_EQ(added["layout_version"], first["layout_version"].get<int>() + 1);
     ASSERT_EQ(added["windows"].size(), 6u);
     const json& spare = added["windows"][5];
     EXPECT_EQ(spare["title"], "Spare; Panel");
     EXPECT_EQ(spare["units"], (json{{"width", 256}, {"height", 192}}));
-    EXPECT_EQ(spare["rect"], rect_of(0.375 * 1024, 0.375 * 768, 256, 192)) << "the main window's scale: 1024 units across 1024 pixels";
+    EXPECT_EQ(spare["rect"], rect_of(0.375 * 1024, 0.375 * 768, 256, 192))
+        << "the main window's scale: 1024 units across 1024 pixels";
     EXPECT_EQ(spare["visible"], true);
     json saved = panel->save_layout(json::object());
     std::string text = read(file);
     EXPECT_NE(text.find("Window05=Spare; Panel\r\n"), std::string::npos);
-    EXPECT_NE(text.find("[Window05]\r\nsize_mm=256,192\r\nwindow_pos=0.375,0.375\r\nvisible=1\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Window05]\r\nsize_mm=256,192\r\nwindow_pos=0.375,0.375\r\nvisible=1\r\n"), std::string::npos)
+        << text;
 
     json gone = panel->edit_layout({{"action", "remove_window"}, {"window", 3}});
     ASSERT_EQ(gone["windows"].size(), 5u);
@@ -240,6 +256,7 @@ TEST_F(LayoutRequests, WindowRequestsThatCannotBeTakenChangeNothing) {
         json request;
         int status;
     };
+    // clang-format off
     const row rows[] = {
         {"a key the page does not edit", {{"action", "set_window"}, {"window", 1}, {"key", "background_color"}, {"value", "1,2,3"}}, 400},
         {"visible that is neither 0 nor 1", {{"action", "set_window"}, {"window", 1}, {"key", "visible"}, {"value", "2"}}, 400},
@@ -261,6 +278,7 @@ TEST_F(LayoutRequests, WindowRequestsThatCannotBeTakenChangeNothing) {
         {"a title with a line end", {{"action", "add_window"}, {"title", "A\r\nB"}}, 400},
         {"removing a window the file lacks", {{"action", "remove_window"}, {"window", 9}}, 404},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         EXPECT_EQ(refused_with([&] { panel->edit_layout(r.request); }), r.status);
@@ -300,12 +318,14 @@ TEST_F(LayoutRequests, ASaveTheFileRefusesIsAConflictWithItsReason) {
         const char* said;
     };
     fs::path backup = fs::path(file) += ".bak";
+    // clang-format off
     const row rows[] = {
         {"a read-only file", [&] { fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove); },
          "is read-only"},
         {"a backup that is a link", [&] { fs::create_symlink(dir / "elsewhere", backup); }, "a backup is never written through one"},
         {"a backup that is a folder", [&] { fs::create_directory(backup); }, "not a regular file"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         SetUp();
@@ -407,9 +427,10 @@ TEST_F(LayoutRequests, TheGaugesOfAConfigurationThePageSends) {
     expect_twin_listing(twin);
 
     // A builder's own: Latin-1, comments, odd spacing, empty fields, a line the reader warns of.
-    std::string own = "; my panel\r\n[Window Titles]\r\nWindow00=Tableau \xE9l\xE8ve\r\n\r\n[WINDOW00]\r\nSIZE_MM = 640 , 480\r\n"
-                      "  GAUGE00 = qk_tarn_omi!QK_Tarn_OMI ,  10 ,20 ,,   // OMI\r\ngauge01=Vendor_Clock!Clock, 5, 5, 90, 90\r\n"
-                      "gauge02=Broken!Broken, x, 1\r\n";
+    std::string own =
+        "; my panel\r\n[Window Titles]\r\nWindow00=Tableau \xE9l\xE8ve\r\n\r\n[WINDOW00]\r\nSIZE_MM = 640 , 480\r\n"
+        "  GAUGE00 = qk_tarn_omi!QK_Tarn_OMI ,  10 ,20 ,,   // OMI\r\ngauge01=Vendor_Clock!Clock, 5, 5, 90, 90\r\n"
+        "gauge02=Broken!Broken, x, 1\r\n";
     json listed = sent({{"name", "own.cfg"}, {"base64", base64(own)}});
     ASSERT_EQ(listed["gauges"].size(), 2u) << listed;
     EXPECT_EQ(listed["gauges"][0]["title"], "Tableau \u00E9l\u00E8ve");
@@ -429,13 +450,16 @@ TEST_F(LayoutRequests, TheGaugesOfAConfigurationThePageSends) {
         {"bytes that are not base64", {{"name", "a.cfg"}, {"base64", "a*b="}}, 400},
         {"padding within", {{"name", "a.cfg"}, {"base64", "QQ==QUJD"}}, 400},
         {"a file that is not text", {{"name", "a.cfg"}, {"base64", base64(std::string("[Window00]\0", 11))}}, 400},
-        {"a file past the reader's 4 MiB", {{"name", "a.cfg"}, {"base64", base64(std::string(bench::MAX_CONFIG_BYTES + 1, ';'))}}, 413},
+        {"a file past the reader's 4 MiB",
+         {{"name", "a.cfg"}, {"base64", base64(std::string(bench::MAX_CONFIG_BYTES + 1, ';'))}},
+         413},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         EXPECT_EQ(refused_with([&] { sent(r.request); }), r.status);
     }
-    EXPECT_EQ(sent({{"base64", base64(std::string(bench::MAX_CONFIG_BYTES, ';'))}})["gauges"].size(), 0u) << "4 MiB is taken";
+    EXPECT_EQ(sent({{"base64", base64(std::string(bench::MAX_CONFIG_BYTES, ';'))}})["gauges"].size(), 0u)
+        << "4 MiB is taken";
 }
 
 // Brought into the panel: a gauge line with its name, the new place and the size its own
@@ -443,8 +467,13 @@ TEST_F(LayoutRequests, TheGaugesOfAConfigurationThePageSends) {
 // by its own name, not the build's whole path.
 TEST_F(LayoutRequests, AGaugeFromAnotherPanelIsAddedAsItsLineNamesIt) {
     auto panel = open();
-    json added = panel->edit_layout({{"action", "add"}, {"window", 2}, {"name", "Generic_Steam!Generic_Steam"}, {"x", 150}, {"y", 20},
-                                     {"width", 80}, {"height", 80}});
+    json added = panel->edit_layout({{"action", "add"},
+                                     {"window", 2},
+                                     {"name", "Generic_Steam!Generic_Steam"},
+                                     {"x", 150},
+                                     {"y", 20},
+                                     {"width", 80},
+                                     {"height", 80}});
     const json* outline = find_by(added["missing"], "key", "gauge02");
     ASSERT_TRUE(outline);
     EXPECT_EQ((*outline)["window"], 2);
@@ -469,14 +498,17 @@ TEST_F(LayoutRequests, ThePageSendsAFileOfUpTo4MiBOverHttp) {
     EXPECT_EQ(json::parse(taken->body())["gauges"], json::array());
 
     std::string limit = "at most " + std::to_string(bench::web::MAX_PALETTE_BODY_BYTES / 1024) + " KiB";
-    auto refused = ask(served.port(), "POST /api/palette HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
-                                          std::to_string(bench::web::MAX_PALETTE_BODY_BYTES + 1) + "\r\n\r\n{");
+    auto refused =
+        ask(served.port(),
+            "POST /api/palette HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                std::to_string(bench::web::MAX_PALETTE_BODY_BYTES + 1) + "\r\n\r\n{");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->result_int(), 413u);
     EXPECT_NE(refused->body().find(limit), std::string::npos) << refused->body();
     // Chunked, in pieces that each pass: counted as they arrive.
     raw_client c(served.port());
-    ASSERT_TRUE(c.send("POST /api/palette HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"));
+    ASSERT_TRUE(c.send(
+        "POST /api/palette HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"));
     const std::string chunk = "10000\r\n" + std::string(0x10000, ' ') + "\r\n";
     std::size_t sent = 0;
     while (!c.answered() && sent < (std::size_t{64} << 20) && c.send(chunk)) sent += 0x10000;
@@ -486,8 +518,9 @@ TEST_F(LayoutRequests, ThePageSendsAFileOfUpTo4MiBOverHttp) {
     EXPECT_NE(cut->body().find(limit), std::string::npos) << cut->body();
     EXPECT_LT(sent, std::size_t{64} << 20);
     // The server's own limit for every other request.
-    auto control = ask(served.port(), "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                                      "Content-Length: 65537\r\n\r\n{");
+    auto control = ask(served.port(),
+                       "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                       "Content-Length: 65537\r\n\r\n{");
     ASSERT_TRUE(control);
     EXPECT_EQ(control->result_int(), 413u);
     EXPECT_NE(control->body().find("at most 64 KiB"), std::string::npos) << control->body();

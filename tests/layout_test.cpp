@@ -17,7 +17,8 @@ using bench::window_facts;
 
 constexpr extent SCREEN = {1024, 768};
 
-std::vector<bench::window_place> lay_out(const std::string& text, std::vector<window_facts> facts = {}, extent screen = SCREEN) {
+std::vector<bench::window_place> lay_out(const std::string& text, std::vector<window_facts> facts = {},
+                                         extent screen = SCREEN) {
     bench::panel_config c = bench::parse_panel_config(text, "my.cfg");
     facts.resize(c.windows.size());
     return bench::lay_out_windows(c, facts, screen);
@@ -46,14 +47,16 @@ TEST(Layout, WindowsShareTheMainWindowsScale) {
         {"a main window twice as wide: half the scale", "size_mm=330,560\nposition=2\n", 2048, S - 165, 0, 165, 280},
         {"a smaller main window: a larger scale", "size_mm=100,50\nposition=0\n", 512, 0, 0, 200, 100},
         {"its own ratio", "size_mm=330,560\nposition=2\nwindow_size_ratio=0.5\n", 1024, S - 165, 0, 165, 280},
-        {"window_size: fractions of the screen, units stretched", "size_mm=330,560\nwindow_pos=0.68, 0.00\nwindow_size=0.32, 0.55\n",
-         1024, 0.68 * S, 0, 0.32 * S, 0.55 * 768},
-        {"window_pos prevails over position", "size_mm=100,100\nposition=8\nwindow_pos=0.5,0.25\n", 1024, 512, 192, 100, 100},
+        {"window_size: fractions of the screen, units stretched",
+         "size_mm=330,560\nwindow_pos=0.68, 0.00\nwindow_size=0.32, 0.55\n", 1024, 0.68 * S, 0, 0.32 * S, 0.55 * 768},
+        {"window_pos prevails over position", "size_mm=100,100\nposition=8\nwindow_pos=0.5,0.25\n", 1024, 512, 192, 100,
+         100},
         {"no position: bottom centre", "size_mm=100,100\n", 1024, 462, 668, 100, 100},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        auto places = lay_out("[Window00]\nsize_mm=" + std::to_string(int(r.main_width)) + ",400\n[Window01]\n" + r.second);
+        auto places =
+            lay_out("[Window00]\nsize_mm=" + std::to_string(int(r.main_width)) + ",400\n[Window01]\n" + r.second);
         ASSERT_EQ(places.size(), 2u);
         double scale = S / r.main_width;
         expect_rect(places[0].rect, 0, px(768 - 400 * scale), 1024, px(768.0) - px(768 - 400 * scale));
@@ -65,7 +68,8 @@ TEST(Layout, PositionsAnchorTheWindowOnTheScreen) {
     const int64_t xs[] = {0, (1024 - 100) / 2, 1024 - 100}, ys[] = {0, (768 - 50) / 2, 768 - 50};
     for (int p = 0; p <= 8; ++p) {
         SCOPED_TRACE(p);
-        auto places = lay_out("[Window00]\nsize_mm=1024,768\n[Window01]\nsize_mm=100,50\nposition=" + std::to_string(p) + "\n");
+        auto places =
+            lay_out("[Window00]\nsize_mm=1024,768\n[Window01]\nsize_mm=100,50\nposition=" + std::to_string(p) + "\n");
         expect_rect(places[1].rect, xs[p % 3], ys[p / 3], 100, 50);
     }
 }
@@ -77,6 +81,7 @@ TEST(Layout, UnitsFromSizeBackgroundOrReach) {
         window_facts facts;
         extent units;
     };
+    // clang-format off
     const row rows[] = {
         {"size_mm with both values", "size_mm=800,300\n", {.bitmap = extent{100, 100}}, {800, 300}},
         {"one value: the height from the background's aspect", "size_mm=1024\n", {.bitmap = extent{800, 359}}, {1024, 460}},
@@ -85,6 +90,7 @@ TEST(Layout, UnitsFromSizeBackgroundOrReach) {
         {"none, no background: the reach", "", {.boxes = {{10, 10, 100, 50}, {300, 200, 40, 40}}}, {340, 240}},
         {"nothing at all", "", {}, {1, 1}},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         bench::panel_config c = bench::parse_panel_config("[Window00]\n" + r.keys, "my.cfg");
@@ -97,8 +103,8 @@ TEST(Layout, UnitsFromSizeBackgroundOrReach) {
 }
 
 TEST(Layout, WindowsStackInNumberOrderZorderFirst) {
-    auto places = lay_out(
-        "[Window03]\nzorder=2\n[Window00]\nsize_mm=10,10\n[Window01]\nzorder=-1\nvisible=0\n[Window02]\n");
+    auto places =
+        lay_out("[Window03]\nzorder=2\n[Window00]\nsize_mm=10,10\n[Window01]\nzorder=-1\nvisible=0\n[Window02]\n");
     ASSERT_EQ(places.size(), 4u);
     EXPECT_EQ(places[0].number, 0);
     EXPECT_EQ(places[0].order, 1);
@@ -119,6 +125,7 @@ TEST(Layout, LargeNumbersLayOutOrStopAtTheLimit) {
         std::string text;
         const char* error;
     };
+    // clang-format off
     const row rows[] = {
         {"[Window00]\nsize_mm=100,100\n[Window01]\nsize_mm=100,1000000\n",
          "my.cfg:3: [Window01] reaches 10239232 pixels from the screen's corner, past the limit of 1048576"},  // its top: 768 - 1000000 * 1024 / 100
@@ -126,6 +133,7 @@ TEST(Layout, LargeNumbersLayOutOrStopAtTheLimit) {
         {"[Window00]\nwindow_pos=5000,0\n", "my.cfg:1: [Window00] reaches"},
         {"[Window00]\nwindow_size=-1000000,1\n", ""},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.text);
         if (!*r.error) {  // a window_size that cannot be read stands as absent
@@ -151,9 +159,9 @@ TEST(Layout, GaugeBoxesOnTheirWindowAndOnTheScreen) {
         {{}, {}, {302, 302}, {5, 6, 302, 302}},   // the gauge's own size
         {151, {}, {302, 302}, {5, 6, 151, 151}},  // a width alone keeps the aspect
         {249, {}, {498, 140}, {5, 6, 249, 70}},
-        {340, {}, {498, 140}, {5, 6, 340, 96}},   // 95.6 rounds to 96
-        {{}, 70, {498, 140}, {5, 6, 249, 70}},    // so does a height alone
-        {100, 50, {302, 302}, {5, 6, 100, 50}},   // both: stretched
+        {340, {}, {498, 140}, {5, 6, 340, 96}},               // 95.6 rounds to 96
+        {{}, 70, {498, 140}, {5, 6, 249, 70}},                // so does a height alone
+        {100, 50, {302, 302}, {5, 6, 100, 50}},               // both: stretched
         {1000000, {}, {1, 16384}, {5, 6, 1000000, 1000000}},  // a worked-out side holds at the limit
     };
     for (const row& r : rows) {
@@ -176,7 +184,8 @@ TEST(Layout, ScreenSizes) {
     EXPECT_EQ(bench::parse_screen("1024x768"), (extent{1024, 768}));
     EXPECT_EQ(bench::parse_screen("1920X1080"), (extent{1920, 1080}));
     EXPECT_EQ(bench::parse_screen("8192x1"), (extent{8192, 1}));
-    for (const char* bad : {"", "1024", "1024x", "x768", "0x768", "8193x768", "1024x768x2", "-1x5", "1024 x 768", "1e3x768"}) {
+    for (const char* bad :
+         {"", "1024", "1024x", "x768", "0x768", "8193x768", "1024x768x2", "-1x5", "1024 x 768", "1e3x768"}) {
         EXPECT_FALSE(bench::parse_screen(bad)) << bad;
     }
 }

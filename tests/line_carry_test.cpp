@@ -18,6 +18,7 @@ TEST(CarriedLines, EachLineIsFoundAgainByWhatItHoldsButItsNumbers) {
         std::vector<int> carried;  // for lines 1, 2, ... of `before`
     };
     const std::string head = "[Window00]\r\nsize_mm=640,480\r\n";
+    // clang-format off
     const row rows[] = {
         {"no change", head + "gauge00=A!A, 1, 2\r\n", head + "gauge00=A!A, 1, 2\r\n", {1, 2, 3}},
         {"a gauge moved, its columns spaced anew", head + "gauge00=A!A,  1,  2\r\ngauge01=B!B, 3, 4\r\n",
@@ -40,6 +41,7 @@ TEST(CarriedLines, EachLineIsFoundAgainByWhatItHoldsButItsNumbers) {
         {"a byte-order mark and an end without a line end", "\xEF\xBB\xBF" + head + "gauge00=A!A, 1, 1",
          "\xEF\xBB\xBF" + head + "gauge00=A!A, 7, 1", {1, 2, 3}},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         std::vector<int> expected = {0};

@@ -73,11 +73,13 @@ struct PanelRuntime : testing::Test {
     }
     std::unique_ptr<live_panel> open(const std::string& config = TWO_GAUGES, gauge_painter painter = element_painter(),
                                      std::filesystem::path file = {}) {
-        return std::make_unique<live_panel>(
-            live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
-                         .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
-                         .layout = bench::parse_panel_config(config, "test.cfg"), .cycles_per_second = 18, .panel_file = file},
-            std::move(painter), warnings);
+        return std::make_unique<live_panel>(live_options{.module_dir = test_env::gauge_dir(),
+                                                         .gau_dir = resource_files::shipped_dir(),
+                                                         .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
+                                                         .layout = bench::parse_panel_config(config, "test.cfg"),
+                                                         .cycles_per_second = 18,
+                                                         .panel_file = file},
+                                            std::move(painter), warnings);
     }
     std::ostringstream warnings;
 };
@@ -157,7 +159,8 @@ TEST_F(PanelRuntime, ThePainterIsAskedOnlyWhenWhatAGaugeShowsChanged) {
     for (uint32_t g = 0; g < 2; ++g) {
         EXPECT_EQ(painter.requests[g].gauge, g);
         EXPECT_TRUE(painter.requests[g].first);
-        EXPECT_EQ(panel->snapshot()->state.pictures[g], painter.requests[g].version) << "published under the version asked with";
+        EXPECT_EQ(panel->snapshot()->state.pictures[g], painter.requests[g].version)
+            << "published under the version asked with";
     }
     for (int i = 0; i < 3; ++i) panel->run_cycle();  // the magneto panel shows BOTH from its second cycle
     std::size_t settled = painter.requests.size();
@@ -188,7 +191,8 @@ TEST_F(PanelRuntime, TheDescriptionIsNewOnlyWhenTheLayoutIs) {
     panel->control(panel_switch::pause);
     panel->mouse({.gauge = 0, .action = mouse_action::down, .area = 1});
     EXPECT_EQ(panel->snapshot()->description, first) << "cycles, switches and clicks leave the layout";
-    panel->edit_layout({.action = layout_edit::kind::move, .window = 0, .key = "gauge01", .numbers = {.x = 10, .y = 210}});
+    panel->edit_layout(
+        {.action = layout_edit::kind::move, .window = 0, .key = "gauge01", .numbers = {.x = 10, .y = 210}});
     auto moved = panel->snapshot()->description;
     EXPECT_NE(moved, first);
     EXPECT_EQ(moved->layout_version, first->layout_version + 1);
@@ -207,6 +211,7 @@ TEST_F(PanelRuntime, RefusesWhatItCannotTakeWithItsReasonChangingNothing) {
         std::function<void()> call;
         reason why;
     };
+    // clang-format off
     const row rows[] = {
         {"a gauge past the panel", [&] { panel->mouse({.gauge = 2}); }, reason::not_found},
         {"a negative gauge", [&] { panel->mouse({.gauge = -1}); }, reason::not_found},
@@ -225,6 +230,7 @@ TEST_F(PanelRuntime, RefusesWhatItCannotTakeWithItsReasonChangingNothing) {
         {"saving a panel read from no file", [&] { panel->save_layout(); }, reason::forbidden},
         {"a module the bench lacks", [&] { panel->with_module("QK_Nowhere", [](const bench::gauge_module&) {}); }, reason::not_found},
     };
+    // clang-format on
     auto before = panel->snapshot();
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -25,7 +25,8 @@ using namespace preview_fixture;
 
 struct LiveSocket : testing::Test {
     void SetUp() override {
-        if (!have_gauges()) GTEST_SKIP() << "no built .gau files in " << resource_files::shipped_dir() << ": run make first";
+        if (!have_gauges())
+            GTEST_SKIP() << "no built .gau files in " << resource_files::shipped_dir() << ": run make first";
     }
 };
 
@@ -129,7 +130,8 @@ TEST_F(LiveSocket, FirstTheIdentityVersionAndStateThenEveryGaugesLookAndEachBitm
             for (int y = 0; y < image->height && same; ++y) {
                 for (int x = 0; x < image->width && same; ++x) {
                     const uint8_t* p = png.pixel(x, y);
-                    same = p[0] == image->at(x, y).r && p[1] == image->at(x, y).g && p[2] == image->at(x, y).b && p[3] == 255;
+                    same = p[0] == image->at(x, y).r && p[1] == image->at(x, y).g && p[2] == image->at(x, y).b &&
+                           p[3] == 255;
                 }
             }
             EXPECT_TRUE(same) << "bitmap " << key << " as the module holds it";
@@ -139,11 +141,12 @@ TEST_F(LiveSocket, FirstTheIdentityVersionAndStateThenEveryGaugesLookAndEachBitm
 }
 
 TEST_F(LiveSocket, GaugesOfOneModuleShareItsBitmapsWhicheverPanelAndCount) {
-    served_panel served("[Window00]\nsize_mm=900,600\n"
-                        "gauge00=QK_Tarn_Magnetos2!QK_Tarn_Magnetos2, 0, 0\n"
-                        "gauge01=QK_Quill_Transponder!QK_Quill_Transponder, 0, 200\n"
-                        "gauge02=QK_Tarn_Magnetos2!QK_Tarn_Magnetos2, 300, 0, 150\n"
-                        "gauge03=qk_tarn_magnetos2!QK_Tarn_Magnetos2, 0, 400\n");
+    served_panel served(
+        "[Window00]\nsize_mm=900,600\n"
+        "gauge00=QK_Tarn_Magnetos2!QK_Tarn_Magnetos2, 0, 0\n"
+        "gauge01=QK_Quill_Transponder!QK_Quill_Transponder, 0, 200\n"
+        "gauge02=QK_Tarn_Magnetos2!QK_Tarn_Magnetos2, 300, 0, 150\n"
+        "gauge03=qk_tarn_magnetos2!QK_Tarn_Magnetos2, 0, 400\n");
     live_client page(served.port());
     page_scene scene;
     scene.take(page.next().text, page);
@@ -207,7 +210,8 @@ TEST_F(LiveSocket, ALayoutEditIsAnsweredWithTheNewDescriptionAndLooksByTheNewIds
     uint64_t layout = hello["layout_version"];
     int magnetos = scene.gauges[1]["m"];
 
-    page.send({{"type", "layout"}, {"id", 1}, {"action", "move"}, {"window", 0}, {"key", "gauge01"}, {"x", 10}, {"y", 210}});
+    page.send(
+        {{"type", "layout"}, {"id", 1}, {"action", "move"}, {"window", 0}, {"key", "gauge01"}, {"x", 10}, {"y", 210}});
     json moved = page.until([](const json& m) { return m.contains("answer"); }).back().text;
     EXPECT_EQ(moved["layout_version"], layout + 1);
     const json& description = moved["answer"]["description"];
@@ -226,7 +230,8 @@ TEST_F(LiveSocket, ALayoutEditIsAnsweredWithTheNewDescriptionAndLooksByTheNewIds
     EXPECT_FALSE(removed.contains("modules"));
     scene.take(removed, page);
     EXPECT_EQ(scene.gauges[0]["v"], removed["pictures"][0]);
-    EXPECT_EQ(scene.gauges[0]["e"].size(), scene.modules[magnetos]["elements"].size()) << "the magneto panel's elements";
+    EXPECT_EQ(scene.gauges[0]["e"].size(), scene.modules[magnetos]["elements"].size())
+        << "the magneto panel's elements";
 
     page.send({{"type", "save"}, {"id", 3}});
     json refused = page.until([](const json& m) { return m["type"] == "error"; }).back().text;
@@ -244,18 +249,24 @@ TEST_F(LiveSocket, APressedAreaBelongsToTheSocketThatPressedIt) {
     b.next();
     auto answer = [](live_client& page, json request) {
         page.send(request);
-        return page.until([&](const json& m) {
-            return (m.contains("answer") && m["answer"]["id"] == request["id"]) || (m["type"] == "error" && m["id"] == request["id"]);
-        }).back().text;
+        return page
+            .until([&](const json& m) {
+                return (m.contains("answer") && m["answer"]["id"] == request["id"]) ||
+                       (m["type"] == "error" && m["id"] == request["id"]);
+            })
+            .back()
+            .text;
     };
     json repeat = {{"type", "mouse"}, {"gauge", 0}, {"action", "repeat"}, {"x", 369}, {"y", 99}};
-    EXPECT_EQ(answer(a, {{"type", "mouse"}, {"id", 1}, {"gauge", 0}, {"action", "down"}, {"area", 1}})["answer"]["calls"], 1);
+    EXPECT_EQ(
+        answer(a, {{"type", "mouse"}, {"id", 1}, {"gauge", 0}, {"action", "down"}, {"area", 1}})["answer"]["calls"], 1);
     repeat["id"] = 2;
     json refused = answer(b, repeat);
     EXPECT_EQ(refused["type"], "error");
     EXPECT_EQ(refused["status"], 409);
     // The other page's own press and release of the same area leave the first one's alone.
-    EXPECT_EQ(answer(b, {{"type", "mouse"}, {"id", 3}, {"gauge", 0}, {"action", "down"}, {"area", 1}})["answer"]["calls"], 1);
+    EXPECT_EQ(
+        answer(b, {{"type", "mouse"}, {"id", 3}, {"gauge", 0}, {"action", "down"}, {"area", 1}})["answer"]["calls"], 1);
     EXPECT_EQ(answer(b, {{"type", "mouse"}, {"id", 4}, {"gauge", 0}, {"action", "up"}})["answer"]["id"], 4);
     repeat["id"] = 5;
     json fired = answer(a, repeat);
@@ -263,7 +274,8 @@ TEST_F(LiveSocket, APressedAreaBelongsToTheSocketThatPressedIt) {
     EXPECT_EQ(fired["answer"]["events_sent"], 1);
     EXPECT_EQ(served.panel->pressed_count(), 1u);
     a.close();
-    EXPECT_TRUE(eventually([&] { return served.panel->pressed_count() == 0; })) << "a closed socket releases what it held";
+    EXPECT_TRUE(eventually([&] { return served.panel->pressed_count() == 0; }))
+        << "a closed socket releases what it held";
     repeat["id"] = 6;
     EXPECT_EQ(answer(b, repeat)["status"], 409);
 }
@@ -283,7 +295,8 @@ TEST_F(LiveSocket, RefusedRequestsAreAnsweredAndTheSocketStaysOpen) {
         {"no type", R"({"id": 9, "gauge": 0})", 400},
         {"an unknown type", R"({"id": 9, "type": "fly"})", 400},
         {"a mouse request without its gauge", R"({"id": 9, "type": "mouse", "action": "down"})", 400},
-        {"a gauge not on the panel", R"({"id": 9, "type": "mouse", "gauge": 7, "action": "down", "x": 1, "y": 1})", 404},
+        {"a gauge not on the panel", R"({"id": 9, "type": "mouse", "gauge": 7, "action": "down", "x": 1, "y": 1})",
+         404},
         {"a value that is not finite", R"({"id": 9, "type": "variable", "token": 38, "value": "1e999"})", 400},
         {"a number beyond a double's range", R"({"id": 9, "type": "variable", "token": 38, "value": 1e999})", 400},
         {"an unknown switch", R"({"id": 9, "type": "control", "action": "explode"})", 400},
@@ -306,8 +319,7 @@ TEST_F(LiveSocket, RefusedRequestsAreAnsweredAndTheSocketStaysOpen) {
     live_client big(served.port());
     big.next();
     big.send_text(R"({"type": "control", "action": ")" + std::string(70000, 'x') + "\"}");
-    EXPECT_THROW(
-        for (;;) big.next(), boost::system::system_error);
+    EXPECT_THROW(for (;;) big.next(), boost::system::system_error);
     page.send({{"type", "control"}, {"id", 11}, {"action", "day"}});
     EXPECT_EQ(page.until([](const json& m) { return m.contains("answer"); }).back().text["night"], false);
 }
@@ -327,7 +339,9 @@ TEST_F(LiveSocket, JsonNestedPastItsDepthIsRefusedBeforeItIsParsed) {
         return out + "1" + std::string(levels, '}');
     };
     // The request's own object is the first level.
-    auto night_with = [](const std::string& extra) { return R"({"type": "control", "action": "night", "x": )" + extra + "}"; };
+    auto night_with = [](const std::string& extra) {
+        return R"({"type": "control", "action": "night", "x": )" + extra + "}";
+    };
     struct row {
         const char* what;
         std::string text;
@@ -340,7 +354,8 @@ TEST_F(LiveSocket, JsonNestedPastItsDepthIsRefusedBeforeItIsParsed) {
         {"one past it, objects", night_with(objects(MOST)), true},
         {"20 000 deep", std::string(20000, '[') + std::string(20000, ']'), true},
         {"20 000 deep, never closed", std::string(20000, '{'), true},
-        {"20 000 deep in a string", night_with("\"" + std::string(20000, '[') + "\\\"" + std::string(100, '{') + "\""), false},
+        {"20 000 deep in a string", night_with("\"" + std::string(20000, '[') + "\\\"" + std::string(100, '{') + "\""),
+         false},
     };
     int id = 0;
     for (const row& r : rows) {
@@ -374,8 +389,15 @@ TEST_F(LiveSocket, EachRequestIsRefusedOverTheSocketAsOverHttp) {
     page.next();
     const json bodies[] = {
         json::object(),
-        {{"gauge", 9}, {"action", "down"}, {"x", 1}, {"y", 1}, {"token", 4}, {"value", 1}, {"window", 7},
-         {"key", "gauge00"}, {"name", "altitude"}},
+        {{"gauge", 9},
+         {"action", "down"},
+         {"x", 1},
+         {"y", 1},
+         {"token", 4},
+         {"value", 1},
+         {"window", 7},
+         {"key", "gauge00"},
+         {"name", "altitude"}},
         {{"action", "fly"}, {"gauge", "0"}, {"token", -1}, {"value", "1e999"}, {"layout_version", 0}},
         {{"action", "remove"}, {"window", 0}, {"key", "gauge77"}, {"gauge", 0}, {"token", 38}, {"word", "xyz"}},
     };
@@ -391,8 +413,11 @@ TEST_F(LiveSocket, EachRequestIsRefusedOverTheSocketAsOverHttp) {
             message["id"] = ++id;
             page.send(message);
             json refused = page.until([&](const json& m) {
-                return (m["type"] == "error" && m["id"] == id) || (m.contains("answer") && m["answer"]["id"] == id);
-            }).back().text;
+                                   return (m["type"] == "error" && m["id"] == id) ||
+                                          (m.contains("answer") && m["answer"]["id"] == id);
+                               })
+                               .back()
+                               .text;
             if (answer->result_int() == 200u) {
                 EXPECT_TRUE(refused.contains("answer")) << refused;
                 continue;
@@ -448,8 +473,9 @@ TEST_F(LiveSocket, IsOpenedOnlyFromThisServersOwnPage) {
     EXPECT_THROW(live_client(served.port(), "http://example.com"), boost::system::system_error);
     EXPECT_THROW(live_client(served.port(), "null"), boost::system::system_error);
     raw_client rebound(served.port());
-    rebound.send("GET /api/live HTTP/1.1\r\nHost: rebound.example.com\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    rebound.send(
+        "GET /api/live HTTP/1.1\r\nHost: rebound.example.com\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
     auto answer = rebound.answer();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->result_int(), 403u);
@@ -588,7 +614,8 @@ TEST_F(LiveSocket, APageFallenBehindPastItsQueuesLimitIsClosedWithTheLimitAsReas
     deaf_page deaf(served.port());
     constexpr int ASKED = 40;  // each answer holds the whole description: far past the limit and what the buffers take
     asked_while_held(served, ASKED, [&] {
-        for (int id = 1; id <= ASKED; ++id) deaf.send({{"type", "layout"}, {"id", id}, {"action", "screen"}, {"width", 1024}, {"height", 768}});
+        for (int id = 1; id <= ASKED; ++id)
+            deaf.send({{"type", "layout"}, {"id", id}, {"action", "screen"}, {"width", 1024}, {"height", 768}});
     });
     all_answered(served);
     std::optional<websocket::close_reason> reason =
@@ -625,15 +652,18 @@ TEST_F(LiveSocket, APageBehindGetsTheNewestStateAndEveryAnswerOwed) {
     served_panel served(config, limits);
     deaf_page page(served.port());
     page.take_hello();  // then it reads nothing while its requests are all read and answered
-    constexpr int ASKED = 60;  // under the 64 after which a page's requests are not read; their states far past the limit
+    constexpr int ASKED =
+        60;  // under the 64 after which a page's requests are not read; their states far past the limit
     asked_while_held(served, ASKED, [&] {
-        for (int id = 1; id <= ASKED; ++id) page.send({{"type", "control"}, {"id", id}, {"action", id % 2 ? "night" : "day"}});
+        for (int id = 1; id <= ASKED; ++id)
+            page.send({{"type", "control"}, {"id", id}, {"action", id % 2 ? "night" : "day"}});
     });
     all_answered(served);
     std::vector<int> answered;
     int hellos = 0;
     bool night = false;
-    for (const json& m : page.texts_until([](const json& m) { return m.contains("answer") && m["answer"]["id"] == ASKED; })) {
+    for (const json& m :
+         page.texts_until([](const json& m) { return m.contains("answer") && m["answer"]["id"] == ASKED; })) {
         if (m["type"] == "hello") ++hellos;
         night = m.value("night", night);
         if (m.contains("answer")) answered.push_back(m["answer"]["id"]);
@@ -692,7 +722,8 @@ TEST_F(LiveSocket, TheIdentityFollowsThePanelLoaded) {
     std::string moved = TWO_GAUGES;
     moved.replace(moved.find("0, 200, 177"), 11, "0, 210, 177");
     EXPECT_NE(identity_of(moved), first);
-    EXPECT_NE(identity_of("[Window00]\nsize_mm=900,400\ngauge00=QK_Quill_Transponder!QK_Quill_Transponder, 0, 0\n"), first);
+    EXPECT_NE(identity_of("[Window00]\nsize_mm=900,400\ngauge00=QK_Quill_Transponder!QK_Quill_Transponder, 0, 0\n"),
+              first);
     // A reset loads the same panel again: the same identity, every picture whole again.
     served_panel served;
     live_client page(served.port());

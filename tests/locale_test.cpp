@@ -45,8 +45,8 @@ std::string runtime_prints(const char* format, double value) {
 double runtime_reads(const char* text) {
 #if defined(_WIN32)
     using atof_fn = double(__cdecl*)(const char*);
-    return reinterpret_cast<atof_fn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), "atof")))(text);
+    return reinterpret_cast<atof_fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), "atof")))(
+        text);
 #else
     return std::atof(text);
 #endif
@@ -82,8 +82,8 @@ double digits_read_back(const char* format, int a, int b, int c, int d, int e = 
 
 std::string frequency_text(uint32_t word) {
     return runtime_print::fixed(
-        single(digits_read_back("1%d%d.%d%d", nibble(word, 12), nibble(word, 8), nibble(word, 4), nibble(word, 0))),
-        0, 2);
+        single(digits_read_back("1%d%d.%d%d", nibble(word, 12), nibble(word, 8), nibble(word, 4), nibble(word, 0))), 0,
+        2);
 }
 
 std::string adf_text(uint32_t middle, uint32_t outer) {
@@ -126,7 +126,9 @@ std::vector<reading> every_window() {
     } settings[] = {{109, 5, 7}, {120, 4, 8}, {107, 3, 9}};
     for (const auto& s : settings) {
         for (double value : {12345.5, -700.0, 5.0, 359.5, 0.5}) {
-            r.push_back({"QK_Tarn_AP_Pnl", {number(s.token, value)}, s.element,
+            r.push_back({"QK_Tarn_AP_Pnl",
+                         {number(s.token, value)},
+                         s.element,
                          runtime_print::fixed(single(value), s.width, 0)});
         }
     }
@@ -134,7 +136,9 @@ std::vector<reading> every_window() {
     const double places[][2] = {{10000, 1000}, {1000, 100}, {100, 10}, {10, 1}};
     for (uint32_t code : {0x1200u, 0x7777u, 0x12F7u}) {
         for (std::size_t i = 0; i < 4; ++i) {
-            r.push_back({"QK_Quill_Transponder", {packed(38, code)}, 1 + i,
+            r.push_back({"QK_Quill_Transponder",
+                         {packed(38, code)},
+                         1 + i,
                          transponder_digit(code, places[i][0], places[i][1])});
         }
     }
@@ -201,9 +205,9 @@ TEST_F(HostLocale, TheFramePrintsAndReadsAsInTheCLocale) {
         const char* format;
         double value;
     } printed[] = {
-        {"%0.2f", 119.5},  {"%0.1f", -1350.25}, {"%#.0f", 3.0},  {"%-8.2f|", 2.5}, {"%-5.0f|", 3.0},
-        {"%+09.3f", 1.5},  {"% .1f", 2.0},      {"%05.0f", -0.4}, {"%.20f", 0.1},  {"a,b%0.1f,c", 2.25},
-        {"%0.0f%%", 50.0}, {"%0.2f", INFINITY}, {"%0.2f", NAN},   {"%8.3f", -NAN}, {"%-9.1f,", -INFINITY},
+        {"%0.2f", 119.5},  {"%0.1f", -1350.25}, {"%#.0f", 3.0},   {"%-8.2f|", 2.5}, {"%-5.0f|", 3.0},
+        {"%+09.3f", 1.5},  {"% .1f", 2.0},      {"%05.0f", -0.4}, {"%.20f", 0.1},   {"a,b%0.1f,c", 2.25},
+        {"%0.0f%%", 50.0}, {"%0.2f", INFINITY}, {"%0.2f", NAN},   {"%8.3f", -NAN},  {"%-9.1f,", -INFINITY},
     };
     const char* const read[] = {"119.50", "118.02", "1350.0", "11515.1515", "0.5", "1210.45", "7", "12.5.3", ""};
 

@@ -91,10 +91,9 @@ TEST_F(Magnetos, EachLabelSendsItsEventAndTurnsItsKnob) {
         position shows;
     };
     const label_row rows[] = {
-        {{24, 71}, 65927, KNOB1, OFF}, {{47, 16}, 65928, KNOB1, RT},
-        {{97, 15}, 65929, KNOB1, LF},  {{148, 15}, 65930, KNOB1, BOTH},
-        {{171, 82}, 65933, KNOB2, OFF}, {{200, 16}, 65934, KNOB2, RT},
-        {{243, 16}, 65935, KNOB2, LF},  {{292, 18}, 65936, KNOB2, BOTH},
+        {{24, 71}, 65927, KNOB1, OFF},   {{47, 16}, 65928, KNOB1, RT},    {{97, 15}, 65929, KNOB1, LF},
+        {{148, 15}, 65930, KNOB1, BOTH}, {{171, 82}, 65933, KNOB2, OFF},  {{200, 16}, 65934, KNOB2, RT},
+        {{243, 16}, 65935, KNOB2, LF},   {{292, 18}, 65936, KNOB2, BOTH},
     };
     start();
     double shown[3] = {0, 3.0, 3.0};

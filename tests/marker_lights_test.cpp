@@ -152,7 +152,8 @@ TEST(MarkerLightsBitmaps, FirstFrameIsTheBackgroundInTrueColour) {
     // Both bitmaps as the system loads them, read back as 32-bit rows.
     auto system_pixels = [&](uint32_t id) {
         std::vector<uint32_t> pixels(250 * 104, 0xDEADBEEF);
-        HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(loaded, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        HBITMAP bitmap =
+            static_cast<HBITMAP>(LoadImageA(loaded, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
         EXPECT_NE(bitmap, nullptr) << "LoadImage " << id << ": error " << GetLastError();
         if (!bitmap) return pixels;
         BITMAPINFO info{};
@@ -171,7 +172,8 @@ TEST(MarkerLightsBitmaps, FirstFrameIsTheBackgroundInTrueColour) {
     };
     std::vector<uint32_t> shown_background = system_pixels(256), shown_dark = system_pixels(4352);
     int unlike = 0;
-    for (std::size_t i = 0; i < shown_background.size(); ++i) unlike += (shown_background[i] & 0xFFFFFF) == (shown_dark[i] & 0xFFFFFF) ? 0 : 1;
+    for (std::size_t i = 0; i < shown_background.size(); ++i)
+        unlike += (shown_background[i] & 0xFFFFFF) == (shown_dark[i] & 0xFFFFFF) ? 0 : 1;
     EXPECT_EQ(unlike, 0) << "as the system loads them, 4352 and 256 differ";
     for (std::size_t i = 0; i < shown_dark.size(); i += 97) {
         const bench::rgb p = b.pixels[i];

@@ -159,9 +159,9 @@ void remove_bitmap(module_copy& m, uint32_t id) {
 void add_export(module_copy& m, const std::string& extra) {
     bench::pe_image::directory d = m.image.data_directory(0);
     std::string dll = *m.image.string_at(m.u32(d.address + 12), 256);
-    std::vector<std::pair<std::string, uint32_t>> named = {
-        {"Linkage", m.export_address("Linkage")}, {"ImportTable", m.export_address("ImportTable")},
-        {extra, m.export_address("Linkage")}};
+    std::vector<std::pair<std::string, uint32_t>> named = {{"Linkage", m.export_address("Linkage")},
+                                                           {"ImportTable", m.export_address("ImportTable")},
+                                                           {extra, m.export_address("Linkage")}};
     std::vector<std::size_t> by_name = {0, 1, 2};
     std::sort(by_name.begin(), by_name.end(), [&](auto a, auto b) { return named[a].first < named[b].first; });
     uint32_t functions = d.address + 40, names = functions + 12, ordinals = names + 12, strings = ordinals + 6;
@@ -228,7 +228,8 @@ TEST_F(ModuleCheck, EveryShippedModulePasses) {
     for (const char* gauge : all_gauges::NAMES) {
         SCOPED_TRACE(gauge);
         ASSERT_TRUE(fs::is_regular_file(resource_files::shipped_file(gauge))) << "run make first";
-        std::vector<std::string> problems = bench::check_module(resource_files::shipped_file(gauge), bench::project_version());
+        std::vector<std::string> problems =
+            bench::check_module(resource_files::shipped_file(gauge), bench::project_version());
         EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
     }
 }
@@ -242,12 +243,15 @@ TEST_F(ModuleCheck, EachDamagedCopyIsRefusedWithItsLine) {
     };
     const std::string where = std::string(MAGNETOS) + ".gau: ";
     const damage cases[] = {
-        {"a bitmap removed", MAGNETOS, [&](module_copy& m) {
+        {"a bitmap removed", MAGNETOS,
+         [&](module_copy& m) {
              remove_bitmap(m, 4353);  // the second frame of the first switch, element #2
-             return where + "element #2 (icon 4352) draws bitmap 4353 (frame 1 of 4), which is not among its "
-                            "bitmap resources (language 1033)";
+             return where +
+                    "element #2 (icon 4352) draws bitmap 4353 (frame 1 of 4), which is not among its "
+                    "bitmap resources (language 1033)";
          }},
-        {"the file cut short", MAGNETOS, [&](module_copy& m) {
+        {"the file cut short", MAGNETOS,
+         [&](module_copy& m) {
              std::size_t cut = m.bytes.size() / 2;
              m.bytes.resize(cut);
              const auto& sections = m.image.sections();
@@ -258,34 +262,43 @@ TEST_F(ModuleCheck, EachDamagedCopyIsRefusedWithItsLine) {
                     " bytes at " + bench::hex(first_lost.raw_offset) + ") lies beyond the file's " +
                     std::to_string(cut) + " bytes: the file is cut short; copy or build it again";
          }},
-        {"an extra export", MAGNETOS, [&](module_copy& m) {
+        {"an extra export", MAGNETOS,
+         [&](module_copy& m) {
              add_export(m, "Extra");
-             return where + "exports Extra (ordinal 3): a gauge module exports only Linkage (ordinal 1) and "
-                            "ImportTable (ordinal 2)";
+             return where +
+                    "exports Extra (ordinal 3): a gauge module exports only Linkage (ordinal 1) and "
+                    "ImportTable (ordinal 2)";
          }},
-        {"a relocation broken", MAGNETOS, [&](module_copy& m) {
+        {"a relocation broken", MAGNETOS,
+         [&](module_copy& m) {
              uint32_t entry = m.linkage() + bench::host32::LINKAGE_GAUGE_TABLE;
              break_relocation(m, entry);
              return where + "Linkage's gauge table entry 0" + at_hex(entry) +
                     " holds an address that no base relocation fixes up: loaded anywhere but its preferred "
                     "base it points astray; rebuild the module";
          }},
-        {"the element chain made a loop", MAGNETOS, [&](module_copy& m) {
+        {"the element chain made a loop", MAGNETOS,
+         [&](module_copy& m) {
              uint32_t first = m.element(1);
              m.put32(m.follow(m.element(2) + bench::host32::ELEMENT_NEXT), first + m.image.image_base());
              return where + "the element chain comes back to element #1" + at_hex(first) + ": it does not end";
          }},
-        {"an element of an unknown kind", MAGNETOS, [&](module_copy& m) {
+        {"an element of an unknown kind", MAGNETOS,
+         [&](module_copy& m) {
              m.put32(m.element(3), 9);
-             return where + "element #3" + at_hex(m.element(3)) + " is of kind 9, which the simulator does not "
-                            "know (0 static image, 1 needle, 2 string, 3 slider, 4 icon)";
+             return where + "element #3" + at_hex(m.element(3)) +
+                    " is of kind 9, which the simulator does not "
+                    "know (0 static image, 1 needle, 2 string, 3 slider, 4 icon)";
          }},
-        {"a needle table too long", TRIPLE, [&](module_copy& m) {
+        {"a needle table too long", TRIPLE,
+         [&](module_copy& m) {
              m.put32(m.element(2) + bench::host32::NEEDLE_ROWS, 1000);
-             return std::string(TRIPLE) + ".gau: element #2 (needle 4352)'s nonlinearity table has 1000 rows, "
-                                          "more than 64";
+             return std::string(TRIPLE) +
+                    ".gau: element #2 (needle 4352)'s nonlinearity table has 1000 rows, "
+                    "more than 64";
          }},
-        {"a needle table beyond its section", TRIPLE, [&](module_copy& m) {
+        {"a needle table beyond its section", TRIPLE,
+         [&](module_copy& m) {
              uint32_t table = m.follow(m.element(3) + bench::host32::NEEDLE_TABLE);
              const bench::pe_section& s = *m.image.section_at(table);
              uint32_t rows = (s.virtual_address + s.memory_size - table) / bench::host32::NONLINEARITY_ROW_SIZE + 1;
@@ -293,19 +306,24 @@ TEST_F(ModuleCheck, EachDamagedCopyIsRefusedWithItsLine) {
              return std::string(TRIPLE) + ".gau: element #3 (needle 4608)'s nonlinearity table of " +
                     std::to_string(rows) + " rows" + at_hex(table) + " runs past its section";
          }},
-        {"a mouse area of an unknown type", MAGNETOS, [&](module_copy& m) {
+        {"a mouse area of an unknown type", MAGNETOS,
+         [&](module_copy& m) {
              uint32_t areas = m.follow(m.header() + bench::host32::HEADER_MOUSE_AREAS);
              m.put32(areas + 2 * bench::host32::MOUSE_AREA_SIZE, 7);
-             return where + "mouse area 2 is of type 7, which the simulator does not know (0 end of list, 1 "
-                            "parent, 2 child, 3 end of parent, 4 tooltip)";
+             return where +
+                    "mouse area 2 is of type 7, which the simulator does not know (0 end of list, 1 "
+                    "parent, 2 child, 3 end of parent, 4 tooltip)";
          }},
-        {"a DLL that is not the system's", MAGNETOS, [&](module_copy& m) {
+        {"a DLL that is not the system's", MAGNETOS,
+         [&](module_copy& m) {
              uint64_t name = find_bytes(m, "KERNEL32.dll");
              std::memcpy(&m.bytes[name], "KERNEL33.dll", 12);
-             return where + "imports KERNEL33.dll, which is not a system DLL and may be missing where the "
-                            "simulator runs: link the runtime in statically";
+             return where +
+                    "imports KERNEL33.dll, which is not a system DLL and may be missing where the "
+                    "simulator runs: link the runtime in statically";
          }},
-        {"another version", MAGNETOS, [&](module_copy& m) {
+        {"another version", MAGNETOS,
+         [&](module_copy& m) {
              uint64_t fixed = find_bytes(m, std::string("\xBD\x04\xEF\xFE", 4));
              m.put32_file(fixed + 12, 7);  // the file version's low words: 0.7
              bench::module_version v = bench::project_version();
@@ -317,10 +335,12 @@ TEST_F(ModuleCheck, EachDamagedCopyIsRefusedWithItsLine) {
              return where + "its version resource gives the file version " + text(found) +
                     ", but the project's version is " + text(v);
          }},
-        {"a 64-bit machine", MAGNETOS, [&](module_copy& m) {
+        {"a 64-bit machine", MAGNETOS,
+         [&](module_copy& m) {
              m.put16_file(m.pe_header() + 4, 0x8664);
-             return where + "is not a 32-bit x86 module (machine 0x8664): build it with the 32-bit Windows "
-                            "cross compiler";
+             return where +
+                    "is not a 32-bit x86 module (machine 0x8664): build it with the 32-bit Windows "
+                    "cross compiler";
          }},
     };
     for (const damage& d : cases) {
@@ -338,10 +358,12 @@ TEST_F(ModuleCheck, ACopyCutAnywhereIsRefused) {
     for (std::size_t length = 0; length < whole.bytes.size(); length += 1 + whole.bytes.size() / 400) {
         SCOPED_TRACE(length);
         std::vector<uint8_t> cut(whole.bytes.begin(), whole.bytes.begin() + static_cast<std::ptrdiff_t>(length));
-        std::vector<std::string> problems = bench::check_module_bytes(cut, "cut.gau", MAGNETOS, bench::project_version());
+        std::vector<std::string> problems =
+            bench::check_module_bytes(cut, "cut.gau", MAGNETOS, bench::project_version());
         ASSERT_EQ(problems.size(), 1u) << testing::PrintToString(problems);
         EXPECT_EQ(problems[0].rfind("cut.gau: ", 0), 0u) << problems[0];
-        EXPECT_TRUE(problems[0].find("cut short") != std::string::npos || problems[0].find("no MZ header") != std::string::npos)
+        EXPECT_TRUE(problems[0].find("cut short") != std::string::npos ||
+                    problems[0].find("no MZ header") != std::string::npos)
             << problems[0];
     }
 }
@@ -365,7 +387,8 @@ TEST_F(ModuleCheck, HostileBytesGiveLinesNeverACrash) {
         for (int n = 1 + static_cast<int>(random() % 8); n > 0; --n) {
             uint64_t at = start + random() % length;
             // Mostly small numbers and addresses near the module's, which lead somewhere.
-            uint32_t value = random() % 3 == 0 ? static_cast<uint32_t>(random()) : static_cast<uint32_t>(random() % 0x40);
+            uint32_t value =
+                random() % 3 == 0 ? static_cast<uint32_t>(random()) : static_cast<uint32_t>(random() % 0x40);
             if (random() % 4 == 0) value = whole.image.image_base() + static_cast<uint32_t>(random() % 0x40000);
             for (int b = 0; b < 4 && at + b < bytes.size(); ++b) bytes[at + b] = static_cast<uint8_t>(value >> (8 * b));
         }
@@ -424,8 +447,8 @@ protected:
     }
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
         fs::path file = scratch / name;
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return file.string();
     }
 
@@ -450,8 +473,9 @@ TEST_F(CheckCommand, PassesTheShippedAndRefusesTheDamagedLineByLine) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.errors,
-              first + ": element #3 (icon 4608) draws bitmap 4608 (frame 0 of 4), which is not among its bitmap "
-                      "resources (language 1033)\n" +
+              first +
+                  ": element #3 (icon 4608) draws bitmap 4608 (frame 0 of 4), which is not among its bitmap "
+                  "resources (language 1033)\n" +
                   second + ": the gauge header's name" + at_hex(broken.header() + bench::host32::HEADER_NAME) +
                   " holds an address that no base relocation fixes up: loaded anywhere but its preferred base it "
                   "points astray; rebuild the module\n");
@@ -467,7 +491,8 @@ TEST_F(CheckCommand, BadArgumentsGetOneLineAndStatusTwo) {
         {{}, "bench: check needs the module files to check (bench check FILE.gau...)\n"},
         {{"--strict"}, "bench: unknown option '--strict' of check (bench check FILE.gau...)\n"},
         {{nowhere}, "bench: no module file " + nowhere + ": name a built .gau (make fills dist/gauges)\n"},
-        {{scratch.string()}, "bench: no module file " + scratch.string() + ": name a built .gau (make fills dist/gauges)\n"},
+        {{scratch.string()},
+         "bench: no module file " + scratch.string() + ": name a built .gau (make fills dist/gauges)\n"},
     };
     for (const bad_case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

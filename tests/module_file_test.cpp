@@ -41,13 +41,11 @@ public:
     explicit operator bool() const { return module_ != nullptr; }
     const unsigned char* base() const { return reinterpret_cast<const unsigned char*>(module_); }
     template <typename T>
-    const T* at(DWORD rva) const { return reinterpret_cast<const T*>(base() + rva); }
-    const IMAGE_NT_HEADERS32& nt() const {
-        return *at<IMAGE_NT_HEADERS32>(at<IMAGE_DOS_HEADER>(0)->e_lfanew);
+    const T* at(DWORD rva) const {
+        return reinterpret_cast<const T*>(base() + rva);
     }
-    const IMAGE_DATA_DIRECTORY& directory(int index) const {
-        return nt().OptionalHeader.DataDirectory[index];
-    }
+    const IMAGE_NT_HEADERS32& nt() const { return *at<IMAGE_NT_HEADERS32>(at<IMAGE_DOS_HEADER>(0)->e_lfanew); }
+    const IMAGE_DATA_DIRECTORY& directory(int index) const { return nt().OptionalHeader.DataDirectory[index]; }
     const IMAGE_SECTION_HEADER* section_of(DWORD rva) const {
         const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(&nt());
         for (WORD i = 0; i < nt().FileHeader.NumberOfSections; ++i, ++section) {
@@ -100,8 +98,7 @@ TEST_P(ShippedModule, ExportsExactlyItsTwoRecordsAsData) {
         ASSERT_LT(i, exports.NumberOfNames) << "not exported by name";
         EXPECT_EQ(exports.Base + name_ordinals[i], want.ordinal);
         DWORD rva = functions[name_ordinals[i]];
-        EXPECT_FALSE(rva >= dir.VirtualAddress && rva < dir.VirtualAddress + dir.Size)
-            << "a forwarder, not a record";
+        EXPECT_FALSE(rva >= dir.VirtualAddress && rva < dir.VirtualAddress + dir.Size) << "a forwarder, not a record";
         const IMAGE_SECTION_HEADER* section = image.section_of(rva);
         ASSERT_NE(section, nullptr);
         // The host writes into ImportTable, callbacks into the elements: writable data.
@@ -148,8 +145,8 @@ TEST_P(ShippedModule, VersionResource) {
     EXPECT_EQ(fixed->dwFileType, 1u);
 
     WORD* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueA(data.data(), "\\VarFileInfo\\Translation",
-                               reinterpret_cast<void**>(&translation), &length));
+    ASSERT_TRUE(
+        VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
     ASSERT_EQ(length, 4u) << "one translation";
     EXPECT_EQ(translation[0], 0x0409);
     EXPECT_EQ(translation[1], 0x04B0);
@@ -158,8 +155,8 @@ TEST_P(ShippedModule, VersionResource) {
         const char* key;
         const char* value;
     };
-    for (string_row row : {string_row{"ProductName", "Flightsimulator gauge"},
-                           string_row{"FileVersion", "1.0"}, string_row{"ProductVersion", "1.0"}}) {
+    for (string_row row : {string_row{"ProductName", "Flightsimulator gauge"}, string_row{"FileVersion", "1.0"},
+                           string_row{"ProductVersion", "1.0"}}) {
         SCOPED_TRACE(row.key);
         char* value = nullptr;
         std::string key = std::string("\\StringFileInfo\\040904B0\\") + row.key;
@@ -189,9 +186,9 @@ INSTANTIATE_TEST_SUITE_P(Dist, ShippedModule, testing::ValuesIn(shipped_modules(
 
 TEST(ShippedModules, TheMagnetoPanelIsAmongThem) {
     std::vector<std::filesystem::path> files = shipped_modules();
-    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const auto& f) {
-        return f.filename() == "QK_Tarn_Magnetos2.gau";
-    })) << "the directory searched is " << test_env::gauge_dir();
+    EXPECT_TRUE(
+        std::any_of(files.begin(), files.end(), [](const auto& f) { return f.filename() == "QK_Tarn_Magnetos2.gau"; }))
+        << "the directory searched is " << test_env::gauge_dir();
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ constexpr double TINY = std::numeric_limits<double>::denorm_min();
 // Degrees Rankine to degrees Celsius: divided by 1.8, then 273 off (not 273.15).
 constexpr double celsius(double rankine) { return rankine / 1.8 - 273; }
 
+// clang-format off
 const oil_module PRESSURE = {
     .name = "QK_Mell_Oil_Press12",
     .face_bitmap = 5376,
@@ -79,7 +80,9 @@ const oil_module PRESSURE = {
     },
     .over_the_limit = 20000,
 };
+// clang-format on
 
+// clang-format off
 const oil_module TEMPERATURE = {
     .name = "QK_Mell_Oil_Temp12",
     .face_bitmap = 5120,
@@ -110,6 +113,7 @@ const oil_module TEMPERATURE = {
     },
     .over_the_limit = 720,
 };
+// clang-format on
 
 enum needle_index : std::size_t { LEFT = 1, RIGHT = 2 };
 

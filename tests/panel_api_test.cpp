@@ -22,13 +22,12 @@
 #include <iterator>
 #include <sstream>
 
-
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using bench::web::request_error;
 using json_panel_fixture::json_panel;
+using nlohmann::json;
 
 using image = png_decoding::decoded_png;
 using png_decoding::decode;
@@ -72,7 +71,8 @@ TEST_F(PanelApi, DescribesTheWindowsWhereTheLayoutPutsThem) {
     const json& w0 = d["windows"][0];
     EXPECT_EQ(w0["units"], (json{{"width", 1024}, {"height", main_height}}));
     EXPECT_EQ(w0["rect"], rect_of(0, 768 - main_height, 1024, main_height));
-    EXPECT_TRUE(w0["background"].get<std::string>().starts_with("/api/windows/0/background.png?v=")) << w0["background"];
+    EXPECT_TRUE(w0["background"].get<std::string>().starts_with("/api/windows/0/background.png?v="))
+        << w0["background"];
     EXPECT_EQ(w0["ident"], "MAIN_PANEL");
     EXPECT_EQ(w0["line"], 19);
     // The radio stack: window_pos and window_size, fractions of the screen.
@@ -96,7 +96,8 @@ TEST_F(PanelApi, DescribesTheWindowsWhereTheLayoutPutsThem) {
     EXPECT_EQ((*magnetos)["line_text"], "Gauge11=QK_Tarn_Magnetos2!QK_Tarn_Magnetos2, 704, 322, 300,,");
     EXPECT_EQ((*magnetos)["line"], 43);
     EXPECT_EQ((*magnetos)["line_text"], line_on_disk(43));
-    EXPECT_EQ((*magnetos)["box"], (json{{"x", 704}, {"y", 322}, {"width", 300}, {"height", std::lround(300.0 * 143 / 354)}}));
+    EXPECT_EQ((*magnetos)["box"],
+              (json{{"x", 704}, {"y", 322}, {"width", 300}, {"height", std::lround(300.0 * 143 / 354)}}));
     std::size_t lines = 0;
     for (const bench::panel_window& w : bench::read_panel_config(file).windows) lines += w.gauges.size();
     EXPECT_EQ(d["gauges"].size(), lines - 4) << "every gauge line but the four the bench lacks";
@@ -121,7 +122,8 @@ TEST_F(PanelApi, DescribesTheWindowsWhereTheLayoutPutsThem) {
     EXPECT_EQ(d["available"].size(), resource_files::shipped_gauges().size());
     const json* adf = find_by(d["available"], "name", "QK_Tarn_AdfPnl!QK_Tarn_AdfPnl");
     ASSERT_TRUE(adf);
-    EXPECT_TRUE((*adf)["picture"].get<std::string>().starts_with("/api/modules/QK_Tarn_AdfPnl/picture.png?v=")) << (*adf)["picture"];
+    EXPECT_TRUE((*adf)["picture"].get<std::string>().starts_with("/api/modules/QK_Tarn_AdfPnl/picture.png?v="))
+        << (*adf)["picture"];
     EXPECT_EQ((*adf)["width"], 330);
     EXPECT_EQ(panel->state()["layout_version"], d["layout_version"]);
 }
@@ -169,13 +171,19 @@ TEST_F(PanelApi, EditsApplyToTheLivePanelAtOnce) {
     EXPECT_EQ(moved["layout_version"], version + 1);
     EXPECT_EQ(moved["identity"], before["identity"]);
 
-    json resized = panel->edit_layout(
-        {{"action", "resize"}, {"window", 1}, {"key", "gauge03"}, {"x", 10}, {"y", 471}, {"width", 300}, {"height", 84}});
+    json resized = panel->edit_layout({{"action", "resize"},
+                                       {"window", 1},
+                                       {"key", "gauge03"},
+                                       {"x", 10},
+                                       {"y", 471},
+                                       {"width", 300},
+                                       {"height", 84}});
     EXPECT_EQ((*find_by(resized["gauges"], "name", "QK_Quill_Transponder"))["box"],
               (json{{"x", 10}, {"y", 471}, {"width", 300}, {"height", 84}}));
 
     // Added: loaded, started and drawn at once, under the next key of its window.
-    json added = panel->edit_layout({{"action", "add"}, {"window", 2}, {"name", "QK_Osk_StallWng!QK_Osk_StallWng"}, {"x", 200}, {"y", 20}});
+    json added = panel->edit_layout(
+        {{"action", "add"}, {"window", 2}, {"name", "QK_Osk_StallWng!QK_Osk_StallWng"}, {"x", 200}, {"y", 20}});
     EXPECT_EQ(added["key"], "gauge02");
     EXPECT_EQ(added["gauges"].size(), gauges + 1);
     const json* stall = nullptr;
@@ -277,11 +285,19 @@ TEST_F(PanelApi, AnEditMadeFromAnOlderLayoutVersionIsRefusedChangingNothing) {
     auto panel = open();
     uint64_t start = panel->describe()["layout_version"];
     auto line_of = [](const json& d, const char* key) { return (*find_by(d["gauges"], "key", key))["line_text"]; };
-    json a_moved = panel->edit_layout({{"action", "move"}, {"window", 0}, {"key", "gauge12"}, {"x", 730}, {"y", 205},
+    json a_moved = panel->edit_layout({{"action", "move"},
+                                       {"window", 0},
+                                       {"key", "gauge12"},
+                                       {"x", 730},
+                                       {"y", 205},
                                        {"from_layout_version", start}});
     uint64_t a_version = a_moved["layout_version"];
     ASSERT_EQ(a_version, start + 1);
-    json b_moved = panel->edit_layout({{"action", "move"}, {"window", 0}, {"key", "gauge00"}, {"x", 30}, {"y", 66},
+    json b_moved = panel->edit_layout({{"action", "move"},
+                                       {"window", 0},
+                                       {"key", "gauge00"},
+                                       {"x", 30},
+                                       {"y", 66},
                                        {"from_layout_version", a_version}});
     uint64_t now = b_moved["layout_version"];
     const json stale[] = {
@@ -307,8 +323,8 @@ TEST_F(PanelApi, AnEditMadeFromAnOlderLayoutVersionIsRefusedChangingNothing) {
         EXPECT_EQ(line_of(d, "gauge00"), line_of(b_moved, "gauge00")) << "B's move kept";
     }
     // Made from the version the panel has now, an edit is taken.
-    json again = panel->edit_layout({{"action", "move"}, {"window", 0}, {"key", "gauge12"}, {"x", 740}, {"y", 205},
-                                     {"from_layout_version", now}});
+    json again = panel->edit_layout(
+        {{"action", "move"}, {"window", 0}, {"key", "gauge12"}, {"x", 740}, {"y", 205}, {"from_layout_version", now}});
     EXPECT_EQ(again["layout_version"], now + 1);
     EXPECT_EQ(line_of(again, "gauge00"), line_of(b_moved, "gauge00"));
     now = again["layout_version"];
@@ -328,9 +344,16 @@ TEST_F(PanelApi, ARestoreGivesBackTheTextOfAnEarlierLayoutVersion) {
     json first = panel->describe();
     uint64_t start = first["layout_version"];
     EXPECT_EQ(unsaved(), 0);
-    panel->edit_layout({{"action", "resize"}, {"window", 0}, {"key", "gauge12"}, {"x", 720}, {"y", 200}, {"width", 90}, {"height", 90}});
+    panel->edit_layout({{"action", "resize"},
+                        {"window", 0},
+                        {"key", "gauge12"},
+                        {"x", 720},
+                        {"y", 200},
+                        {"width", 90},
+                        {"height", 90}});
     panel->edit_layout({{"action", "remove"}, {"window", 0}, {"key", "gauge13"}});
-    json edited = panel->edit_layout({{"action", "add"}, {"window", 2}, {"name", "QK_VardoPrk!QK_VardoPrk"}, {"x", 150}, {"y", 20}});
+    json edited = panel->edit_layout(
+        {{"action", "add"}, {"window", 2}, {"name", "QK_VardoPrk!QK_VardoPrk"}, {"x", 150}, {"y", 20}});
     uint64_t after_edits = edited["layout_version"];
     EXPECT_EQ(unsaved(), 4) << "gauge14 numbered down into gauge13's place is a line changed too";
 
@@ -363,7 +386,8 @@ TEST_F(PanelApi, ARestoreGivesBackTheTextOfAnEarlierLayoutVersion) {
     }
     // Only the last versions are kept.
     for (std::size_t i = 0; i <= bench::web::HISTORY_VERSIONS; ++i) {
-        panel->edit_layout({{"action", "move"}, {"window", 0}, {"key", "gauge00"}, {"x", 28 + static_cast<int>(i % 2)}, {"y", 64}});
+        panel->edit_layout(
+            {{"action", "move"}, {"window", 0}, {"key", "gauge00"}, {"x", 28 + static_cast<int>(i % 2)}, {"y", 64}});
     }
     EXPECT_THROW(panel->edit_layout({{"action", "restore"}, {"layout_version", start}}), request_error);
 }
@@ -387,7 +411,9 @@ TEST_F(PanelApi, MalformedLayoutRequestsAreRefusedWithTheirStatus) {
         {"no x", {{"action", "move"}, {"window", 0}, {"key", "gauge00"}, {"y", 1}}, 400},
         {"x past the limit", {{"action", "move"}, {"window", 0}, {"key", "gauge00"}, {"x", 1000001}, {"y", 1}}, 400},
         {"a fractional y", {{"action", "move"}, {"window", 0}, {"key", "gauge00"}, {"x", 1}, {"y", 1.5}}, 400},
-        {"a width of 0", {{"action", "resize"}, {"window", 0}, {"key", "gauge00"}, {"x", 1}, {"y", 1}, {"width", 0}}, 400},
+        {"a width of 0",
+         {{"action", "resize"}, {"window", 0}, {"key", "gauge00"}, {"x", 1}, {"y", 1}, {"width", 0}},
+         400},
         {"a name with a comma", {{"action", "add"}, {"window", 0}, {"name", "A!A, 1"}, {"x", 1}, {"y", 1}}, 400},
         {"a name that is a path", {{"action", "add"}, {"window", 0}, {"name", "../../x!x"}, {"x", 1}, {"y", 1}}, 400},
         {"a screen past the limit", {{"action", "screen"}, {"width", 9000}, {"height", 768}}, 400},
@@ -424,7 +450,8 @@ TEST_F(PanelApi, TextInTheWindowsCodePageArrivesWhole) {
 // A window as large as its gauges reach grows with an edit: past the layout's limit the
 // edit is refused and undone.
 TEST_F(PanelApi, AnEditThatWouldPassTheLayoutsLimitIsUndone) {
-    std::ofstream(file, std::ios::trunc) << "[Window00]\nsize_mm=100,100\n[Window01]\ngauge00=QK_VardoPrk!QK_VardoPrk, 0, 0\n";
+    std::ofstream(file, std::ios::trunc)
+        << "[Window00]\nsize_mm=100,100\n[Window01]\ngauge00=QK_VardoPrk!QK_VardoPrk, 0, 0\n";
     auto panel = open();
     json before = panel->describe();
     try {

@@ -33,7 +33,8 @@ std::string plain_bmp(int32_t width, int32_t height, bench::rgb colour) {
     put(out, 0, 4), put(out, 0, 4);
     for (int32_t y = 0; y < height; ++y) {
         std::string row;
-        for (int32_t x = 0; x < width; ++x) row += {static_cast<char>(colour.b), static_cast<char>(colour.g), static_cast<char>(colour.r)};
+        for (int32_t x = 0; x < width; ++x)
+            row += {static_cast<char>(colour.b), static_cast<char>(colour.g), static_cast<char>(colour.r)};
         row.resize(stride, '\0');
         out += row;
     }
@@ -96,7 +97,8 @@ TEST_F(PanelBounds, BackgroundsShareOneBudgetFirstComeFirstServed) {
         }
         ASSERT_EQ(warnings.size(), 1u) << "one warning";
         EXPECT_NE(warnings[0].message.find(r.warning), std::string::npos) << warnings[0].message;
-        EXPECT_NE(warnings[0].message.find("take at most 9000 bytes decoded"), std::string::npos) << "it names the limit";
+        EXPECT_NE(warnings[0].message.find("take at most 9000 bytes decoded"), std::string::npos)
+            << "it names the limit";
         EXPECT_NE(warnings[0].message.find("the window is drawn without it"), std::string::npos);
     }
     // The same window asked again (a new screen): the same answer, nothing read twice.
@@ -125,18 +127,26 @@ TEST_F(PanelBounds, WindowsHiddenUnderFilledWindowsAreNotDrawn) {
     top_only.back() = true;
     const row rows[] = {
         {"a stack of the screen's size", stack, top_only},
-        {"hidden by two together", {{.rect = {10, 10, 50, 50}, .units = {1, 1}}, {.rect = {0, 0, 35, 150}, .units = {1, 1}, .fill = grey},
-                                    {.rect = {35, 0, 165, 150}, .units = {1, 1}, .fill = green}},
+        {"hidden by two together",
+         {{.rect = {10, 10, 50, 50}, .units = {1, 1}},
+          {.rect = {0, 0, 35, 150}, .units = {1, 1}, .fill = grey},
+          {.rect = {35, 0, 165, 150}, .units = {1, 1}, .fill = green}},
          {false, true, true}},
-        {"partly hidden", {{.rect = {10, 10, 50, 50}, .units = {1, 1}}, {.rect = {0, 0, 35, 150}, .units = {1, 1}, .fill = grey}}, {true, true}},
+        {"partly hidden",
+         {{.rect = {10, 10, 50, 50}, .units = {1, 1}}, {.rect = {0, 0, 35, 150}, .units = {1, 1}, .fill = grey}},
+         {true, true}},
         {"under a bitmap, which hides nothing",
-         {{.rect = {10, 10, 50, 50}, .units = {1, 1}, .fill = grey}, {.rect = {0, 0, 200, 150}, .units = {8, 6}, .background = &bitmap}},
+         {{.rect = {10, 10, 50, 50}, .units = {1, 1}, .fill = grey},
+          {.rect = {0, 0, 200, 150}, .units = {8, 6}, .background = &bitmap}},
          {true, true}},
         {"off the screen, or of no size",
-         {{.rect = {-500, 10, 50, 50}, .units = {1, 1}}, {.rect = {10, 10, 0, 50}, .units = {1, 1}}, {.rect = {10, 10, 5, 5}, .units = {0, 1}}},
+         {{.rect = {-500, 10, 50, 50}, .units = {1, 1}},
+          {.rect = {10, 10, 0, 50}, .units = {1, 1}},
+          {.rect = {10, 10, 5, 5}, .units = {0, 1}}},
          {false, false, false}},
         {"far past the screen, hiding it all",
-         {{.rect = {10, 10, 50, 50}, .units = {1, 1}}, {.rect = {-1000000, -1000000, 2000000, 2000000}, .units = {1, 1}, .fill = green}},
+         {{.rect = {10, 10, 50, 50}, .units = {1, 1}},
+          {.rect = {-1000000, -1000000, 2000000, 2000000}, .units = {1, 1}, .fill = green}},
          {false, true}},
     };
     for (const row& r : rows) {

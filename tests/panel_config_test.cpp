@@ -103,7 +103,8 @@ TEST(PanelConfig, TakesWhatTheSimulatorsFilesCarry) {
         {"any case", "[WINDOW00]\nSIZE_MM=800,600\nGauge00=A!A, 1, 2\n"},
         {"comments", "// a panel\n; another\n" + window + "gauge00=A!A, 1, 2 // the gauge\ngauge01=B!B,5,5 ; x\n"},
         {"keys and sections of the simulator's own", "[fltsim]\nident=x\n[Views]\nVIEW_FORWARD_WINDOWS=MAIN_PANEL\n" +
-                                                         window + "file=panel.bmp\nident=MAIN_PANEL\nwindow_size_ratio=1.0\n"
+                                                         window +
+                                                         "file=panel.bmp\nident=MAIN_PANEL\nwindow_size_ratio=1.0\n"
                                                          "gauge00=A!A, 1, 2\n[Vcockpit01]\ngauge00=C!C, 0,0,10,10\n"},
         {"a parameter after the height", window + "gauge00=A!A, 1, 2, 30, 40, param\n"},
         {"no newline at the end", window + "gauge00=A!A, 1, 2"},
@@ -136,6 +137,7 @@ TEST(PanelConfig, GaugeLinesToPlacementsOrWarnings) {
         std::optional<int32_t> width, height;
         const char* warning;  // what the warning says, for a line left out
     };
+    // clang-format off
     const row rows[] = {
         {"gauge00=A!A, 1, 2", "A", "A", 1, 2, {}, {}, ""},
         {"gauge00=QK_Tarn_Magnetos2!QK_Tarn_Magnetos2, 700, 300, 300,,", "QK_Tarn_Magnetos2", "QK_Tarn_Magnetos2", 700, 300, 300, {}, ""},
@@ -165,6 +167,7 @@ TEST(PanelConfig, GaugeLinesToPlacementsOrWarnings) {
         {"gauge1a=A!A, 1, 2", nullptr, nullptr, 0, 0, {}, {}, "gauge1a is not read as a gauge"},
         {"gauge1=A!A, 1, 2", nullptr, nullptr, 0, 0, {}, {}, "gauge1 is not read as a gauge"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.line);
         panel_config c = parse_panel_config("[Window00]\n" + r.line + "\n", "my.cfg");
@@ -189,8 +192,8 @@ TEST(PanelConfig, GaugeLinesToPlacementsOrWarnings) {
     }
 }
 
-// A window's keys: each read by its own rule (the reading rules in the README); one that cannot be read is a warning and stands
-// as if it were absent.
+// A window's keys: each read by its own rule (the reading rules in the README); one that cannot be read is a warning
+// and stands as if it were absent.
 TEST(PanelConfig, WindowKeysAndTheirWarnings) {
     auto window = [](const std::string& lines) {
         panel_config c = parse_panel_config("[Window00]\n" + lines, "my.cfg");
@@ -240,7 +243,8 @@ TEST(PanelConfig, WindowKeysAndTheirWarnings) {
         {"file=", "file '' cannot be read"},
         {"just words", "my.cfg:2: neither KEY=VALUE nor [SECTION]: 'just words' is passed over"},
         {"=5", "no key before '=' in '=5'"},
-        {"size_mm=800,600\nSIZE_MM=10,10", "my.cfg:3: SIZE_MM appears again in this section (first at line 2): the first is used"},
+        {"size_mm=800,600\nSIZE_MM=10,10",
+         "my.cfg:3: SIZE_MM appears again in this section (first at line 2): the first is used"},
     };
     for (const row& r : odd) {
         SCOPED_TRACE(r.line);
@@ -263,15 +267,18 @@ TEST(PanelConfig, SectionsAndTitlesAndTheirWarnings) {
     };
     const std::string w = "[Window00]\ngauge00=A!A, 1, 2\n";
     const row rows[] = {
-        {w + "[Window00001]\ngauge00=B!B, 1, 2\n", "my.cfg:3: [Window00001] is not read as a window: such a section is [WindowNN]", 1},
+        {w + "[Window00001]\ngauge00=B!B, 1, 2\n",
+         "my.cfg:3: [Window00001] is not read as a window: such a section is [WindowNN]", 1},
         {w + "[Window1]\ngauge00=B!B, 1, 2\n", "[Window1] is not read as a window", 1},
         {w + "[Vcockpit_1]\ngauge00=B!B, 1, 2\n", "[Vcockpit_1] is not read as a virtual cockpit", 1},
-        {w + "[window00]\ngauge00=B!B, 1, 2\n", "my.cfg:3: [window00] appears again (first at line 1): only the first is read", 1},
+        {w + "[window00]\ngauge00=B!B, 1, 2\n",
+         "my.cfg:3: [window00] appears again (first at line 1): only the first is read", 1},
         {"\n\n[Window00\n" + w, "my.cfg:3: malformed section header '[Window00': expected [NAME]", 1},
         {"[Window Titles]\nWindow05=Nowhere\n" + w, "my.cfg:2: Window05 names no [Window05] section", 1},
         {"[Window Titles]\nWindow1=Radios\n" + w, "Window1 is not read as a window title: write WindowNN", 1},
         {"[Window00]\ngauge00=A!A, 1, 2\ngauge02=B!B, 3, 4\n", "my.cfg:3: gauge02: there is no gauge01 before it", 1},
-        {"[Window00]\ngauge00=A!A, 1, 2\ngauge00=B!B, 3, 4\n", "my.cfg:3: gauge00 appears again in this section (first at line 2)", 1},
+        {"[Window00]\ngauge00=A!A, 1, 2\ngauge00=B!B, 3, 4\n",
+         "my.cfg:3: gauge00 appears again in this section (first at line 2)", 1},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.text);
@@ -309,13 +316,17 @@ TEST(PanelConfig, StatedLimitsRefuseThePanelInOneLine) {
         const char* error;
     };
     std::string many_gauges = "[Window00]\n";
-    for (std::size_t i = 0; i <= bench::MAX_CONFIG_GAUGES; ++i) many_gauges += "gauge" + std::to_string(100 + i) + "=A!A, 1, 2\n";
+    for (std::size_t i = 0; i <= bench::MAX_CONFIG_GAUGES; ++i)
+        many_gauges += "gauge" + std::to_string(100 + i) + "=A!A, 1, 2\n";
     std::string many_windows;
-    for (std::size_t i = 0; i <= bench::MAX_CONFIG_WINDOWS; ++i) many_windows += "[Window" + std::to_string(1000 + i) + "]\n";
+    for (std::size_t i = 0; i <= bench::MAX_CONFIG_WINDOWS; ++i)
+        many_windows += "[Window" + std::to_string(1000 + i) + "]\n";
     const row rows[] = {
-        {"[Window00]\ngauge00=A!A, 1000001, 2\n", "my.cfg:2: gauge00 X '1000001' is beyond the limit: numbers of a configuration lie within -1000000 to 1000000"},
+        {"[Window00]\ngauge00=A!A, 1000001, 2\n",
+         "my.cfg:2: gauge00 X '1000001' is beyond the limit: numbers of a configuration lie within -1000000 to 1000000"},
         {"[Window00]\ngauge00=A!A, 1, -1000001\n", "my.cfg:2: gauge00 Y '-1000001' is beyond the limit"},
-        {"[Window00]\ngauge00=A!A, 1, 2, 99999999999999999999999\n", "gauge00 WIDTH '99999999999999999999999' is beyond the limit"},
+        {"[Window00]\ngauge00=A!A, 1, 2, 99999999999999999999999\n",
+         "gauge00 WIDTH '99999999999999999999999' is beyond the limit"},
         {"[Window00]\nsize_mm=100,1000001\n", "my.cfg:2: size_mm '1000001' is beyond the limit"},
         {"[Window00]\nwindow_pos=1e7,0\n", "my.cfg:2: window_pos '1e7' is beyond the limit"},
         {"[Window00]\nwindow_size=1e999,1\n", "window_size '1e999' is beyond the limit"},
@@ -338,19 +349,22 @@ TEST(PanelConfig, StatedLimitsRefuseThePanelInOneLine) {
     for (std::size_t i = 0; i < bench::MAX_CONFIG_WARNINGS + 50; ++i) odd += "just words\n";
     panel_config drowned = parse_panel_config(odd + "gauge00=A!A, 1, 2\n", "my.cfg");
     ASSERT_EQ(drowned.warnings.size(), bench::MAX_CONFIG_WARNINGS + 1);
-    EXPECT_EQ(drowned.warnings.back().text(),
-              "my.cfg:" + std::to_string(bench::MAX_CONFIG_WARNINGS + 52) + ": 50 more odd lines are not listed (at most " +
-                  std::to_string(bench::MAX_CONFIG_WARNINGS) + " are): mend those above first");
+    EXPECT_EQ(drowned.warnings.back().text(), "my.cfg:" + std::to_string(bench::MAX_CONFIG_WARNINGS + 52) +
+                                                  ": 50 more odd lines are not listed (at most " +
+                                                  std::to_string(bench::MAX_CONFIG_WARNINGS) +
+                                                  " are): mend those above first");
     EXPECT_EQ(drowned.windows[0].gauges.size(), 1u);
     // A long malformed line is quoted short, in one line.
-    panel_config c = parse_panel_config("[Window00]\ngauge00=A!A, 1, " + std::string(3'000'000, 'x') + "\r\n", "my.cfg");
+    panel_config c =
+        parse_panel_config("[Window00]\ngauge00=A!A, 1, " + std::string(3'000'000, 'x') + "\r\n", "my.cfg");
     ASSERT_EQ(c.warnings.size(), 1u);
     EXPECT_LT(c.warnings[0].text().size(), 300u);
     EXPECT_EQ(c.warnings[0].text().find('\n'), std::string::npos);
 }
 
 TEST(PanelConfig, ModuleNamesArePlainNames) {
-    for (const char* good : {"QK_Tarn_Magnetos2", "My Gauges", "a-b.c", "Old_Style.Suction"}) EXPECT_TRUE(bench::plain_module_name(good)) << good;
+    for (const char* good : {"QK_Tarn_Magnetos2", "My Gauges", "a-b.c", "Old_Style.Suction"})
+        EXPECT_TRUE(bench::plain_module_name(good)) << good;
     for (const char* bad : {"", "../etc/passwd", "dir/gauge", "dir\\gauge", ".hidden", "C:gauge"}) {
         EXPECT_FALSE(bench::plain_module_name(bad)) << bad;
     }
@@ -358,9 +372,9 @@ TEST(PanelConfig, ModuleNamesArePlainNames) {
 
 TEST(PanelConfig, NumberedNamesAreReadAsTheSimulatorWritesThem) {
     const std::pair<const char*, std::optional<int>> rows[] = {
-        {"gauge00", 0}, {"gauge07", 7}, {"gauge99", 99}, {"gauge100", 100}, {"gauge1234", 1234},
-        {"gauge0", {}}, {"gauge7", {}}, {"gauge007", {}}, {"gauge00001", {}}, {"gauge_01", {}}, {"gauge1a", {}},
-        {"gauge", {}}, {"gauge12345", {}}, {"gauges01", {}},
+        {"gauge00", 0},  {"gauge07", 7}, {"gauge99", 99},    {"gauge100", 100},  {"gauge1234", 1234},
+        {"gauge0", {}},  {"gauge7", {}}, {"gauge007", {}},   {"gauge00001", {}}, {"gauge_01", {}},
+        {"gauge1a", {}}, {"gauge", {}},  {"gauge12345", {}}, {"gauges01", {}},
     };
     for (const auto& [name, number] : rows) EXPECT_EQ(bench::numbered_name(name, "gauge"), number) << name;
     EXPECT_EQ(bench::numbered_key("Window", 3), "Window03");
@@ -387,7 +401,8 @@ bool overlap(const pixel_box& a, const pixel_box& b) {
 // Where a gauge of that size lies: the width alone keeps its aspect.
 pixel_box box_of(const gauge_placement& g, std::pair<int32_t, int32_t> natural) {
     int32_t w = g.width.value_or(natural.first);
-    int32_t h = g.height.value_or(g.width ? static_cast<int32_t>(std::lround(double(w) * natural.second / natural.first)) : natural.second);
+    int32_t h = g.height.value_or(
+        g.width ? static_cast<int32_t>(std::lround(double(w) * natural.second / natural.first)) : natural.second);
     return {g.x, g.y, w, h};
 }
 
@@ -406,7 +421,8 @@ TEST(PanelConfig, ShippedLayoutsHoldEveryGaugeOnceWithinTheirWindowsApart) {
                 pixel_box b = box_of(g, TWENTY.at(g.file));
                 EXPECT_TRUE(b.x >= 0 && b.y >= 0 && b.x + b.width <= *w.width && b.y + b.height <= *w.height)
                     << g.file << " lies within window " << w.number;
-                for (const pixel_box& other : boxes) EXPECT_FALSE(overlap(b, other)) << g.file << " overlaps a gauge before it";
+                for (const pixel_box& other : boxes)
+                    EXPECT_FALSE(overlap(b, other)) << g.file << " overlaps a gauge before it";
                 boxes.push_back(b);
             }
         }
@@ -448,7 +464,8 @@ TEST(PanelConfig, AFileThatCannotBeUsedSaysSoInOneLine) {
         {"/nonexistent/panel.cfg", "cannot read panel configuration /nonexistent/panel.cfg: name an existing file"},
         {dir.string(), "panel configuration " + dir.string() + " is a directory: name a file"},
         {"/dev/zero", "panel configuration /dev/zero is not a regular file: name a file"},
-        {big.string(), "panel configuration " + big.string() + " is 4194315 bytes: a panel configuration is at most 4 MiB"},
+        {big.string(),
+         "panel configuration " + big.string() + " is 4194315 bytes: a panel configuration is at most 4 MiB"},
     };
     for (const row& r : rows) {
         try {

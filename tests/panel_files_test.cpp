@@ -23,9 +23,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using bench::web::request_error;
 using json_panel_fixture::json_panel;
+using nlohmann::json;
 using scratch_files::read;
 using scratch_files::write;
 
@@ -53,10 +53,10 @@ protected:
     std::string with_a_line_added() const {
         std::string text = original;
         std::string after = "gauge01=QK_Mell_Oil_Temp12!QK_Mell_Oil_Temp12, 136, 10\r\n";
-        text.insert(text.find(after) + after.size(), "gauge02 = QK_VardoPrk!QK_VardoPrk ,  200, 40   ; the brake, moved here\r\n");
+        text.insert(text.find(after) + after.size(),
+                    "gauge02 = QK_VardoPrk!QK_VardoPrk ,  200, 40   ; the brake, moved here\r\n");
         return text;
     }
-
 };
 
 TEST_F(PanelFiles, AFileChangedOnDiskWithNothingUnsavedIsLoadedAtOnce) {
@@ -174,7 +174,8 @@ TEST_F(PanelFiles, AFileThatCannotBeLoadedLeavesTheLayoutAndSaysWhy) {
     };
     const row rows[] = {
         {"a NUL byte in it", [&] { written_elsewhere(file, original + std::string("\0", 1)); }, "NUL"},
-        {"past the reader's 4 MiB", [&] { written_elsewhere(file, original + std::string(bench::MAX_CONFIG_BYTES, ';')); }, "larger than 4 MiB"},
+        {"past the reader's 4 MiB",
+         [&] { written_elsewhere(file, original + std::string(bench::MAX_CONFIG_BYTES, ';')); }, "larger than 4 MiB"},
         {"gone", [&] { fs::remove(file); }, "is gone"},
         {"a folder in its place", [&] { fs::remove(file), fs::create_directory(file); }, "no longer a regular file"},
     };
@@ -200,7 +201,8 @@ TEST_F(PanelFiles, AFileThatCannotBeLoadedLeavesTheLayoutAndSaysWhy) {
         fs::remove_all(file, ignored);
         write(file, original);
         panel->runtime().check_files();
-        EXPECT_EQ(panel->state()["disk"], (json{{"loaded", 0}, {"changed", 0}, {"problem", nullptr}})) << "back as it was read";
+        EXPECT_EQ(panel->state()["disk"], (json{{"loaded", 0}, {"changed", 0}, {"problem", nullptr}}))
+            << "back as it was read";
     }
 }
 

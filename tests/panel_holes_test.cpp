@@ -29,10 +29,13 @@ TEST(PanelHoles, OnlyACommentedGaugeLineWithALabelInAnglesIsAHole) {
         std::optional<panel_hole> hole;  // key, slot, label and numbers only
     };
     const hole_case cases[] = {
-        {"//gauge14=<AIRSPEED>, 24, 362, 136, 136", panel_hole{.key = "gauge14", .slot = 14, .label = "AIRSPEED", .x = 24, .y = 362, .width = 136, .height = 136}},
-        {"  //  Gauge03 = < VERTICAL SPEED > ,1,2,3,4  ", panel_hole{.key = "Gauge03", .slot = 3, .label = "VERTICAL SPEED", .x = 1, .y = 2, .width = 3, .height = 4}},
+        {"//gauge14=<AIRSPEED>, 24, 362, 136, 136",
+         panel_hole{.key = "gauge14", .slot = 14, .label = "AIRSPEED", .x = 24, .y = 362, .width = 136, .height = 136}},
+        {"  //  Gauge03 = < VERTICAL SPEED > ,1,2,3,4  ",
+         panel_hole{.key = "Gauge03", .slot = 3, .label = "VERTICAL SPEED", .x = 1, .y = 2, .width = 3, .height = 4}},
         {"//gauge004=<TURN>,-5,0,9,9", std::nullopt},
-        {"//gauge10=<TURN>,-5,0,9,9", panel_hole{.key = "gauge10", .slot = 10, .label = "TURN", .x = -5, .y = 0, .width = 9, .height = 9}},
+        {"//gauge10=<TURN>,-5,0,9,9",
+         panel_hole{.key = "gauge10", .slot = 10, .label = "TURN", .x = -5, .y = 0, .width = 9, .height = 9}},
         // Ordinary comments: a gauge a builder has put aside, prose, and lines nearly right.
         {"//gauge05=QK_Pell_map1!QK_Pell_map1, 1, 2, 3, 4", std::nullopt},
         {"// gauge lines are gaugeNN=FILE!GAUGE, x, y, width, height", std::nullopt},
@@ -44,7 +47,7 @@ TEST(PanelHoles, OnlyACommentedGaugeLineWithALabelInAnglesIsAHole) {
         {"//gauge4=<AIRSPEED>, 24, 362, 136, 136", std::nullopt},  // not a key the simulator looks up
         {"//gauge14=<AIRSPEED>, 2x, 362, 136, 136", std::nullopt},
         {"//gauge14=<AIRSPEED>, 9999999, 362, 136, 136", std::nullopt},  // past any panel's numbers
-        {"gauge14=<AIRSPEED>, 24, 362, 136, 136", std::nullopt},   // not a comment: a gauge line
+        {"gauge14=<AIRSPEED>, 24, 362, 136, 136", std::nullopt},         // not a comment: a gauge line
         {";gauge14=<AIRSPEED>, 24, 362, 136, 136", std::nullopt},
     };
     for (const hole_case& c : cases) {
@@ -57,7 +60,8 @@ TEST(PanelHoles, OnlyACommentedGaugeLineWithALabelInAnglesIsAHole) {
         EXPECT_EQ(h->slot, c.hole->slot);
         EXPECT_EQ(h->label, c.hole->label);
         EXPECT_EQ(h->line_text, line);
-        EXPECT_EQ(std::tie(h->x, h->y, h->width, h->height), std::tie(c.hole->x, c.hole->y, c.hole->width, c.hole->height));
+        EXPECT_EQ(std::tie(h->x, h->y, h->width, h->height),
+                  std::tie(c.hole->x, c.hole->y, c.hole->width, c.hole->height));
     }
 }
 
@@ -135,7 +139,8 @@ TEST(PanelHoles, HolesCountTowardTheGaugeLimit) {
         bench::parse_panel_config(text, "my.cfg");
         FAIL() << "the limit was not enforced";
     } catch (const bench::panel_config_error& e) {
-        EXPECT_NE(std::string(e.what()).find("at most " + std::to_string(bench::MAX_CONFIG_GAUGES)), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("at most " + std::to_string(bench::MAX_CONFIG_GAUGES)), std::string::npos)
+            << e.what();
     }
 }
 
@@ -144,7 +149,8 @@ TEST(PanelHoles, HolesCountTowardTheGaugeLimit) {
 // hole's box labelled with its name, its reason saying how to fill it; nothing else of the
 // release panel is missing.
 TEST(PanelHoles, TheReleasePanelsHolesAreLabelledOutlines) {
-    if (!std::filesystem::exists(resource_files::shipped_file("QK_Quill_Transponder"))) GTEST_SKIP() << "run make first";
+    if (!std::filesystem::exists(resource_files::shipped_file("QK_Quill_Transponder")))
+        GTEST_SKIP() << "run make first";
     const std::filesystem::path folder = std::filesystem::path(SOURCE_DIR) / "resources" / "release" / "panel";
     const bench::panel_config config = bench::read_panel_config(folder / "panel.cfg");
     bench::panel_system host;

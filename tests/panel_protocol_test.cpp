@@ -17,8 +17,8 @@
 namespace {
 
 using namespace bench::web;
-using nlohmann::json;
 using json_panel_fixture::json_panel;
+using nlohmann::json;
 
 TEST(PanelProtocol, EachRefusalHasOneStatus) {
     using reason = panel_refusal::reason;
@@ -80,7 +80,8 @@ struct PanelViews : testing::Test {
 // GET /api/state: the state as the socket's hello has it, with the key events past the
 // number asked for.
 TEST_F(PanelViews, TheStateAnswerIsTheStateWithTheEventsAskedFor) {
-    json_panel panel({.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
+    json_panel panel({.module_dir = test_env::gauge_dir(),
+                      .gau_dir = resource_files::shipped_dir(),
                       .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
                       .layout = bench::parse_panel_config("[Window00]\nsize_mm=600,200\n"
                                                           "gauge00=QK_Quill_Transponder!QK_Quill_Transponder, 0, 0\n",
@@ -101,7 +102,8 @@ TEST_F(PanelViews, TheStateAnswerIsTheStateWithTheEventsAskedFor) {
     EXPECT_EQ(panel.protocol().latest(), view) << "no new view without a new snapshot";
     panel.run_cycle();
     EXPECT_NE(panel.protocol().latest(), view);
-    EXPECT_EQ(&panel.protocol().latest()->description(), &view->description()) << "one description while the layout stands";
+    EXPECT_EQ(&panel.protocol().latest()->description(), &view->description())
+        << "one description while the layout stands";
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ TEST_F(PanelScene, AGaugePartlyOutsideItsWindowIsWarnedOfWithHowMuchIsCut) {
         const char* edges;  // what the warning names; empty: no warning
     };
     const row rows[] = {
-        {"its own size in a window narrower than it", "0, 400", 0, 400, double(own.width), double(own.height), "right edge"},
+        {"its own size in a window narrower than it", "0, 400", 0, 400, double(own.width), double(own.height),
+         "right edge"},
         {"over the top left corner", "-100, -20, 200, 100", -100, -20, 200, 100, "left and top edges"},
         {"over the bottom right", "250, 500, 100, 100", 250, 500, 100, 100, "right and bottom edges"},
         {"one unit over", "0, 0, 331, 100", 0, 0, 331, 100, "right edge"},
@@ -84,8 +85,8 @@ TEST_F(PanelScene, AGaugePartlyOutsideItsWindowIsWarnedOfWithHowMuchIsCut) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        bench::panel_scene scene = arrange("[Window00]\r\nsize_mm=330,560\r\ngauge00=" + std::string(TRANSPONDER) + "!" + TRANSPONDER +
-                                           ", " + r.place + "\r\n");
+        bench::panel_scene scene = arrange("[Window00]\r\nsize_mm=330,560\r\ngauge00=" + std::string(TRANSPONDER) +
+                                           "!" + TRANSPONDER + ", " + r.place + "\r\n");
         std::vector<std::string> warned = warnings_at(scene, 3);
         if (!*r.edges) {
             EXPECT_TRUE(warned.empty()) << warned.front();
@@ -94,20 +95,26 @@ TEST_F(PanelScene, AGaugePartlyOutsideItsWindowIsWarnedOfWithHowMuchIsCut) {
         ASSERT_EQ(warned.size(), 1u);
         long percent = percent_cut(r.x, r.y, r.w, r.h, 330, 560);
         std::string amount = percent < 1 ? "less than 1 %" : std::to_string(percent) + " %";
-        EXPECT_EQ(warned[0], "gauge00 reaches past its window's " + std::string(r.edges) + " (330 x 560 units): " + amount +
-                                 " of it is cut off");
+        EXPECT_EQ(warned[0], "gauge00 reaches past its window's " + std::string(r.edges) +
+                                 " (330 x 560 units): " + amount + " of it is cut off");
     }
     // The transponder of a hand-written twin, 498 units wide in a 330-unit window: a third of it.
-    bench::panel_scene twin = arrange("[Window00]\nsize_mm=330,560\ngauge00=" + std::string(TRANSPONDER) + ", 0, 400\n");
+    bench::panel_scene twin =
+        arrange("[Window00]\nsize_mm=330,560\ngauge00=" + std::string(TRANSPONDER) + ", 0, 400\n");
     ASSERT_EQ(own.width, 498);
-    EXPECT_EQ(warnings_at(twin, 3), std::vector<std::string>{"gauge00 reaches past its window's right edge (330 x 560 units): "
-                                                             "34 % of it is cut off"});
+    EXPECT_EQ(warnings_at(twin, 3),
+              std::vector<std::string>{"gauge00 reaches past its window's right edge (330 x 560 units): "
+                                       "34 % of it is cut off"});
     // One the bench lacks, where its line gives its box; wholly outside is the warning it was.
-    bench::panel_scene other = arrange("[Window00]\nsize_mm=100,100\ngauge00=Maker!Dial, 50, 0, 100, 100\n"
-                                       "gauge01=" + std::string(TRANSPONDER) + ", 200, 200\n");
-    EXPECT_EQ(warnings_at(other, 3), std::vector<std::string>{"gauge00 reaches past its window's right edge (100 x 100 units): "
-                                                              "50 % of it is cut off"});
-    EXPECT_EQ(warnings_at(other, 4), std::vector<std::string>{"gauge01 lies outside its window (100 x 100 units): it is not seen"});
+    bench::panel_scene other = arrange(
+        "[Window00]\nsize_mm=100,100\ngauge00=Maker!Dial, 50, 0, 100, 100\n"
+        "gauge01=" +
+        std::string(TRANSPONDER) + ", 200, 200\n");
+    EXPECT_EQ(warnings_at(other, 3),
+              std::vector<std::string>{"gauge00 reaches past its window's right edge (100 x 100 units): "
+                                       "50 % of it is cut off"});
+    EXPECT_EQ(warnings_at(other, 4),
+              std::vector<std::string>{"gauge01 lies outside its window (100 x 100 units): it is not seen"});
 }
 
 TEST_F(PanelScene, AMissingGaugeKeepsItsPlaceAndAShortReason) {
@@ -123,7 +130,8 @@ TEST_F(PanelScene, AMissingGaugeKeepsItsPlaceAndAShortReason) {
         return b ? std::vector<int32_t>{b->x, b->y, b->width, b->height} : std::vector<int32_t>{};
     };
     EXPECT_EQ(sides(scene.missing[0].outline()), (std::vector<int32_t>{20, 30, 160, 120}));
-    EXPECT_EQ(sides(scene.missing[1].outline()), (std::vector<int32_t>{400, 40, bench::UNSIZED_OUTLINE, bench::UNSIZED_OUTLINE}));
+    EXPECT_EQ(sides(scene.missing[1].outline()),
+              (std::vector<int32_t>{400, 40, bench::UNSIZED_OUTLINE, bench::UNSIZED_OUTLINE}));
     EXPECT_FALSE(scene.missing[2].outline()) << "a line that cannot be read has no place";
     const std::string shipped = resource_files::shipped_dir().string();
     EXPECT_EQ(scene.missing[0].reason, "no Maker_ASI.gau in " + resource_files::shipped_dir().filename().string());
@@ -148,7 +156,9 @@ TEST_F(PanelScene, AMissingGaugeKeepsItsPlaceAndAShortReason) {
 TEST(PanelScreen, AMissingGaugeIsDrawnAsALabelledOutline) {
     const bench::colour fill{30, 60, 40};
     std::vector<bench::screen_window> windows = {
-        {.rect = {100, 50, 400, 200}, .units = {200, 100}, .fill = fill,
+        {.rect = {100, 50, 400, 200},
+         .units = {200, 100},
+         .fill = fill,
          .outlines = {{.box = {10, 10, 100, 50}, .label = "Maker_ASI!ASI"}}},
     };
     bench::picture p = bench::compose_screen({600, 300}, windows, bench::view::day);

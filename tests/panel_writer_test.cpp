@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -84,6 +83,7 @@ TEST(PanelWriter, EachEditChangesExactlyItsLine) {
         std::size_t line;
         const char* after;
     };
+    // clang-format off
     const row rows[] = {
         {"gauge00", {.x = 1000, .y = 5}, 4, "gauge00=QK_Pell_map1!QK_Pell_map1,     1000,   5, 200        // two thirds"},
         {"gauge00", {.x = 10, .y = 40, .width = 180, .height = 150}, 4,
@@ -94,6 +94,7 @@ TEST(PanelWriter, EachEditChangesExactlyItsLine) {
         {"gauge03", {.x = 1, .y = 2, .width = 49}, 7, "gauge03=QK_Osk_StallWng, 1, 2, 49"},
         {"gauge03", {.x = 1, .y = 2, .height = 31}, 7, "gauge03=QK_Osk_StallWng, 1, 2, , 31"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.key);
         panel_document d = document(text);
@@ -173,6 +174,7 @@ TEST(PanelWriter, EditsTheReaderWouldRefuseAreRefused) {
         bench::panel_edit_error::kind kind;
         const char* message;
     };
+    // clang-format off
     const row rows[] = {
         {"no such window", [](panel_document& d) { d.move(4, "gauge00", {}); }, bench::panel_edit_error::not_found, "the panel has no [Window04]"},
         {"no such key", [](panel_document& d) { d.move(0, "gauge09", {}); }, bench::panel_edit_error::not_found, "[Window00] has no 'gauge09' gauge line"},
@@ -187,6 +189,7 @@ TEST(PanelWriter, EditsTheReaderWouldRefuseAreRefused) {
         {"a line end in a name", [](panel_document& d) { d.add(0, "A!A\n[Window09]", {}); }, bench::panel_edit_error::malformed, "malformed gauge name"},
         {"removing what is not there", [](panel_document& d) { d.remove(0, "gauge07"); }, bench::panel_edit_error::not_found, "has no 'gauge07'"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         panel_document d = document(text);
@@ -215,8 +218,8 @@ TEST(PanelWriter, RemovingAGaugeNumbersTheLaterOnesDown) {
         std::string expected;
     };
     const row rows[] = {
-        {"the later ones", "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, 3, 4\ngauge02=C!C, 5, 6\ngauge03=D!D, 7, 8\n", 0, "gauge01",
-         "[Window00]\ngauge00=A!A, 1, 2\ngauge01=C!C, 5, 6\ngauge02=D!D, 7, 8\n"},
+        {"the later ones", "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, 3, 4\ngauge02=C!C, 5, 6\ngauge03=D!D, 7, 8\n",
+         0, "gauge01", "[Window00]\ngauge00=A!A, 1, 2\ngauge01=C!C, 5, 6\ngauge02=D!D, 7, 8\n"},
         {"CRLF, comments, spacing, case and a comment naming a key",
          "[Window00]\r\n// engines\r\n  gauge00 =  A!A,  1,  2\r\n\r\n gauge01=B!B, 3, 4\r\n  GAUGE02 = C!C,\t5, 6   // was gauge02\r\n"
          "Gauge03=D!D, 7, 8, 9,, extra ; last\r\n",
@@ -229,8 +232,8 @@ TEST(PanelWriter, RemovingAGaugeNumbersTheLaterOnesDown) {
         {"from gauge10 to gauge09, gauge100 to gauge99",
          "[Window00]\ngauge09=A!A, 1, 2\ngauge10=B!B, 3, 4\ngauge100=C!C, 5, 6\n", 0, "gauge09",
          "[Window00]\ngauge09=B!B, 3, 4\ngauge99=C!C, 5, 6\n"},
-        {"a gap of its own is left as it is", "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, 3, 4\ngauge03=C!C, 5, 6\n", 0, "gauge01",
-         "[Window00]\ngauge00=A!A, 1, 2\ngauge02=C!C, 5, 6\n"},
+        {"a gap of its own is left as it is", "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, 3, 4\ngauge03=C!C, 5, 6\n",
+         0, "gauge01", "[Window00]\ngauge00=A!A, 1, 2\ngauge02=C!C, 5, 6\n"},
         {"another window, a virtual cockpit and keys not read as gauges stay",
          "[Window00]\ngauge00=A!A, 1, 2\ngauge01=B!B, 3, 4\ngauge_02=X!X, 0, 0\ngauge2=X!X, 0, 0\n[Window01]\ngauge02=C!C, 5, 6\n"
          "[Vcockpit01]\ngauge03=D!D, 0, 0\n",
@@ -278,7 +281,8 @@ TEST(PanelWriter, TheChangeListSaysWhatWasRenumbered) {
         {"a gauge removed",
          [](panel_document& d) { d.remove(0, "gauge12"); },
          {"line 44 [Window00] gauge12: removed gauge12=QK_VardoPrk,\t720, 200",
-          "line 44 [Window00] gauge12: renumbered from gauge13", "line 45 [Window00] gauge13: renumbered from gauge14"}},
+          "line 44 [Window00] gauge12: renumbered from gauge13",
+          "line 45 [Window00] gauge13: renumbered from gauge14"}},
         {"removed, then the one renumbered in its place moved",
          [](panel_document& d) {
              d.remove(0, "gauge12");
@@ -288,17 +292,19 @@ TEST(PanelWriter, TheChangeListSaysWhatWasRenumbered) {
           "line 44 [Window00] gauge12 (was gauge13): gauge13=QK_VardoPrk!QK_Wrong, 820, 200, 80, 80 -> "
           "gauge12=QK_VardoPrk!QK_Wrong, 5, 6, 80, 80",
           "line 45 [Window00] gauge13: renumbered from gauge14"}},
-        {"a gauge moved and the change undone by an edit", [](panel_document& d) {
+        {"a gauge moved and the change undone by an edit",
+         [](panel_document& d) {
              d.move(1, "gauge00", {.x = 16, .y = 8});
              d.move(1, "gauge00", {.x = 15, .y = 8});
-         }, {}},
+         },
+         {}},
         {"a window removed",
          [](panel_document& d) { d.remove_window(3); },
          {"line 12 [Window Titles] Window03: removed Window03=Throttle Quadrant",
-          "line 12 [Window Titles] Window03: renumbered from Window04", "line 69 [Window03]: renumbered from [Window04]",
-          "line 70 [Window03]: removed [Window03]", "line 71 [Window03] size_mm: removed size_mm=160,250",
-          "line 72 [Window03] position: removed position=5", "line 73 [Window03] visible: removed visible=0",
-          "line 74 [Window03] ident: removed ident=THROTTLE",
+          "line 12 [Window Titles] Window03: renumbered from Window04",
+          "line 69 [Window03]: renumbered from [Window04]", "line 70 [Window03]: removed [Window03]",
+          "line 71 [Window03] size_mm: removed size_mm=160,250", "line 72 [Window03] position: removed position=5",
+          "line 73 [Window03] visible: removed visible=0", "line 74 [Window03] ident: removed ident=THROTTLE",
           "line 75 [Window03] gauge00: removed gauge00=QK_Vardo_PwrQuadr!QK_Vardo_PwrQuadr, 12, 12"}},
         {"a window added between the last window and the comment that leads up to the next section",
          [](panel_document& d) { d.add_window("GPS"); },
@@ -308,7 +314,8 @@ TEST(PanelWriter, TheChangeListSaysWhatWasRenumbered) {
              d.set_window_key(2, "window_pos", "0.10,0.20");
              d.set_window_key(2, "zorder", "3");
          },
-         {"line 63 [Window02] window_pos: window_pos=0.00,0.00 -> window_pos=0.10,0.20", "line 67 [Window02] zorder: added zorder=3"}},
+         {"line 63 [Window02] window_pos: window_pos=0.00,0.00 -> window_pos=0.10,0.20",
+          "line 67 [Window02] zorder: added zorder=3"}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -384,7 +391,8 @@ TEST_F(PanelSave, WrittenAtomicallyElsewhere) {
     fs::permissions(dir / "out.cfg", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     bench::write_file_atomically(dir / "out.cfg", "three");
     EXPECT_EQ(fs::status(dir / "out.cfg").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read) << "the file's permissions kept";
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "the file's permissions kept";
 #endif
 }
 
@@ -410,7 +418,8 @@ TEST(PanelWriter, ABareCarriageReturnJoinsNothing) {
         d.add(0, "B!B", {.x = 3, .y = 4});
         EXPECT_EQ(d.text(), r.expected);
         // What the reader makes of it: every gauge of before as it was, and the new one.
-        std::vector<bench::gauge_placement> before = document(r.text).config().windows[0].gauges, after = d.config().windows[0].gauges;
+        std::vector<bench::gauge_placement> before = document(r.text).config().windows[0].gauges,
+                                            after = d.config().windows[0].gauges;
         ASSERT_EQ(after.size(), before.size() + 1);
         EXPECT_TRUE(d.config().windows[0].unreadable.empty());
         for (std::size_t i = 0; i < before.size(); ++i) {
@@ -441,8 +450,12 @@ TEST(PanelWriter, TheCheckNamesTheLineThatDoesNotReadAsMeant) {
         return text;
     };
     using intent = std::function<bench::intended_layout&(bench::intended_layout&)>;
-    intent move = [](bench::intended_layout& l) -> bench::intended_layout& { return l.moved(0, "GAUGE00", {.x = 5, .y = 6}); };
-    intent add = [](bench::intended_layout& l) -> bench::intended_layout& { return l.added(0, "gauge02", "C!C", {.x = 5, .y = 6}); };
+    intent move = [](bench::intended_layout& l) -> bench::intended_layout& {
+        return l.moved(0, "GAUGE00", {.x = 5, .y = 6});
+    };
+    intent add = [](bench::intended_layout& l) -> bench::intended_layout& {
+        return l.added(0, "gauge02", "C!C", {.x = 5, .y = 6});
+    };
     intent remove = [](bench::intended_layout& l) -> bench::intended_layout& { return l.removed(0, "gauge01"); };
     struct row {
         const char* what;
@@ -456,8 +469,10 @@ TEST(PanelWriter, TheCheckNamesTheLineThatDoesNotReadAsMeant) {
         {"removed as meant", remove, edited("gauge01=B!B, 3, 4\r\n", ""), nullptr},
         {"a line joined onto the one before", add, edited("3, 4\r\n", "3, 4\rgauge02=C!C, 5, 6\r\n"),
          " at line 4: [Window00] gauge01 would read as a line that cannot be read, not 'B!B' at 3, 4"},
-        {"other numbers", move, edited("A!A, 1, 2", "A!A, 5, 7"), " at line 3: [Window00] gauge00 would read as 'A!A' at 5, 7, not 'A!A' at 5, 6"},
-        {"a line the edit does not touch", move, edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4", "A!A, 5, 6\r\ngauge01=B!B,3,4"),
+        {"other numbers", move, edited("A!A, 1, 2", "A!A, 5, 7"),
+         " at line 3: [Window00] gauge00 would read as 'A!A' at 5, 7, not 'A!A' at 5, 6"},
+        {"a line the edit does not touch", move,
+         edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4", "A!A, 5, 6\r\ngauge01=B!B,3,4"),
          " at line 4: [Window00] gauge01: a line the edit does not change would change"},
         {"a removed gauge still there", remove, before, " at line 4: [Window00] gauge01 would still be there"},
         {"a removed gauge there again", remove, edited("B!B, 3, 4", "Z!Z, 9, 9"),
@@ -465,9 +480,12 @@ TEST(PanelWriter, TheCheckNamesTheLineThatDoesNotReadAsMeant) {
         {"a gauge that was not there", move,
          edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n", "A!A, 5, 6\r\ngauge01=B!B, 3, 4\r\ngauge05=E!E, 1, 1\r\n"),
          " at line 5: [Window00] gauge05 would appear"},
-        {"a gauge lost", move, edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n", "A!A, 5, 6\r\n"), " at line 4: [Window00] gauge01 would be lost"},
-        {"a window's settings", move, edited("A!A, 1, 2", "A!A, 5, 6").replace(20, 3, "101"), " at line 1: [Window00] would have other settings"},
-        {"a window lost", move, edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n[Window01]", "A!A, 5, 6\r\ngauge01=B!B, 3, 4\r\n; [Window01]"),
+        {"a gauge lost", move, edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n", "A!A, 5, 6\r\n"),
+         " at line 4: [Window00] gauge01 would be lost"},
+        {"a window's settings", move, edited("A!A, 1, 2", "A!A, 5, 6").replace(20, 3, "101"),
+         " at line 1: [Window00] would have other settings"},
+        {"a window lost", move,
+         edited("A!A, 1, 2\r\ngauge01=B!B, 3, 4\r\n[Window01]", "A!A, 5, 6\r\ngauge01=B!B, 3, 4\r\n; [Window01]"),
          " at line 5: [Window01] would be lost"},
         {"an added line that is no gauge line", add, edited("[Window01]", "gauge02 C!C, 5, 6\r\n[Window01]"),
          ": the new line of [Window00] gauge02 does not read as a gauge line"},
@@ -485,7 +503,8 @@ TEST(PanelWriter, TheCheckNamesTheLineThatDoesNotReadAsMeant) {
             meant.check(after);
             ADD_FAILURE() << "taken";
         } catch (const bench::panel_edit_error& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("the edited text does not read back as meant") + r.message + "; nothing changed");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("the edited text does not read back as meant") + r.message + "; nothing changed");
         }
     }
     // A key a section holds twice: the reader uses the first and passes over the other, which
@@ -521,30 +540,41 @@ TEST(PanelWriter, TheCheckHoldsWindowEditsToWhatTheyChange) {
         std::string after;
         const char* message;  // none: reads as meant
     };
-    const std::string removed_as_meant =
-        edited({{"Window01=Radios\nWindow02=Engine", "Window01=Engine"}, {"[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n", ""},
-                {"[Window02]", "[Window01]"}});
+    const std::string removed_as_meant = edited({{"Window01=Radios\nWindow02=Engine", "Window01=Engine"},
+                                                 {"[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n", ""},
+                                                 {"[Window02]", "[Window01]"}});
     const row rows[] = {
-        {"position set, window_pos it prevails over cleared", position, edited({{"window_pos=0.1,0.2", "position=3"}}), nullptr},
-        {"position set, and the size too", position, edited({{"window_pos=0.1,0.2", "position=3"}, {"size_mm=100,100", "size_mm=90,100"}}),
+        {"position set, window_pos it prevails over cleared", position, edited({{"window_pos=0.1,0.2", "position=3"}}),
+         nullptr},
+        {"position set, and the size too", position,
+         edited({{"window_pos=0.1,0.2", "position=3"}, {"size_mm=100,100", "size_mm=90,100"}}),
          " at line 5: [Window00] would have other settings"},
-        {"position set on another window", position, edited({{"[Window01]\nsize_mm=50,50", "[Window01]\nsize_mm=50,50\nposition=3"}}),
+        {"position set on another window", position,
+         edited({{"[Window01]\nsize_mm=50,50", "[Window01]\nsize_mm=50,50\nposition=3"}}),
          " at line 9: [Window01] would have other settings"},
-        {"a window added, bare", added, edited({{"Window02=Engine", "Window02=Engine\nWindow03=Map"}}) + "[Window03]\n", nullptr},
-        {"a window added with a key", added, edited({{"Window02=Engine", "Window02=Engine\nWindow03=Map"}}) + "[Window03]\nvisible=0\n",
+        {"a window added, bare", added, edited({{"Window02=Engine", "Window02=Engine\nWindow03=Map"}}) + "[Window03]\n",
+         nullptr},
+        {"a window added with a key", added,
+         edited({{"Window02=Engine", "Window02=Engine\nWindow03=Map"}}) + "[Window03]\nvisible=0\n",
          " at line 17: [Window03] would have other settings"},
-        {"a window added under another title", added, edited({{"Window02=Engine", "Window02=Engine\nWindow03=Chart"}}) + "[Window03]\n",
+        {"a window added under another title", added,
+         edited({{"Window02=Engine", "Window02=Engine\nWindow03=Chart"}}) + "[Window03]\n",
          " at line 17: [Window03] would have other settings"},
         {"a window removed, the later ones numbered down", removed, removed_as_meant, nullptr},
         {"a window removed, the later one's title left behind", removed,
-         edited({{"Window01=Radios\n", ""}, {"[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n", ""}, {"[Window02]", "[Window01]"}}),
+         edited({{"Window01=Radios\n", ""},
+                 {"[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n", ""},
+                 {"[Window02]", "[Window01]"}}),
          " at line 8: [Window01] would have other settings"},
         {"a window removed, a later one's gauge lost", removed,
-         edited({{"Window01=Radios\nWindow02=Engine", "Window01=Engine"}, {"[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n", ""},
-                 {"[Window02]", "[Window01]"}, {"gauge00=C!C, 5, 6\n", ""}}),
+         edited({{"Window01=Radios\nWindow02=Engine", "Window01=Engine"},
+                 {"[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n", ""},
+                 {"[Window02]", "[Window01]"},
+                 {"gauge00=C!C, 5, 6\n", ""}}),
          " at line 15: [Window01] gauge00 would be lost"},  // its line before the edit
         {"a window removed, and not numbered down", removed,
-         edited({{"Window01=Radios\n", ""}, {"[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n", ""}}), " at line 12: [Window01] would be lost"},
+         edited({{"Window01=Radios\n", ""}, {"[Window01]\nsize_mm=50,50\ngauge00=B!B, 3, 4\n", ""}}),
+         " at line 12: [Window01] would be lost"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -559,7 +589,8 @@ TEST(PanelWriter, TheCheckHoldsWindowEditsToWhatTheyChange) {
             meant.check(after);
             ADD_FAILURE() << "taken";
         } catch (const bench::panel_edit_error& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("the edited text does not read back as meant") + r.message + "; nothing changed");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("the edited text does not read back as meant") + r.message + "; nothing changed");
         }
     }
     // The edits themselves, through the check.
@@ -600,13 +631,16 @@ TEST_F(PanelSave, EditsPastTheReadersLimitsAreRefusedUpFront) {
 
     // The most gauge lines a configuration holds: one more is refused, one less makes room.
     std::string full = "[Window00]\n";
-    for (std::size_t i = 0; i < bench::MAX_CONFIG_GAUGES; ++i) full += "gauge" + std::to_string(100 + i) + "=A!A, 1, 2\n";
+    for (std::size_t i = 0; i < bench::MAX_CONFIG_GAUGES; ++i)
+        full += "gauge" + std::to_string(100 + i) + "=A!A, 1, 2\n";
     panel_document most = document(full);
     try {
         most.add(0, "B!B", {.x = 3, .y = 4});
         ADD_FAILURE() << "added past the limit";
     } catch (const bench::panel_edit_error& e) {
-        EXPECT_NE(std::string(e.what()).find("more than 1000 gauges: a configuration holds at most 1000; nothing changed"), std::string::npos)
+        EXPECT_NE(
+            std::string(e.what()).find("more than 1000 gauges: a configuration holds at most 1000; nothing changed"),
+            std::string::npos)
             << e.what();
     }
     EXPECT_EQ(most.text(), full);

@@ -46,10 +46,8 @@ TEST_F(ParkingBrake, DeclarationReadsAsDeclared) {
     };
     const icon_row icons[] = {{PARKING_BRAKE_TOKEN, 2}};
     const area_row areas[] = {
-        {MOUSE_PARENT, {0, 0, 0, 0}, -1, 0},
-        {MOUSE_TOOLTIP, {0, 0, 0, 0}, -1, 0},
-        {MOUSE_CHILD, {5, 2, 74, 76}, 5, 0x20000000},
-        {MOUSE_END_OF_PARENT, {0, 0, 0, 0}, -1, 0},
+        {MOUSE_PARENT, {0, 0, 0, 0}, -1, 0},          {MOUSE_TOOLTIP, {0, 0, 0, 0}, -1, 0},
+        {MOUSE_CHILD, {5, 2, 74, 76}, 5, 0x20000000}, {MOUSE_END_OF_PARENT, {0, 0, 0, 0}, -1, 0},
         {MOUSE_END_OF_LIST, {0, 0, 0, 0}, -1, 0},
     };
     std::vector<element_header*> chain = expect_elements(header, elements);
@@ -77,10 +75,9 @@ TEST_F(ParkingBrake, ClicksInsideTheAreaSendTheEventAndTheMarginNothing) {
         bool sends;
     };
     const row rows[] = {
-        {{40, 40}, true},  {{5, 2}, true},    {{78, 77}, true},  {{5, 77}, true},
-        {{78, 2}, true},   {{0, 40}, false},  {{4, 40}, false},  {{79, 40}, false},
-        {{40, 0}, false},  {{40, 1}, false},  {{40, 78}, false}, {{40, 79}, false},
-        {{0, 0}, false},   {{79, 79}, false},
+        {{40, 40}, true},  {{5, 2}, true},    {{78, 77}, true},  {{5, 77}, true},   {{78, 2}, true},
+        {{0, 40}, false},  {{4, 40}, false},  {{79, 40}, false}, {{40, 0}, false},  {{40, 1}, false},
+        {{40, 78}, false}, {{40, 79}, false}, {{0, 0}, false},   {{79, 79}, false},
     };
     start();
     for (const row& r : rows) {
@@ -88,8 +85,8 @@ TEST_F(ParkingBrake, ClicksInsideTheAreaSendTheEventAndTheMarginNothing) {
         g.host.clear_key_events();
         bench::mouse_report hit = g.gauge.click(r.point);
         EXPECT_EQ(hit.calls, r.sends ? 1 : 0);
-        const std::vector<key_event> sent = r.sends ? std::vector<key_event>{{PARKING_BRAKE_EVENT, 0}}
-                                                    : std::vector<key_event>{};
+        const std::vector<key_event> sent =
+            r.sends ? std::vector<key_event>{{PARKING_BRAKE_EVENT, 0}} : std::vector<key_event>{};
         EXPECT_EQ(g.host.key_events(), sent);
     }
 }

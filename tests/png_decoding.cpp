@@ -24,8 +24,8 @@ decoded_png decode(std::span<const uint8_t> png) {
         d.error = "larger than the decoder takes";
         return d;
     }
-    stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &d.width, &d.height,
-                                            &d.channels, 4);
+    stbi_uc* pixels =
+        stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &d.width, &d.height, &d.channels, 4);
     if (!pixels) {
         d.error = stbi_failure_reason();
         d.width = d.height = d.channels = 0;

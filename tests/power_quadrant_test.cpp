@@ -19,7 +19,7 @@ using bench::key_event;
 using test_env::running_gauge;
 
 constexpr const char* QUADRANT = "QK_Vardo_PwrQuadr";
-constexpr std::size_t H_LEVER1 = 7;  // element #8, the one that never turns bright
+constexpr std::size_t H_LEVER1 = 7;                   // element #8, the one that never turns bright
 constexpr double THROTTLE_SCALE = -0.00250244140625;  // -41/16384
 
 // A strip: its place in the mouse-area list, and what its callback sends.
@@ -33,12 +33,9 @@ struct strip_row {
     int32_t top_value;  // the value sent at y = 0
 };
 const strip_row STRIPS[] = {
-    {"throttle 1", 2, 65820, 139, 118, 118, 16402},
-    {"throttle 2", 3, 65821, 147, 111, 111, 16317},
-    {"propeller 1", 4, 65923, 100, 100, 100, 10000},
-    {"propeller 2", 5, 65924, 123, 123, 123, 15129},
-    {"mixture 1", 6, 65919, 298, 55, 57, 16390},
-    {"mixture 2", 7, 65920, 288, 57, 57, 16416},
+    {"throttle 1", 2, 65820, 139, 118, 118, 16402},  {"throttle 2", 3, 65821, 147, 111, 111, 16317},
+    {"propeller 1", 4, 65923, 100, 100, 100, 10000}, {"propeller 2", 5, 65924, 123, 123, 123, 15129},
+    {"mixture 1", 6, 65919, 298, 55, 57, 16390},     {"mixture 2", 7, 65920, 288, 57, 57, 16416},
 };
 
 key_event sent(uint32_t event, int32_t value) { return {event, static_cast<uint32_t>(value)}; }
@@ -72,14 +69,10 @@ TEST_F(PowerQuadrant, DeclarationAsPublished) {
     EXPECT_STREQ(header.name, QUADRANT);
 
     const element_row elements[] = {
-        {ELEMENT_STATIC_IMAGE, 256, {0, 0}, {0, 0}, 0x4083},
-        {ELEMENT_SLIDER, 4352, {60, 47}, {0, 0}, 0x4083},
-        {ELEMENT_SLIDER, 4608, {75, 47}, {0, 0}, 0x4083},
-        {ELEMENT_SLIDER, 4864, {20, 78}, {0, 0}, 0x4083},
-        {ELEMENT_SLIDER, 5120, {40, 76}, {0, 0}, 0x4083},
-        {ELEMENT_SLIDER, 5376, {52, 143}, {0, 0}, 0x4083},
-        {ELEMENT_SLIDER, 5632, {84, 143}, {0, 0}, 0x4083},
-        {ELEMENT_SLIDER, 5888, {103, 176}, {0, 0}, 0x4083},
+        {ELEMENT_STATIC_IMAGE, 256, {0, 0}, {0, 0}, 0x4083}, {ELEMENT_SLIDER, 4352, {60, 47}, {0, 0}, 0x4083},
+        {ELEMENT_SLIDER, 4608, {75, 47}, {0, 0}, 0x4083},    {ELEMENT_SLIDER, 4864, {20, 78}, {0, 0}, 0x4083},
+        {ELEMENT_SLIDER, 5120, {40, 76}, {0, 0}, 0x4083},    {ELEMENT_SLIDER, 5376, {52, 143}, {0, 0}, 0x4083},
+        {ELEMENT_SLIDER, 5632, {84, 143}, {0, 0}, 0x4083},   {ELEMENT_SLIDER, 5888, {103, 176}, {0, 0}, 0x4083},
         {ELEMENT_SLIDER, 6144, {112, 177}, {0, 0}, 0x4083},
     };
     const slider_row sliders[] = {
@@ -112,8 +105,7 @@ TEST_F(PowerQuadrant, EachLeverShowsItsVariableUnchanged) {
         double value;
     };
     const lever_row levers[] = {
-        {128, 16384}, {163, 8192.5}, {559, 0.25}, {569, 1.0},
-        {560, -0.5},  {570, 0.75},   {396, 1.0},  {435, 0.125},
+        {128, 16384}, {163, 8192.5}, {559, 0.25}, {569, 1.0}, {560, -0.5}, {570, 0.75}, {396, 1.0}, {435, 0.125},
     };
     start();
     for (const lever_row& l : levers) g.host.variables().set_number(l.token, l.value);
@@ -135,7 +127,8 @@ TEST_F(PowerQuadrant, EachLeverShowsItsVariableUnchanged) {
 TEST_F(PowerQuadrant, LeversAreDrawnFromTheirVariables) {
     start();
     for (std::size_t i = 1; i < g.gauge.elements().size(); ++i) {
-        EXPECT_EQ(drawn_top(i), g.gauge.elements()[i].element->position.y) << "every variable 0: each lever at its declared position";
+        EXPECT_EQ(drawn_top(i), g.gauge.elements()[i].element->position.y)
+            << "every variable 0: each lever at its declared position";
     }
     g.host.variables().set_number(128, 16384);
     g.host.variables().set_number(396, 1.0);
@@ -161,8 +154,15 @@ TEST_F(PowerQuadrant, AllButEngineOnesHLeverAreBright) {
 // source is none, so the host never refreshes their record. All but engine 1's H lever
 // turn their element bright.
 TEST_F(PowerQuadrant, EachCallbackReturnsItsOwnRecordUnchanged) {
-    const double values[] = {0.0, -0.0, 0.5, -3.25, 16402, 1e300, -std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::quiet_NaN()};
+    const double values[] = {0.0,
+                             -0.0,
+                             0.5,
+                             -3.25,
+                             16402,
+                             1e300,
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::denorm_min(),
+                             std::numeric_limits<double>::quiet_NaN()};
     auto bits = [](double v) {
         uint64_t b;
         std::memcpy(&b, &v, sizeof b);
@@ -199,8 +199,7 @@ TEST_F(PowerQuadrant, EveryRowOfEveryStripSendsItsLeverValue) {
             bench::mouse_report hit = g.gauge.click(in_strip(s, y));
             ASSERT_EQ(hit.index, s.area) << "y = " << y;
             EXPECT_EQ(hit.calls, 1);
-            EXPECT_EQ(g.host.key_events(), (std::vector<key_event>{sent(s.event, s.k * (s.base - y))}))
-                << "y = " << y;
+            EXPECT_EQ(g.host.key_events(), (std::vector<key_event>{sent(s.event, s.k * (s.base - y))})) << "y = " << y;
         }
     }
 }
@@ -216,9 +215,8 @@ TEST_F(PowerQuadrant, LeverValuesAtChosenRows) {
         int32_t y;
         int32_t value;
     } clicks[] = {
-        {throttle1, 0, 16402},  {throttle1, 1, 16263}, {throttle1, 117, 139},
-        {propeller1, 0, 10000}, {propeller2, 0, 15129},
-        {mixture1, 55, 0},      {mixture1, 56, -298},  // the strip is 57 rows high, its base 55
+        {throttle1, 0, 16402},  {throttle1, 1, 16263}, {throttle1, 117, 139}, {propeller1, 0, 10000},
+        {propeller2, 0, 15129}, {mixture1, 55, 0},     {mixture1, 56, -298},  // the strip is 57 rows high, its base 55
     };
     for (const auto& c : clicks) {
         g.host.clear_key_events();
@@ -233,15 +231,15 @@ TEST_F(PowerQuadrant, LeverValuesAtChosenRows) {
 TEST_F(PowerQuadrant, ADragSendsOneEventPerPoint) {
     start();
     const pixel_point points[] = {
-        {70, 49},      // button down on the top row of throttle 1's strip: y 0
-        {70, 50},      // y 1
-        {72, 166},     // the lowest row: y 117
-        {70, 167},     // just below the strip: y 118
-        {70, 220},     // y 171, over the quadrant box
-        {70, 10},      // above the strip: y -39
-        {87, 100},     // over throttle 2's strip: still throttle 1, y 51
-        {-5, -30},     // outside the gauge: y -79
-        {70, 1000049}, // far below: y 1000000
+        {70, 49},       // button down on the top row of throttle 1's strip: y 0
+        {70, 50},       // y 1
+        {72, 166},      // the lowest row: y 117
+        {70, 167},      // just below the strip: y 118
+        {70, 220},      // y 171, over the quadrant box
+        {70, 10},       // above the strip: y -39
+        {87, 100},      // over throttle 2's strip: still throttle 1, y 51
+        {-5, -30},      // outside the gauge: y -79
+        {70, 1000049},  // far below: y 1000000
     };
     bench::mouse_report hit = g.gauge.drag(points);
     EXPECT_EQ(hit.index, 2);

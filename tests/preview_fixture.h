@@ -39,8 +39,8 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-using nlohmann::json;
 using json_panel_fixture::json_panel;
+using nlohmann::json;
 
 inline constexpr auto GUARD = std::chrono::seconds(30);
 
@@ -53,9 +53,11 @@ inline bool have_gauges() { return std::filesystem::exists(resource_files::shipp
 
 inline std::unique_ptr<json_panel> open_panel(const std::string& config, std::ostream& warnings) {
     return std::make_unique<json_panel>(
-        bench::web::live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
+        bench::web::live_options{.module_dir = test_env::gauge_dir(),
+                                 .gau_dir = resource_files::shipped_dir(),
                                  .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
-                                 .layout = bench::parse_panel_config(config, "test.cfg"), .cycles_per_second = 18},
+                                 .layout = bench::parse_panel_config(config, "test.cfg"),
+                                 .cycles_per_second = 18},
         warnings);
 }
 
@@ -96,18 +98,20 @@ inline bench::web::server_limits patient_limits() {
 struct served_panel {
     explicit served_panel(const std::string& config = TWO_GAUGES, bench::web::server_limits limits = patient_limits(),
                           bool cycling = false)
-        : served_panel(bench::web::server_options{.listen = "127.0.0.1", .port = 0, .limits = limits}, config, cycling) {}
+        : served_panel(bench::web::server_options{.listen = "127.0.0.1", .port = 0, .limits = limits}, config,
+                       cycling) {}
     // Served with these options (the port 0 they give: any free one).
-    explicit served_panel(bench::web::server_options options, const std::string& config = TWO_GAUGES, bool cycling = false)
-        : panel(open_panel(config, warnings)), server(std::make_unique<bench::web::preview_server>(panel->protocol(), options)) {
+    explicit served_panel(bench::web::server_options options, const std::string& config = TWO_GAUGES,
+                          bool cycling = false)
+        : panel(open_panel(config, warnings)),
+          server(std::make_unique<bench::web::preview_server>(panel->protocol(), options)) {
         server->bind();
         if (cycling) panel->start();
         serving = std::jthread([this] { server->run(); });
     }
     // A panel of the test's own making (`make` is given the stream for its warnings).
     template <typename Make>
-        requires std::invocable<Make, std::ostream&>
-    served_panel(bench::web::server_options options, Make make)
+    requires std::invocable<Make, std::ostream&> served_panel(bench::web::server_options options, Make make)
         : panel(make(warnings)), server(std::make_unique<bench::web::preview_server>(panel->protocol(), options)) {
         server->bind();
         serving = std::jthread([this] { server->run(); });
@@ -225,9 +229,11 @@ public:
         m.binary = ws_.got_binary();
         auto data = b.cdata();
         if (m.binary) {
-            m.bytes.assign(static_cast<const uint8_t*>(data.data()), static_cast<const uint8_t*>(data.data()) + data.size());
+            m.bytes.assign(static_cast<const uint8_t*>(data.data()),
+                           static_cast<const uint8_t*>(data.data()) + data.size());
             auto u32 = [&](std::size_t at) { return bench::little_endian::u32(m.bytes.data() + at); };
-            if (m.bytes.size() >= bench::web::BITMAP_HEADER_BYTES && u32(0) == bench::web::BITMAP_MESSAGE) m.bitmap = u32(4);
+            if (m.bytes.size() >= bench::web::BITMAP_HEADER_BYTES && u32(0) == bench::web::BITMAP_MESSAGE)
+                m.bitmap = u32(4);
         } else {
             m.text = json::parse(std::string_view(static_cast<const char*>(data.data()), data.size()));
         }

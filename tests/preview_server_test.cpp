@@ -24,7 +24,8 @@ using namespace preview_fixture;
 
 struct ServedPreview : testing::Test {
     void SetUp() override {
-        if (!have_gauges()) GTEST_SKIP() << "no built .gau files in " << resource_files::shipped_dir() << ": run make first";
+        if (!have_gauges())
+            GTEST_SKIP() << "no built .gau files in " << resource_files::shipped_dir() << ": run make first";
     }
 };
 
@@ -52,21 +53,26 @@ TEST_F(ServedPreview, EachMalformedOrOversizedFramingGetsItsStatusAndTheServerSe
         unsigned status;
     };
     const row rows[] = {
-        {"a length over 64 KiB", "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                                 "Content-Length: 65537\r\n\r\n{",
+        {"a length over 64 KiB",
+         "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+         "Content-Length: 65537\r\n\r\n{",
          413},
         {"a chunk announcing more than 64 KiB", chunked_post("10001\r\n{\"action\":"), 413},
-        {"chunks adding up to more than 64 KiB", chunked_post("8000\r\n" + std::string(0x8000, ' ') + "\r\n8001\r\n" +
-                                                              std::string(0x8001, ' ') + "\r\n0\r\n\r\n"),
+        {"chunks adding up to more than 64 KiB",
+         chunked_post("8000\r\n" + std::string(0x8000, ' ') + "\r\n8001\r\n" + std::string(0x8001, ' ') +
+                      "\r\n0\r\n\r\n"),
          413},
-        {"a compressed body", "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                              "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd",
+        {"a compressed body",
+         "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+         "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd",
          415},
-        {"a compressed transfer coding", "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                                         "Transfer-Encoding: gzip, chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n",
+        {"a compressed transfer coding",
+         "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+         "Transfer-Encoding: gzip, chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n",
          415},
-        {"a POST with neither length nor chunks", "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                                  "Content-Type: application/json\r\n\r\n{\"action\": \"pause\"}",
+        {"a POST with neither length nor chunks",
+         "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+         "Content-Type: application/json\r\n\r\n{\"action\": \"pause\"}",
          411},
         {"a header over 16 KiB", request("GET", "/api/panel", {}, "X-Long: " + std::string(17000, 'a') + "\r\n"), 431},
         {"more than 100 fields", request("GET", "/api/panel", {}, many_fields), 431},
@@ -74,20 +80,23 @@ TEST_F(ServedPreview, EachMalformedOrOversizedFramingGetsItsStatusAndTheServerSe
         {"a request line over the whole header's limit", request("GET", "/" + std::string(20000, 'a')), 414},
         {"both a length and chunks", chunked_post("2\r\n{}\r\n0\r\n\r\n", "Content-Length: 2\r\n"), 400},
         {"no request line", "\x01\x02 nothing\r\n\r\n", 400},
-        {"OPTIONS, with no CORS for it", "OPTIONS /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://example.com\r\n"
-                                         "Access-Control-Request-Method: POST\r\n\r\n",
+        {"OPTIONS, with no CORS for it",
+         "OPTIONS /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://example.com\r\n"
+         "Access-Control-Request-Method: POST\r\n\r\n",
          405},
         {"another host", "GET /api/panel HTTP/1.1\r\nHost: rebound.example.com\r\n\r\n", 403},
         {"no host", "GET /api/panel HTTP/1.0\r\n\r\n", 403},
-        {"a body not sent as JSON", "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
-                                    "Content-Length: 2\r\n\r\n{}",
+        {"a body not sent as JSON",
+         "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
+         "Content-Length: 2\r\n\r\n{}",
          415},
         {"the live socket without the upgrade", request("GET", "/api/live"), 426},
         {"a path nothing serves", request("GET", "/../../etc/passwd"), 404},
         {"a method a path does not take", request("POST", "/api/panel", "{}"), 405},
         {"a body that is not JSON", request("POST", "/api/control", "{\"action\": "), 400},
         {"a body that is not an object", request("POST", "/api/control", "[1, 2]"), 400},
-        {"a number beyond a double's range", request("POST", "/api/variable", R"({"name": "airspeed", "value": 1e999})"), 400},
+        {"a number beyond a double's range",
+         request("POST", "/api/variable", R"({"name": "airspeed", "value": 1e999})"), 400},
         {"a broken escape", request("GET", "/api/state?after=%zz"), 400},
     };
     for (const row& r : rows) {
@@ -108,8 +117,9 @@ TEST_F(ServedPreview, EachMalformedOrOversizedFramingGetsItsStatusAndTheServerSe
 // under its own name, which is refused, and cannot open the live socket either.
 TEST_F(ServedPreview, OnEveryAddressOnlyItsOwnNamesAndThoseGivenAreAnswered) {
     auto post_to = [](const std::string& host, const std::string& body) {
-        return "POST /api/control HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: application/json\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\n\r\n" + body;
+        return "POST /api/control HTTP/1.1\r\nHost: " + host +
+               "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+               body;
     };
     const std::string NIGHT = R"({"action": "night"})";
     struct served_as {
@@ -124,6 +134,7 @@ TEST_F(ServedPreview, OnEveryAddressOnlyItsOwnNamesAndThoseGivenAreAnswered) {
         served_as server;
         std::vector<host_case> hosts;
     };
+    // clang-format off
     const table TABLES[] = {
         {{"0.0.0.0", {}},
          {{"rebound.evil.example", false}, {"rebound.evil.example:8018", false}, {"REBOUND.evil.example.", false}, {"", false},
@@ -133,12 +144,14 @@ TEST_F(ServedPreview, OnEveryAddressOnlyItsOwnNamesAndThoseGivenAreAnswered) {
           {"evil.example", false}, {"localhost", true}}},
         {{"127.0.0.1", {}}, {{"rebound.evil.example", false}, {"127.0.0.1", true}, {"localhost", true}}},
     };
+    // clang-format on
     for (const table& t : TABLES) {
-        bench::web::server_options options{.listen = t.server.listen, .port = 0, .limits = patient_limits(),
-                                           .allowed_hosts = t.server.allowed};
+        bench::web::server_options options{
+            .listen = t.server.listen, .port = 0, .limits = patient_limits(), .allowed_hosts = t.server.allowed};
         served_panel served(options);
         for (const host_case& c : t.hosts) {
-            SCOPED_TRACE(std::string(t.server.listen) + " with " + std::to_string(t.server.allowed.size()) + " names, Host: " + c.host);
+            SCOPED_TRACE(std::string(t.server.listen) + " with " + std::to_string(t.server.allowed.size()) +
+                         " names, Host: " + c.host);
             auto answer = ask(served.port(), post_to(c.host, NIGHT));
             ASSERT_TRUE(answer);
             EXPECT_EQ(answer->result_int(), c.answered ? 200u : 403u) << answer->body();
@@ -155,12 +168,14 @@ TEST_F(ServedPreview, OnEveryAddressOnlyItsOwnNamesAndThoseGivenAreAnswered) {
         served_panel served(bench::web::server_options{.listen = "0.0.0.0", .port = 0, .limits = patient_limits()});
         std::string host = REBOUND + ":" + std::to_string(served.port());
         EXPECT_THROW(live_client(served.port(), "http://" + host, host), boost::system::system_error);
-        EXPECT_THROW(live_client(served.port(), "http://" + host), boost::system::system_error) << "its Origin is not this server";
-        EXPECT_EQ(live_client(served.port(), "http://127.0.0.1:" + std::to_string(served.port())).next().text["type"], "hello");
+        EXPECT_THROW(live_client(served.port(), "http://" + host), boost::system::system_error)
+            << "its Origin is not this server";
+        EXPECT_EQ(live_client(served.port(), "http://127.0.0.1:" + std::to_string(served.port())).next().text["type"],
+                  "hello");
     }
     {
-        served_panel served(
-            bench::web::server_options{.listen = "0.0.0.0", .port = 0, .limits = patient_limits(), .allowed_hosts = {REBOUND}});
+        served_panel served(bench::web::server_options{
+            .listen = "0.0.0.0", .port = 0, .limits = patient_limits(), .allowed_hosts = {REBOUND}});
         std::string host = REBOUND + ":" + std::to_string(served.port());
         EXPECT_EQ(live_client(served.port(), "http://" + host, host).next().text["type"], "hello");
         EXPECT_THROW(live_client(served.port(), "http://evil.example", host), boost::system::system_error);
@@ -172,9 +187,10 @@ TEST(AllowedHostNames, AreNamesOrAddressesWithoutPortOrPath) {
         const char* given;
         bool taken;
     };
-    const name_case CASES[] = {{"panel.local", true}, {"my-pc", true}, {"192.168.1.5", true}, {"::1", true}, {"[fe80::1]", true},
-                               {"", false}, {"panel.local:8018", false}, {"http://panel.local", false}, {"a/b", false},
-                               {"with space", false}};
+    const name_case CASES[] = {
+        {"panel.local", true}, {"my-pc", true},      {"192.168.1.5", true},       {"::1", true},
+        {"[fe80::1]", true},   {"", false},          {"panel.local:8018", false}, {"http://panel.local", false},
+        {"a/b", false},        {"with space", false}};
     for (const name_case& c : CASES) {
         EXPECT_EQ(!bench::web::host_name_problem(c.given), c.taken) << c.given;
     }
@@ -218,8 +234,9 @@ TEST_F(ServedPreview, WellFormedRequestsInEveryFramingAreTaken) {
     EXPECT_EQ(paused->at("Referrer-Policy"), "no-referrer");
     // A client that waits to be told to go on with its body, as curl does.
     raw_client curl(served.port());
-    ASSERT_TRUE(curl.send("POST /api/control HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
-                          "Expect: 100-continue\r\nContent-Length: 16\r\n\r\n"));
+    ASSERT_TRUE(
+        curl.send("POST /api/control HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+                  "Expect: 100-continue\r\nContent-Length: 16\r\n\r\n"));
     ASSERT_TRUE(curl.wait_for_answer());
     char interim[64] = {};
     std::size_t n = curl.socket().read_some(asio::buffer(interim, 25));
@@ -247,8 +264,9 @@ TEST_F(ServedPreview, AClientSendingSlowlyIsCutOff) {
     };
     const row rows[] = {
         {"a header line at a time", "GET /api/panel HTTP/1.1\r\nHost: 127.0.0.1\r\n", "X-Slow: 1\r\n"},
-        {"a body a byte at a time", "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                                    "Content-Length: 60000\r\n\r\n",
+        {"a body a byte at a time",
+         "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+         "Content-Length: 60000\r\n\r\n",
          " "},
         {"nothing at all", "", ""},
     };
@@ -283,8 +301,9 @@ TEST_F(ServedPreview, SlowClientsAndWatchersDoNotKeepANormalRequestWaiting) {
     }
     for (int i = 0; i < 32; ++i) {
         others.push_back(std::make_unique<raw_client>(served.port()));
-        others.back()->send("POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                            "Content-Length: 1000\r\n\r\n{\"act");
+        others.back()->send(
+            "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+            "Content-Length: 1000\r\n\r\n{\"act");
     }
     for (int i = 0; i < 220; ++i) {
         others.push_back(std::make_unique<raw_client>(served.port()));
@@ -292,7 +311,8 @@ TEST_F(ServedPreview, SlowClientsAndWatchersDoNotKeepANormalRequestWaiting) {
     }
     for (int round = 0; round < 3; ++round) {
         auto panel = ask(served.port(), request("GET", "/api/panel"));
-        ASSERT_TRUE(panel) << "no answer within " << GUARD.count() << " s: kept waiting behind the slow clients and watchers";
+        ASSERT_TRUE(panel) << "no answer within " << GUARD.count()
+                           << " s: kept waiting behind the slow clients and watchers";
         EXPECT_EQ(panel->result_int(), 200u);
         EXPECT_EQ(json::parse(panel->body())["gauges"].size(), 2u);
     }
@@ -367,10 +387,13 @@ TEST_F(ServedPreview, ABackgroundsFirstPictureKeepsNoOtherRequestWaiting) {
     served_panel served(bench::web::server_options{.listen = "127.0.0.1", .port = 0, .limits = patient_limits()},
                         [&](std::ostream& warnings) {
                             return std::make_unique<json_panel>(
-                                bench::web::live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
+                                bench::web::live_options{.module_dir = test_env::gauge_dir(),
+                                                         .gau_dir = resource_files::shipped_dir(),
                                                          .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
-                                                         .layout = bench::read_panel_config(file), .cycles_per_second = 18,
-                                                         .panel_file = file, .writable = true},
+                                                         .layout = bench::read_panel_config(file),
+                                                         .cycles_per_second = 18,
+                                                         .panel_file = file,
+                                                         .writable = true},
                                 warnings);
                         });
     bench::web::live_panel& runtime = served.panel->runtime();
@@ -439,7 +462,8 @@ TEST_F(ServedPreview, ConnectionsClosedReleaseWhatTheyPressed) {
     ASSERT_TRUE(down);
     EXPECT_EQ(json::parse(down->body())["calls"], 1);
     // Another connection's repeat does not reach it; its own does.
-    auto other = ask(served.port(), request("POST", "/api/mouse", R"({"gauge": 0, "action": "repeat", "x": 369, "y": 99})"));
+    auto other =
+        ask(served.port(), request("POST", "/api/mouse", R"({"gauge": 0, "action": "repeat", "x": 369, "y": 99})"));
     ASSERT_TRUE(other);
     EXPECT_EQ(other->result_int(), 409u);
     ASSERT_TRUE(c.send(request("POST", "/api/mouse", R"({"gauge": 0, "action": "repeat", "x": 369, "y": 99})")));
@@ -461,7 +485,8 @@ TEST_F(ServedPreview, CtrlCEndsTheBenchWhateverItsClientsDo) {
     page.next();
     raw_client header(port), body(port);
     header.send("GET /api/panel HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-    body.send("POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{");
+    body.send(
+        "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{");
     ASSERT_EQ(kill(bench.pid(), SIGINT), 0);
     std::optional<int> status = bench.wait_for_exit(GUARD);
     ASSERT_TRUE(status) << "still running " << GUARD.count() << " s after SIGINT";
@@ -479,7 +504,8 @@ TEST_F(ServedPreview, APanelFileReplacedByAPipeBlocksNeitherTheServerNorCtrlC) {
     bench_process::serving_bench bench({"--panel", file.string()});
     ASSERT_TRUE(bench.started()) << bench.why_not();
     int port = bench.port();
-    auto moved = ask(port, request("POST", "/api/layout", R"({"action": "move", "window": 0, "key": "gauge12", "x": 731, "y": 200})"));
+    auto moved = ask(port, request("POST", "/api/layout",
+                                   R"({"action": "move", "window": 0, "key": "gauge12", "x": 731, "y": 200})"));
     ASSERT_TRUE(moved);
     ASSERT_EQ(moved->result_int(), 200u);
     fs::remove(file);

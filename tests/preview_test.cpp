@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <cairo.h>
 
 #include <algorithm>
@@ -29,8 +28,8 @@
 
 namespace {
 
-using nlohmann::json;
 using bench::view;
+using nlohmann::json;
 constexpr double NaN_VALUE = std::numeric_limits<double>::quiet_NaN();
 constexpr double INFINITY_VALUE = std::numeric_limits<double>::infinity();
 using bench::web::request_error;
@@ -57,8 +56,10 @@ struct LivePanel : testing::Test {
     }
     std::unique_ptr<json_panel> open(const std::string& config) {
         return std::make_unique<json_panel>(
-            bench::web::live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
-                                     .values_file = SOURCE_DIR "/resources/panel/cruise.txt", .layout = layout(config),
+            bench::web::live_options{.module_dir = test_env::gauge_dir(),
+                                     .gau_dir = resource_files::shipped_dir(),
+                                     .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
+                                     .layout = layout(config),
                                      .cycles_per_second = 18},
             warnings);
     }
@@ -77,9 +78,9 @@ TEST(PicturePng, StoredAndDeflatedHoldTheSamePixels) {
     bench::picture p(37, 5);
     cairo_t* cr = cairo_create(p.surface());
     cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, 37, 0);
-    cairo_pattern_add_color_stop_rgba(ramp, 0, 1, 0.2, 0, 0);    // transparent
+    cairo_pattern_add_color_stop_rgba(ramp, 0, 1, 0.2, 0, 0);          // transparent
     cairo_pattern_add_color_stop_rgba(ramp, 0.5, 0.1, 0.9, 0.4, 0.5);  // half covered
-    cairo_pattern_add_color_stop_rgba(ramp, 1, 0, 0.3, 1, 1);    // opaque
+    cairo_pattern_add_color_stop_rgba(ramp, 1, 0, 0.3, 1, 1);          // opaque
     cairo_set_source(cr, ramp);
     cairo_paint(cr);
     cairo_pattern_destroy(ramp);
@@ -107,7 +108,9 @@ TEST(ElementWire, EachKindsStateIsWhatPlacesIt) {
         view v;
         json expected;  // null: draws nothing
     };
-    const double bearing = *bench::needle_bearing(*reinterpret_cast<const needle_element*>(g.gauge.elements()[NEEDLE].element), 0.37);
+    const double bearing =
+        *bench::needle_bearing(*reinterpret_cast<const needle_element*>(g.gauge.elements()[NEEDLE].element), 0.37);
+    // clang-format off
     const row rows[] = {
         {"the face by day", FACE, [](auto&) {}, view::day, {{"l", 1.0}, {"m", 0}}},
         {"the face by night", FACE, [](auto&) {}, view::night, {{"l", bench::NIGHT_LIGHT_PLAIN}, {"m", 0}}},
@@ -128,6 +131,7 @@ TEST(ElementWire, EachKindsStateIsWhatPlacesIt) {
         {"a string by night, as bright as its callback marks it", STRING, [](auto& s) { s.text = "8"; }, view::night,
          {{"t", "8"}, {"w", 400}, {"fg", 0xFFFFFF}, {"bg", nullptr}, {"l", -1}}},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         std::vector<bench::element_state> states = g.gauge.elements();
@@ -140,7 +144,8 @@ TEST(ElementWire, EachKindsStateIsWhatPlacesIt) {
         json expected = r.expected;
         // "m": the element's flags 1 and 0x80 as its record holds them (the frame sets both by default).
         const uint32_t flags = states[r.element].element->image_flags;
-        if (expected.is_object() && expected.contains("m")) expected["m"] = flags & (IMAGE_TRANSPARENT | IMAGE_BILINEAR_COLOR);
+        if (expected.is_object() && expected.contains("m"))
+            expected["m"] = flags & (IMAGE_TRANSPARENT | IMAGE_BILINEAR_COLOR);
         if (expected.is_object() && expected["l"] == -1) {
             expected["l"] = flags & IMAGE_BRIGHT ? bench::NIGHT_LIGHT_BRIGHT : bench::NIGHT_LIGHT_PLAIN;
         }
@@ -162,7 +167,8 @@ TEST(WebRoom, IncludesNoDrawingLibrary) {
         for (int number = 1; std::getline(in, line); ++number) {
             if (line.rfind("#include", 0) != 0) continue;
             for (const std::string& f : forbidden) {
-                EXPECT_EQ(line.find(f), std::string::npos) << entry.path().filename().string() << ":" << number << ": " << line;
+                EXPECT_EQ(line.find(f), std::string::npos)
+                    << entry.path().filename().string() << ":" << number << ": " << line;
             }
         }
     }
@@ -208,11 +214,13 @@ TEST_F(LivePanel, LoadsWhatItHasListsWhatItLacks) {
     json d = panel->describe();
     ASSERT_EQ(d["gauges"].size(), 2u);
     EXPECT_EQ(d["gauges"][0]["name"], "QK_Quill_Transponder");
-    EXPECT_EQ(d["gauges"][1]["box"], (json{{"x", 0}, {"y", 200}, {"width", 177}, {"height", 72}})) << "143 x 177/354, rounded";
+    EXPECT_EQ(d["gauges"][1]["box"], (json{{"x", 0}, {"y", 200}, {"width", 177}, {"height", 72}}))
+        << "143 x 177/354, rounded";
     ASSERT_EQ(d["missing"].size(), 3u);
     EXPECT_NE(d["missing"][0]["reason"].get<std::string>().find("no QK_Nowhere.gau"), std::string::npos);
     EXPECT_NE(d["missing"][1]["reason"].get<std::string>().find("not a module file name"), std::string::npos);
-    EXPECT_NE(d["missing"][2]["reason"].get<std::string>().find("holds the gauge QK_Tarn_Magnetos2, not Another"), std::string::npos);
+    EXPECT_NE(d["missing"][2]["reason"].get<std::string>().find("holds the gauge QK_Tarn_Magnetos2, not Another"),
+              std::string::npos);
     std::string lines = warnings.str();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3) << lines;
     // The variables the two read, as their declarations and lookups give them.
@@ -222,8 +230,15 @@ TEST_F(LivePanel, LoadsWhatItHasListsWhatItLacks) {
     }
     EXPECT_EQ(read, (std::set<uint32_t>{38}));
     EXPECT_EQ(d["gauges"][1]["tooltip"], "Magnetos");
-    EXPECT_EQ(d["gauges"][0]["areas"][0], (json{{"index", 1}, {"x", 358}, {"y", 77}, {"width", 23}, {"height", 45},
-                                                 {"cursor", "up"}, {"click", true}, {"repeat", true}, {"drag", false}}));
+    EXPECT_EQ(d["gauges"][0]["areas"][0], (json{{"index", 1},
+                                                {"x", 358},
+                                                {"y", 77},
+                                                {"width", 23},
+                                                {"height", 45},
+                                                {"cursor", "up"},
+                                                {"click", true},
+                                                {"repeat", true},
+                                                {"drag", false}}));
 }
 
 // The variables listed as read are those the gauges on the panel read now: an edit that
@@ -252,7 +267,8 @@ TEST_F(LivePanel, TheVariablesReadAreThoseOfTheGaugesOnThePanel) {
     json removed = panel->edit_layout({{"action", "remove"}, {"window", 0}, {"key", "gauge00"}});
     EXPECT_EQ(read_in(removed), by_adf);
     EXPECT_EQ(read_in(panel->describe()), by_adf);
-    json added = panel->edit_layout({{"action", "add"}, {"window", 0}, {"name", "QK_Quill_Transponder"}, {"x", 0}, {"y", 0}});
+    json added =
+        panel->edit_layout({{"action", "add"}, {"window", 0}, {"name", "QK_Quill_Transponder"}, {"x", 0}, {"y", 0}});
     EXPECT_EQ(read_in(added), by_both) << "and come back with it";
 }
 
@@ -283,11 +299,12 @@ TEST_F(LivePanel, SendsThePicturesOfBenchRenderAndRedrawsOnlyWhatChanged) {
 // answers that the Linux bench draws pictures, and the palette shows each module's
 // background bitmap, made without a drawing library.
 TEST_F(LivePanel, WithoutTheRendererPicturesAreRefusedAndThePaletteIsTheBackground) {
-    bench::web::live_panel panel(
-        bench::web::live_options{.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
-                                 .values_file = SOURCE_DIR "/resources/panel/cruise.txt", .layout = layout(TWO_GAUGES),
-                                 .cycles_per_second = 18},
-        bench::web::element_painter(), warnings);
+    bench::web::live_panel panel(bench::web::live_options{.module_dir = test_env::gauge_dir(),
+                                                          .gau_dir = resource_files::shipped_dir(),
+                                                          .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
+                                                          .layout = layout(TWO_GAUGES),
+                                                          .cycles_per_second = 18},
+                                 bench::web::element_painter(), warnings);
     bench::web::panel_protocol protocol(panel);
     try {
         protocol.gauge_png(0);
@@ -331,9 +348,7 @@ TEST_F(LivePanel, APageLetsGoOfTheModulesAResetReplaced) {
 
 TEST_F(LivePanel, MouseSwitchesAndValuesReachTheGaugesAndTheModel) {
     auto panel = open(TWO_GAUGES);
-    auto value = [&](uint32_t token) {
-        return variable_in(panel->state(), token)["value"].get<double>();
-    };
+    auto value = [&](uint32_t token) { return variable_in(panel->state(), token)["value"].get<double>(); };
     // Switch 1 OFF: the model's engine 1 winds down; BOTH again: it runs up.
     panel->mouse({{"gauge", 1}, {"action", "down"}, {"x", 20}, {"y", 70}});
     panel->mouse({{"gauge", 1}, {"action", "up"}});
@@ -366,9 +381,7 @@ TEST_F(LivePanel, MouseSwitchesAndValuesReachTheGaugesAndTheModel) {
 // follows the model again once released; a reset releases every hold.
 TEST_F(LivePanel, AHeldValueStandsAgainstTheModelUntilReleased) {
     auto panel = open(TWO_GAUGES);
-    auto value = [&](uint32_t token) {
-        return variable_in(panel->state(), token)["value"].get<double>();
-    };
+    auto value = [&](uint32_t token) { return variable_in(panel->state(), token)["value"].get<double>(); };
     json held = panel->set_variable({{"token", 390}, {"value", 1000}, {"hold", true}});
     EXPECT_EQ(held["held"], (json{{"390", "1000"}}));
     for (int i = 0; i < 18 * 3; ++i) panel->run_cycle();
@@ -382,7 +395,8 @@ TEST_F(LivePanel, AHeldValueStandsAgainstTheModelUntilReleased) {
     panel->set_variable({{"token", 390}, {"hold", true}});
     for (int i = 0; i < 18; ++i) panel->run_cycle();
     EXPECT_EQ(value(390), free);
-    for (const json& bad : {json{{"token", 390}, {"value", 1}, {"hold", "yes"}}, json{{"name", "airspeed"}, {"value", 60}, {"hold", true}}}) {
+    for (const json& bad : {json{{"token", 390}, {"value", 1}, {"hold", "yes"}},
+                            json{{"name", "airspeed"}, {"value", 60}, {"hold", true}}}) {
         SCOPED_TRACE(bad.dump());
         EXPECT_THROW(panel->set_variable(bad), request_error);
     }
@@ -496,15 +510,19 @@ TEST_F(LivePanel, RefusesWhatItCannotTakeWithItsStatus) {
     }
     // Points of a drag may leave the gauge, not the screen's reach.
     panel->mouse({{"gauge", 0}, {"action", "down"}, {"area", 1}});
-    EXPECT_THROW(panel->mouse({{"gauge", 0}, {"action", "move"}, {"points", json::array({json::array({1, 2e9})})}}), request_error);
+    EXPECT_THROW(panel->mouse({{"gauge", 0}, {"action", "move"}, {"points", json::array({json::array({1, 2e9})})}}),
+                 request_error);
     EXPECT_THROW(panel->mouse({{"gauge", 0}, {"action", "move"}, {"points", json::array({1, 2})}}), request_error);
     EXPECT_THROW(panel->picture_png(7), request_error);
 }
 
 TEST(PreviewServer, APortTakenIsAnErrorNotShared) {
     std::ostringstream warnings;
-    json_panel panel({.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
-                      .values_file = {}, .layout = layout("[Window00]\nsize_mm=10,10\n"), .cycles_per_second = 18},
+    json_panel panel({.module_dir = test_env::gauge_dir(),
+                      .gau_dir = resource_files::shipped_dir(),
+                      .values_file = {},
+                      .layout = layout("[Window00]\nsize_mm=10,10\n"),
+                      .cycles_per_second = 18},
                      warnings);
     bench::web::preview_server first(panel.protocol(), {.listen = "127.0.0.1", .port = 0});
     first.bind();
@@ -514,10 +532,12 @@ TEST(PreviewServer, APortTakenIsAnErrorNotShared) {
         ADD_FAILURE() << "two servers on port " << first.port();
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("the port is taken"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("choose another with --port N or --listen ADDR"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("choose another with --port N or --listen ADDR"), std::string::npos)
+            << e.what();
     }
     // The command that started it names its own way to another port.
-    bench::web::preview_server third(panel.protocol(), {.listen = "127.0.0.1", .port = first.port(), .other_port = "PORT=N"});
+    bench::web::preview_server third(panel.protocol(),
+                                     {.listen = "127.0.0.1", .port = first.port(), .other_port = "PORT=N"});
     try {
         third.bind();
         ADD_FAILURE() << "two servers on port " << first.port();
@@ -527,8 +547,10 @@ TEST(PreviewServer, APortTakenIsAnErrorNotShared) {
 }
 
 TEST(PreviewServer, LoopbackAddresses) {
-    for (const char* a : {"127.0.0.1", "127.1.2.3", "localhost", "::1", "[::1]", "LOCALHOST"}) EXPECT_TRUE(bench::web::is_loopback(a)) << a;
-    for (const char* a : {"0.0.0.0", "10.0.0.1", "128.0.0.1", "example.com", "", "::"}) EXPECT_FALSE(bench::web::is_loopback(a)) << a;
+    for (const char* a : {"127.0.0.1", "127.1.2.3", "localhost", "::1", "[::1]", "LOCALHOST"})
+        EXPECT_TRUE(bench::web::is_loopback(a)) << a;
+    for (const char* a : {"0.0.0.0", "10.0.0.1", "128.0.0.1", "example.com", "", "::"})
+        EXPECT_FALSE(bench::web::is_loopback(a)) << a;
 }
 
 }  // namespace

@@ -189,9 +189,8 @@ TEST(PrintNumber, AsTheRuntimePrints) {
 // A format with anything but one "%f" conversion, or a width or precision beyond two
 // digits, writes nothing in either build.
 TEST(PrintNumber, RefusesEveryOtherFormat) {
-    const char* const refused[] = {"",      "plain text", "%d",    "%s",     "%e",     "%g",
-                                   "%lf",   "%F",         "%*f",   "%.*f",   "%5",     "%0.1",
-                                   "%100f", "%.100f",     "%1$f",  "%f %f",  "%0.1f%", "%%"};
+    const char* const refused[] = {"",     "plain text", "%d",   "%s",    "%e",     "%g",   "%lf",   "%F",     "%*f",
+                                   "%.*f", "%5",         "%0.1", "%100f", "%.100f", "%1$f", "%f %f", "%0.1f%", "%%"};
     for (const char* format : refused) {
         SCOPED_TRACE(format);
         printed p = print(format, 1.5);
@@ -247,7 +246,7 @@ struct swept_format {
     int width;
 };
 const swept_format SWEPT[] = {
-    {"%0.0f", 0, 0}, {"%0.1f", 1, 0}, {"%0.2f", 2, 0}, {"%0.3f", 3, 0}, {"%0.4f", 4, 0},
+    {"%0.0f", 0, 0}, {"%0.1f", 1, 0}, {"%0.2f", 2, 0},  {"%0.3f", 3, 0},  {"%0.4f", 4, 0},
     {"%0.5f", 5, 0}, {"%0.6f", 6, 0}, {"%05.0f", 0, 5}, {"%04.0f", 0, 4}, {"%03.0f", 0, 3},
 };
 
@@ -288,8 +287,8 @@ TEST(PrintNumber, EveryCaseOfTheSweepFollowsTheRule) {
             std::string expected = by_the_rule(value, f.precision, f.width);
             printed p = print(f.format, value);
             if (p.text != expected && ++failures <= 10) {
-                ADD_FAILURE() << f.format << " of " << std::hexfloat << value << ": " << p.text
-                              << ", by the rule " << expected;
+                ADD_FAILURE() << f.format << " of " << std::hexfloat << value << ": " << p.text << ", by the rule "
+                              << expected;
             }
         }
     }
@@ -318,18 +317,18 @@ TEST(PrintNumber, EveryFrequencyInSinglePrecisionFollowsTheRule) {
 // The functions a module file imports from msvcrt.dll by name.
 std::vector<std::string> runtime_imports(const std::string& gauge) {
     std::vector<std::string> from_msvcrt;
-    HMODULE image = LoadLibraryExA(resource_files::shipped_file(gauge).string().c_str(), nullptr,
-                                   DONT_RESOLVE_DLL_REFERENCES);
+    HMODULE image =
+        LoadLibraryExA(resource_files::shipped_file(gauge).string().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     EXPECT_NE(image, nullptr);
     if (!image) return from_msvcrt;
     const auto* base = reinterpret_cast<const unsigned char*>(image);
-    const auto& nt = *reinterpret_cast<const IMAGE_NT_HEADERS32*>(
-        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const auto& nt =
+        *reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
     DWORD imports = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
     for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports); d->Name; ++d) {
         if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), "msvcrt.dll") != 0) continue;
-        for (auto* t = reinterpret_cast<const IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
-             t->u1.AddressOfData; ++t) {
+        for (auto* t = reinterpret_cast<const IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk); t->u1.AddressOfData;
+             ++t) {
             if (IMAGE_SNAP_BY_ORDINAL32(t->u1.Ordinal)) continue;
             from_msvcrt.emplace_back(reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + t->u1.AddressOfData)->Name);
         }
@@ -357,9 +356,8 @@ TEST(PrintNumber, EveryShippedModuleImportsTheRuntimesSprintf) {
 // locale-taking _sprintf_l and _atof_l among them: a module that imports one does not load
 // there. What the modules take from it, each there since that generation.
 const char* const RUNTIME_OF_THE_GENERATION[] = {
-    "_amsg_exit", "_initterm", "_iob",   "_lock", "_unlock", "abort",   "atof",    "calloc",   "free",
-    "fwrite",     "localeconv", "malloc", "memcpy", "memset", "realloc", "sprintf", "strlen", "strncmp",
-    "vfprintf",
+    "_amsg_exit", "_initterm", "_iob",   "_lock",  "_unlock", "abort",   "atof",   "calloc",  "free",     "fwrite",
+    "localeconv", "malloc",    "memcpy", "memset", "realloc", "sprintf", "strlen", "strncmp", "vfprintf",
 };
 
 TEST(PrintNumber, EveryShippedModuleImportsOnlyWhatTheRuntimeOfItsGenerationHas) {

@@ -21,8 +21,8 @@ using test_env::running_gauge;
 
 struct window_row {
     const char* gauge;
-    std::size_t element;  // the string element drawn in the window
-    pixel_box window;     // the glass as the face paints it
+    std::size_t element;                                // the string element drawn in the window
+    pixel_box window;                                   // the glass as the face paints it
     std::vector<std::pair<uint32_t, uint32_t>> widest;  // token variable, word: the widest text
 };
 

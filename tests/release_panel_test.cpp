@@ -35,7 +35,8 @@ std::map<int, std::string> background_files() {
     std::ifstream in(FOLDER / "panel.cfg");
     std::map<int, std::string> files;
     int window = -1;
-    const std::regex section(R"(\s*\[window(\d+)\]\s*)", std::regex::icase), file(R"(\s*file\s*=\s*(\S+)\s*)", std::regex::icase);
+    const std::regex section(R"(\s*\[window(\d+)\]\s*)", std::regex::icase),
+        file(R"(\s*file\s*=\s*(\S+)\s*)", std::regex::icase);
     std::smatch m;
     for (std::string line; std::getline(in, line);) {
         if (std::regex_match(line, m, section)) window = std::stoi(m[1]);
@@ -158,7 +159,8 @@ TEST(ReleasePanel, SixHolesForTheFlightInstrumentsInTwoRowsOfThree) {
         EXPECT_GE(h.x, 0);
         EXPECT_LE(h.y + h.height, *main.height);
         for (const bench::gauge_placement& g : main.gauges) {
-            const bool apart = g.x >= h.x + h.width || h.x >= g.x + *g.width || g.y >= h.y + h.height || h.y >= g.y + *g.height;
+            const bool apart =
+                g.x >= h.x + h.width || h.x >= g.x + *g.width || g.y >= h.y + h.height || h.y >= g.y + *g.height;
             EXPECT_TRUE(apart) << g.key << " lies over the hole";
         }
         const int cx = h.x + h.width / 2, cy = h.y + h.height / 2;

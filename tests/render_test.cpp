@@ -122,7 +122,8 @@ double drawn_bearing(const picture& p, pixel_point pivot, double hub_radius, std
             picture::rgba px = p.pixel(x, y);
             double a = px.a / 255.0;
             if (ground) {
-                a *= std::max({std::abs(px.r - ground->r), std::abs(px.g - ground->g), std::abs(px.b - ground->b)}) / 255.0;
+                a *= std::max({std::abs(px.r - ground->r), std::abs(px.g - ground->g), std::abs(px.b - ground->b)}) /
+                     255.0;
             }
             sx += a * dx;
             sy += a * dy;
@@ -139,10 +140,9 @@ TEST(NeedleRule, BearingIsClockwiseFromStraightUp) {
         double bearing;  // as the dials are drawn, to the degree
     };
     const row rows[] = {
-        {{59, 52}, {26, 29}, 305}, {{59, 52}, {59, 12}, 0},   {{59, 52}, {93, 29}, 56},
-        {{66, 74}, {79, 55}, 34},  {{66, 74}, {87, 86}, 120}, {{66, 74}, {67, 103}, 178},
-        {{48, 74}, {49, 52}, 3},   {{50, 74}, {49, 52}, 357}, {{150, 72}, {145, 24}, 354},
-        {{150, 152}, {64, 232}, 227}, {{10, 10}, {20, 10}, 90}, {{10, 10}, {10, 20}, 180},
+        {{59, 52}, {26, 29}, 305},   {{59, 52}, {59, 12}, 0},      {{59, 52}, {93, 29}, 56}, {{66, 74}, {79, 55}, 34},
+        {{66, 74}, {87, 86}, 120},   {{66, 74}, {67, 103}, 178},   {{48, 74}, {49, 52}, 3},  {{50, 74}, {49, 52}, 357},
+        {{150, 72}, {145, 24}, 354}, {{150, 152}, {64, 232}, 227}, {{10, 10}, {20, 10}, 90}, {{10, 10}, {10, 20}, 180},
     };
     for (const row& r : rows) {
         double b = bench::bearing_of(r.from, r.to);
@@ -217,7 +217,8 @@ std::vector<std::string> native_modules() {
 bench::rgb_image line_needle(pixel_point pivot) {
     int32_t width = std::max(pivot.x, 0) + 40, height = 2 * std::max(pivot.y, 0) + 1;
     bench::rgb_image image = solid(width, height, {});
-    for (int32_t x = std::max(pivot.x + 4, 0); x < width; ++x) image.pixels[std::size_t(pivot.y) * width + x] = {255, 255, 255};
+    for (int32_t x = std::max(pivot.x + 4, 0); x < width; ++x)
+        image.pixels[std::size_t(pivot.y) * width + x] = {255, 255, 255};
     return image;
 }
 
@@ -246,7 +247,8 @@ TEST(NeedleRule, EveryRowOfEveryBuiltModule) {
             double sweep = 0;
             for (uint32_t r = 0; r + 1 < needle.table_rows; ++r) {
                 sweep += std::fmod(bench::bearing_of(at, needle.table[r + 1].point) -
-                                       bench::bearing_of(at, needle.table[r].point) + 360.0, 360.0);
+                                       bench::bearing_of(at, needle.table[r].point) + 360.0,
+                                   360.0);
             }
             EXPECT_LT(sweep, 360.0) << "clockwise in row order, the table winds round the dial more than once";
 
@@ -282,11 +284,12 @@ TEST(NeedleRule, EveryRowOfEveryBuiltModule) {
                 EXPECT_LT(angle_between(*placed, expected), 1e-9);
 
                 double line = drawn_bearing(draw(lines, needle.table[r].value), at, 6);
-                EXPECT_LT(angle_between(line, expected), 0.5) << "drawn line points at " << line << ", row at " << expected;
+                EXPECT_LT(angle_between(line, expected), 0.5)
+                    << "drawn line points at " << line << ", row at " << expected;
                 if (shipped) {
                     double own = drawn_bearing(draw(*shipped, needle.table[r].value), at, 8, ground) - lean;
-                    EXPECT_LT(angle_between(own, expected), 0.5)
-                        << "its own needle points at " << own << " (lean " << lean << " taken off), row at " << expected;
+                    EXPECT_LT(angle_between(own, expected), 0.5) << "its own needle points at " << own << " (lean "
+                                                                 << lean << " taken off), row at " << expected;
                 }
             }
         }
@@ -308,8 +311,8 @@ TEST(RenderIcon, DrawsFrameTruncOfItsValue) {
         double value;
         int frame;  // -1: none
     };
-    for (row r : {row{7, 7}, row{0, 0}, row{3.9, 3}, row{7.99, 7}, row{-0.5, 0}, row{8, -1}, row{-1, -1},
-                  row{NaN, -1}, row{INF, -1}, row{1e12, -1}}) {
+    for (row r : {row{7, 7}, row{0, 0}, row{3.9, 3}, row{7.99, 7}, row{-0.5, 0}, row{8, -1}, row{-1, -1}, row{NaN, -1},
+                  row{INF, -1}, row{1e12, -1}}) {
         SCOPED_TRACE(r.value);
         states[ICON].value = r.value;
         const std::vector<layer> layers = renderer.layers(states, view::day);  // kept: icon points into it
@@ -327,7 +330,8 @@ TEST(RenderIcon, DrawsFrameTruncOfItsValue) {
     std::string text = warnings.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "one warning line for the element:\n" << text;
     EXPECT_NE(text.find("QK_Test_Frame element #2 (icon 4352): frame 8 is outside 0 to 7; no frame drawn"),
-              std::string::npos) << text;
+              std::string::npos)
+        << text;
 }
 
 TEST(RenderSlider, DisplacedByValueTimesScale) {
@@ -377,7 +381,8 @@ TEST(RenderSlider, PowerQuadrantLevers) {
     const std::size_t THROTTLE1 = 1, H_LEVER1 = 7;
 
     bench::bitmap_set plain("plain levers");  // each lever a solid block, so its top edge is its top row
-    for (const bench::element_state& s : g.gauge.elements()) plain.add(s.element->bitmap_id, solid(4, 4, {90, 90, 200}));
+    for (const bench::element_state& s : g.gauge.elements())
+        plain.add(s.element->bitmap_id, solid(4, 4, {90, 90, 200}));
     std::ostringstream warnings;
     bench::renderer renderer(plain, warnings);
     std::vector<layer> layers = renderer.layers(g.gauge.elements(), view::day);
@@ -401,7 +406,10 @@ TEST(RenderSlider, PowerQuadrantLevers) {
 // ---- Text ----
 
 text_layer text(std::string what, std::string family, int32_t height, int weight = 400) {
-    return {.text = std::move(what), .family = std::move(family), .weight = weight, .colour = {255, 255, 255},
+    return {.text = std::move(what),
+            .family = std::move(family),
+            .weight = weight,
+            .colour = {255, 255, 255},
             .box = {10, 8, 300, height}};
 }
 
@@ -435,7 +443,8 @@ TEST(RenderText, FacesStandInThroughInstalledTwins) {
         const char* face;
         const char* family;
     };
-    for (row r : {row{"Arial", "Liberation Sans"}, row{"Times New Roman", "Liberation Serif"}, row{"Quartz", "DSEG7 Classic"}}) {
+    for (row r : {row{"Arial", "Liberation Sans"}, row{"Times New Roman", "Liberation Serif"},
+                  row{"Quartz", "DSEG7 Classic"}}) {
         EXPECT_EQ(bench::font_family_for(r.face), r.family);
         EXPECT_EQ(installed_family(r.family), r.family) << "install fonts-liberation and fonts-dseg (tools/setup.sh)";
     }
@@ -450,7 +459,8 @@ TEST(RenderText, DigitsFillTheirCellFromTheLeftEdge) {
         const char* face;
         int32_t heights[2];
     };
-    for (face_row f : {face_row{"Arial", {12, 34}}, face_row{"Times New Roman", {12, 34}}, face_row{"Quartz", {24, 34}}}) {
+    for (face_row f :
+         {face_row{"Arial", {12, 34}}, face_row{"Times New Roman", {12, 34}}, face_row{"Quartz", {24, 34}}}) {
         const char* face = f.face;
         for (int32_t height : f.heights) {
             SCOPED_TRACE(std::string(face) + " in " + std::to_string(height) + " pixels");
@@ -554,8 +564,8 @@ TEST(RenderImage, BilinearOnlyUnderItsFlag) {
     bench::renderer renderer(bitmaps, warnings);
     for (bool bilinear : {false, true}) {
         SCOPED_TRACE(bilinear);
-        std::vector<layer> layers = {image_layer{.bitmap_id = 4608, .at = bench::needle_placement(needle, 135),
-                                                 .bilinear = bilinear}};
+        std::vector<layer> layers = {
+            image_layer{.bitmap_id = 4608, .at = bench::needle_placement(needle, 135), .bilinear = bilinear}};
         picture p = renderer.paint(layers, {60, 60});
         int partial = 0;
         for (int y = 0; y < 60; ++y) {
@@ -631,9 +641,11 @@ struct command_result {
 };
 
 command_result bench_command(const std::string& arguments) {
-    std::filesystem::path errors = std::filesystem::temp_directory_path() / ("render_test_errors_" + std::to_string(::getpid()));
+    std::filesystem::path errors =
+        std::filesystem::temp_directory_path() / ("render_test_errors_" + std::to_string(::getpid()));
     std::string command = std::string(BENCH_PROGRAM) + " " + arguments + " --dir '" + test_env::gauge_dir().string() +
-                          "' --gau '" + resource_files::shipped_dir().string() + "' >/dev/null 2>'" + errors.string() + "'";
+                          "' --gau '" + resource_files::shipped_dir().string() + "' >/dev/null 2>'" + errors.string() +
+                          "'";
     int status = std::system(command.c_str());
     std::ifstream in(errors);
     command_result result{.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1,
@@ -663,7 +675,8 @@ TEST(RenderCommand, PointsOnTheGaugeAndPicturePaths) {
     };
     const row rows[] = {
         {"render QK_Tarn_Magnetos2 --click 353,142 -o " + out, 0, ""},
-        {"render QK_Tarn_Magnetos2 --click 354,10 -o " + out, 2, "point 354,10 is outside the gauge: it is 354 x 143 pixels"},
+        {"render QK_Tarn_Magnetos2 --click 354,10 -o " + out, 2,
+         "point 354,10 is outside the gauge: it is 354 x 143 pixels"},
         {"render QK_Tarn_Magnetos2 --click 10,143 -o " + out, 2, "point 10,143 is outside the gauge"},
         {"render QK_Tarn_Magnetos2 --drag -1,5:10,10 -o " + out, 2, "point -1,5 is outside the gauge"},
         {"run QK_Tarn_Magnetos2 --hold 400,5,2", 2, "point 400,5 is outside the gauge"},

@@ -174,14 +174,14 @@ TEST(PeResources, ShippedFileCutShort) {
     for (std::size_t length = 0; length < whole.size(); length += 1 + whole.size() / 300) {
         SCOPED_TRACE(length);
         try {
-            pe_resources cut = pe_resources::parse({whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)}, "cut");
+            pe_resources cut =
+                pe_resources::parse({whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)}, "cut");
             ASSERT_EQ(cut.entries().size(), full.entries().size());
             for (std::size_t i = 0; i < cut.entries().size(); ++i) {
                 EXPECT_TRUE(std::equal(cut.entries()[i].data.begin(), cut.entries()[i].data.end(),
                                        full.entries()[i].data.begin(), full.entries()[i].data.end()));
             }
-        } catch (const pe_error&) {
-        }
+        } catch (const pe_error&) {}
     }
 }
 
@@ -256,7 +256,8 @@ TEST(VersionResource, DamagedIsNone) {
         {"the root longer than the resource", [&](auto& b) { put16(b, 0, static_cast<uint16_t>(whole.size() + 4)); }},
         {"a child longer than the root", [](auto& b) { put16(b, FIRST_CHILD, 0xFFF0); }},
         {"a child shorter than its header", [](auto& b) { put16(b, FIRST_CHILD, 4); }},
-        {"the key without its end", [](auto& b) {
+        {"the key without its end",
+         [](auto& b) {
              for (std::size_t at = KEY; at < b.size(); at += 2) put16(b, at, 'V');
          }},
     };
@@ -381,7 +382,8 @@ TEST_P(ShippedBitmaps, ExactlyWhatTheDeclarationNames) {
     std::set<uint32_t> types;
     std::map<uint32_t, std::set<uint16_t>> languages;
     for (const bench::resource_entry& e : file.entries()) {
-        EXPECT_TRUE(e.type_name.empty() && e.name.empty()) << "a resource named by text: " << e.type_name << "/" << e.name;
+        EXPECT_TRUE(e.type_name.empty() && e.name.empty())
+            << "a resource named by text: " << e.type_name << "/" << e.name;
         types.insert(e.type);
         if (e.type == bench::RESOURCE_TYPE_BITMAP) languages[e.id].insert(e.language);
     }
@@ -408,8 +410,8 @@ TEST_P(ShippedBitmaps, ExactlyWhatTheDeclarationNames) {
         // As Windows finds it in the module the bench loaded.
         HMODULE loaded = GetModuleHandleA(module->file().string().c_str());
         ASSERT_NE(loaded, nullptr);
-        HRSRC found = FindResourceExA(loaded, RT_BITMAP, MAKEINTRESOURCEA(id),
-                                      MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+        HRSRC found =
+            FindResourceExA(loaded, RT_BITMAP, MAKEINTRESOURCEA(id), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
         ASSERT_NE(found, nullptr) << "FindResourceEx: error " << GetLastError();
         DWORD size = SizeofResource(loaded, found);
         const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(loaded, found)));
@@ -429,8 +431,8 @@ TEST_P(ShippedBitmaps, ExactlyWhatTheDeclarationNames) {
         EXPECT_EQ(windows_languages, std::set<uint16_t>{1033});
 #else
         // The very bytes of resources/<Gauge>/<id>.bmp, without its 14-byte file header.
-        std::vector<uint8_t> source = read_bytes(std::filesystem::path(SOURCE_DIR) / "resources" / gauge /
-                                                 (std::to_string(id) + ".bmp"));
+        std::vector<uint8_t> source =
+            read_bytes(std::filesystem::path(SOURCE_DIR) / "resources" / gauge / (std::to_string(id) + ".bmp"));
         ASSERT_GT(source.size(), 14u);
         EXPECT_TRUE(std::equal(source.begin() + 14, source.end(), e->data.begin(), e->data.end()))
             << "the module holds other bytes than its bitmap file";
@@ -472,7 +474,8 @@ TEST_P(ShippedBitmaps, AsTheTableHasThem) {
     };
     std::vector<bitmap> expected;
     for (const bitmap_table::bitmap_row& row : bitmap_table::rows()) {
-        if (row.gauge == gauge) expected.push_back({row.id, row.width, row.height, row.bits, bench::LANGUAGE_ENGLISH_US});
+        if (row.gauge == gauge)
+            expected.push_back({row.id, row.width, row.height, row.bits, bench::LANGUAGE_ENGLISH_US});
     }
     ASSERT_FALSE(expected.empty()) << gauge << " ships, but the table has no bitmaps for it";
     pe_resources file = pe_resources::read_file(shipped_file(gauge));

@@ -57,7 +57,8 @@ inline tree tree_of(const std::filesystem::path& folder) {
 
 inline void PrintTo(const tree& t, std::ostream* out) {
     for (const auto& [name, entry] : t.entries) {
-        *out << "\n  " << name << (std::get<0>(entry) ? "/" : " (" + std::to_string(std::get<1>(entry).size()) + " bytes)");
+        *out << "\n  " << name
+             << (std::get<0>(entry) ? "/" : " (" + std::to_string(std::get<1>(entry).size()) + " bytes)");
     }
 }
 
@@ -66,7 +67,8 @@ inline void PrintTo(const tree& t, std::ostream* out) {
 inline void writable(const std::filesystem::path& folder) {
     std::error_code ignored;
     for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ignored)) {
-        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ignored);
+        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                     ignored);
     }
 }
 

@@ -143,16 +143,16 @@ TEST_F(PistonTwin, TransponderDigitsStepAndWrapWithinZeroToSeven) {
     };
     const row rows[] = {
         {event::TRANSPONDER_TENS_UP, 0x1200, 0x1210},
-        {event::TRANSPONDER_UNITS_UP, 0x1277, 0x1270},       // 7 wraps to 0 and carries nothing
+        {event::TRANSPONDER_UNITS_UP, 0x1277, 0x1270},  // 7 wraps to 0 and carries nothing
         {event::TRANSPONDER_THOUSANDS_UP, 0x7000, 0x0000},
         {event::TRANSPONDER_HUNDREDS_UP, 0x0630, 0x0730},
         {event::TRANSPONDER_THOUSANDS_DOWN, 0x0000, 0x7000},  // 0 wraps to 7
         {event::TRANSPONDER_HUNDREDS_DOWN, 0x1200, 0x1100},
         {event::TRANSPONDER_TENS_DOWN, 0x7707, 0x7777},
         {event::TRANSPONDER_UNITS_DOWN, 0x1201, 0x1200},
-        {event::TRANSPONDER_UNITS_UP, 0x0009, 0x0000},        // a digit past 7, typed in, starts over
+        {event::TRANSPONDER_UNITS_UP, 0x0009, 0x0000},  // a digit past 7, typed in, starts over
         {event::TRANSPONDER_UNITS_DOWN, 0x0009, 0x0007},
-        {event::TRANSPONDER_HUNDREDS_UP, 0x31200, 0x31300},   // bits the gauge does not read are kept
+        {event::TRANSPONDER_HUNDREDS_UP, 0x31200, 0x31300},  // bits the gauge does not read are kept
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.event << " from 0x" << std::hex << r.before);
@@ -167,20 +167,20 @@ TEST_F(PistonTwin, TransponderDigitsStepAndWrapWithinZeroToSeven) {
 TEST_F(PistonTwin, AdfStepsCarryAndWrapWithinTheBand) {
     struct row {
         uint32_t event;
-        uint32_t middle, outer;             // before: tokens 16 and 18
+        uint32_t middle, outer;  // before: tokens 16 and 18
         uint32_t middle_after, outer_after;
     };
     const row rows[] = {
-        {event::ADF_UNITS_UP, 0x0415, 0x0003, 0x0416, 0x0003},      // 415.3 -> 416.3
-        {event::ADF_UNITS_UP, 0x0419, 0x0003, 0x0420, 0x0003},      // 419.3 -> 420.3: the units carry
-        {event::ADF_TENS_UP, 0x0995, 0x0000, 0x0005, 0x0100},       // 995.0 -> 1005.0: into the thousands
-        {event::ADF_HUNDREDS_UP, 0x0750, 0x0100, 0x0240, 0x0000},   // 1750 + 100 = 1850, 50 past the top: 240
-        {event::ADF_UNITS_DOWN, 0x0190, 0x0000, 0x0799, 0x0100},    // 190.0 - 1 = 189: wraps to 1799.0
-        {event::ADF_TENS_DOWN, 0x0989, 0x0005, 0x0979, 0x0005},     // 989.5 -> 979.5, the tenths kept
-        {event::ADF_HUNDREDS_DOWN, 0x0250, 0x0000, 0x0760, 0x0100}, // 250 - 100 = 150: 40 under, 1760
-        {event::ADF_UNITS_UP, 0x0799, 0x0109, 0x0190, 0x0009},      // 1799.9 + 1 = 1800.9: 190.9
-        {event::ADF_UNITS_UP, 0xF415, 0x00F3, 0xF416, 0x00F3},      // bits the gauge does not read are kept
-        {event::ADF_UNITS_UP, 0x0000, 0x0000, 0x0191, 0x0000},      // nothing set: from the band's bottom
+        {event::ADF_UNITS_UP, 0x0415, 0x0003, 0x0416, 0x0003},       // 415.3 -> 416.3
+        {event::ADF_UNITS_UP, 0x0419, 0x0003, 0x0420, 0x0003},       // 419.3 -> 420.3: the units carry
+        {event::ADF_TENS_UP, 0x0995, 0x0000, 0x0005, 0x0100},        // 995.0 -> 1005.0: into the thousands
+        {event::ADF_HUNDREDS_UP, 0x0750, 0x0100, 0x0240, 0x0000},    // 1750 + 100 = 1850, 50 past the top: 240
+        {event::ADF_UNITS_DOWN, 0x0190, 0x0000, 0x0799, 0x0100},     // 190.0 - 1 = 189: wraps to 1799.0
+        {event::ADF_TENS_DOWN, 0x0989, 0x0005, 0x0979, 0x0005},      // 989.5 -> 979.5, the tenths kept
+        {event::ADF_HUNDREDS_DOWN, 0x0250, 0x0000, 0x0760, 0x0100},  // 250 - 100 = 150: 40 under, 1760
+        {event::ADF_UNITS_UP, 0x0799, 0x0109, 0x0190, 0x0009},       // 1799.9 + 1 = 1800.9: 190.9
+        {event::ADF_UNITS_UP, 0xF415, 0x00F3, 0xF416, 0x00F3},       // bits the gauge does not read are kept
+        {event::ADF_UNITS_UP, 0x0000, 0x0000, 0x0191, 0x0000},       // nothing set: from the band's bottom
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.event << " from 0x" << std::hex << r.middle << "/0x" << r.outer);
@@ -209,16 +209,16 @@ TEST_F(PistonTwin, ComAndNavStepCarryAndWrapWithinTheirBands) {
         {event::COM2_FRACTION_DOWN, token::COM2_FREQUENCY, 0x2000, 0x1997},  // 120.000 -> 119.975
         {event::COM2_WHOLE_UP, token::COM2_FREQUENCY, 0x2000, 0x2100},
         {event::COM2_WHOLE_DOWN, token::COM2_FREQUENCY, 0x2000, 0x1900},
-        {event::NAV1_FRACTION_UP, token::NAV1_FREQUENCY, 0x1795, 0x0800},    // 117.95 is the top: 108.00
+        {event::NAV1_FRACTION_UP, token::NAV1_FREQUENCY, 0x1795, 0x0800},  // 117.95 is the top: 108.00
         {event::NAV1_FRACTION_DOWN, token::NAV1_FREQUENCY, 0x0800, 0x1795},
-        {event::NAV1_FRACTION_UP, token::NAV1_FREQUENCY, 0x1095, 0x1100},    // 110.95 -> 111.00
+        {event::NAV1_FRACTION_UP, token::NAV1_FREQUENCY, 0x1095, 0x1100},  // 110.95 -> 111.00
         {event::NAV1_WHOLE_UP, token::NAV1_FREQUENCY, 0x1310, 0x1410},
-        {event::NAV1_WHOLE_DOWN, token::NAV1_FREQUENCY, 0x0850, 0x1750},     // 108.50 - 1 MHz: 117.50
+        {event::NAV1_WHOLE_DOWN, token::NAV1_FREQUENCY, 0x0850, 0x1750},  // 108.50 - 1 MHz: 117.50
         {event::NAV2_FRACTION_DOWN, token::NAV2_FREQUENCY, 0x0850, 0x0845},
         {event::NAV2_FRACTION_UP, token::NAV2_FREQUENCY, 0x0845, 0x0850},
-        {event::NAV2_WHOLE_UP, token::NAV2_FREQUENCY, 0x1700, 0x0800},       // 117.00 + 1 MHz: 108.00
+        {event::NAV2_WHOLE_UP, token::NAV2_FREQUENCY, 0x1700, 0x0800},  // 117.00 + 1 MHz: 108.00
         {event::NAV2_WHOLE_DOWN, token::NAV2_FREQUENCY, 0x1200, 0x1100},
-        {event::NAV1_WHOLE_UP, token::NAV1_FREQUENCY, 0x71310, 0x71410},     // bits the gauge does not read are kept
+        {event::NAV1_WHOLE_UP, token::NAV1_FREQUENCY, 0x71310, 0x71410},  // bits the gauge does not read are kept
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.event << " from 0x" << std::hex << r.before);
@@ -309,7 +309,7 @@ TEST_F(PistonTwin, QuadrantEventsSetTheirLeversWithinTheirTravel) {
         {event::THROTTLE2_SET, token::THROTTLE2, 8192, 8192},
         {event::PROPELLER1_SET, token::PROPELLER1, 10000, 10000.0 / 16384},
         {event::PROPELLER2_SET, token::PROPELLER2, 15129, 15129.0 / 16384},
-        {event::MIXTURE1_SET, token::MIXTURE1, -298, 0},         // the lowest row of its strip
+        {event::MIXTURE1_SET, token::MIXTURE1, -298, 0},  // the lowest row of its strip
         {event::MIXTURE2_SET, token::MIXTURE2, 16416, 1},
         {event::MIXTURE2_SET, token::MIXTURE2, 4096, 0.25},
     };
@@ -379,10 +379,10 @@ TEST_F(PistonTwin, MagnetoEventsSetEachEnginesMagnetos) {
         magnetos now;
     };
     const row rows[] = {
-        {event::MAGNETOS1_OFF, 0, magnetos::off},     {event::MAGNETOS1_RIGHT, 0, magnetos::right},
-        {event::MAGNETOS1_LEFT, 0, magnetos::left},   {event::MAGNETOS1_BOTH, 0, magnetos::both},
-        {event::MAGNETOS2_OFF, 1, magnetos::off},     {event::MAGNETOS2_RIGHT, 1, magnetos::right},
-        {event::MAGNETOS2_LEFT, 1, magnetos::left},   {event::MAGNETOS2_BOTH, 1, magnetos::both},
+        {event::MAGNETOS1_OFF, 0, magnetos::off},   {event::MAGNETOS1_RIGHT, 0, magnetos::right},
+        {event::MAGNETOS1_LEFT, 0, magnetos::left}, {event::MAGNETOS1_BOTH, 0, magnetos::both},
+        {event::MAGNETOS2_OFF, 1, magnetos::off},   {event::MAGNETOS2_RIGHT, 1, magnetos::right},
+        {event::MAGNETOS2_LEFT, 1, magnetos::left}, {event::MAGNETOS2_BOTH, 1, magnetos::both},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.event);
@@ -421,8 +421,13 @@ TEST(ModelEngine, AnswersLeversMagnetosAndCarburettorHeat) {
     using bench::sim::engine_inputs;
     using bench::sim::engine_settles_at;
     using bench::sim::magnetos;
-    const engine_inputs cruise{.throttle = 12000.0 / 16384, .propeller = 0.8, .mixture = 0.7, .ignition = magnetos::both,
-                               .carb_heat = false, .outside_temperature = 10, .outside_pressure = 24.9};
+    const engine_inputs cruise{.throttle = 12000.0 / 16384,
+                               .propeller = 0.8,
+                               .mixture = 0.7,
+                               .ignition = magnetos::both,
+                               .carb_heat = false,
+                               .outside_temperature = 10,
+                               .outside_pressure = 24.9};
     auto with = [&](auto change) {
         engine_inputs in = cruise;
         change(in);
@@ -436,7 +441,8 @@ TEST(ModelEngine, AnswersLeversMagnetosAndCarburettorHeat) {
     // One magneto: a drop of 3 %; both off, or the mixture at idle cut-off: the engine stops.
     EXPECT_DOUBLE_EQ(with([](engine_inputs& i) { i.ignition = magnetos::left; }).rpm, base.rpm * 0.97);
     EXPECT_DOUBLE_EQ(with([](engine_inputs& i) { i.ignition = magnetos::right; }).rpm, base.rpm * 0.97);
-    for (auto stop : {+[](engine_inputs& i) { i.ignition = magnetos::off; }, +[](engine_inputs& i) { i.mixture = 0.05; }}) {
+    for (auto stop :
+         {+[](engine_inputs& i) { i.ignition = magnetos::off; }, +[](engine_inputs& i) { i.mixture = 0.05; }}) {
         auto stopped = with(stop);
         EXPECT_FALSE(stopped.running);
         EXPECT_EQ(stopped.rpm, 0);
@@ -482,12 +488,12 @@ TEST_F(PistonTwin, ReadingsSettleAndStopChanging) {
     model.step(1.0 / 18);
     for (auto [id, value] : settled) EXPECT_EQ(store.number(id), value) << "token " << id << " still moves";
     EXPECT_DOUBLE_EQ(store.number(token::ENGINE1_RPM), 2280);
-    EXPECT_DOUBLE_EQ(store.number(token::ENGINE1_MANIFOLD_PRESSURE),
-                     (12 + (24.9 - 12) * 12000.0 / 16384) * 70.726);
+    EXPECT_DOUBLE_EQ(store.number(token::ENGINE1_MANIFOLD_PRESSURE), (12 + (24.9 - 12) * 12000.0 / 16384) * 70.726);
 }
 
 TEST_F(PistonTwin, CruiseValuesAreWhereTheModelSettles) {
-    for (const auto& v : bench::read_values_file(SOURCE_DIR "/resources/panel/cruise.txt")) bench::store_value(store, v);
+    for (const auto& v : bench::read_values_file(SOURCE_DIR "/resources/panel/cruise.txt"))
+        bench::store_value(store, v);
     variable_store file = store;
     run_for(900);
     for (const auto& [id, value] : file.all()) {
@@ -499,7 +505,8 @@ TEST_F(PistonTwin, CruiseValuesAreWhereTheModelSettles) {
         if (info->read_as == bench::sim::reading::packed_digits) {
             EXPECT_EQ(store.word(id), value.word) << "token " << id;
         } else {
-            EXPECT_NEAR(store.number(id), value.number, std::max(0.005 * std::fabs(value.number), 0.01)) << "token " << id;
+            EXPECT_NEAR(store.number(id), value.number, std::max(0.005 * std::fabs(value.number), 0.01))
+                << "token " << id;
         }
     }
 }
@@ -511,7 +518,8 @@ TEST_F(PistonTwin, StallWarningBelowTheStallWarningSpeedWhichTheFlapsLower) {
         double airspeed, flaps;
         double warning;
     };
-    const row rows[] = {{150, 0, 0}, {71, 0, 0}, {69, 0, 1}, {65, 16384, 0}, {59, 16384, 1}, {65, 8192, 0}, {64, 8192, 1}, {0, 0, 1}};
+    const row rows[] = {{150, 0, 0},    {71, 0, 0},    {69, 0, 1},    {65, 16384, 0},
+                        {59, 16384, 1}, {65, 8192, 0}, {64, 8192, 1}, {0, 0, 1}};
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.airspeed << " kt, flaps " << r.flaps);
         ASSERT_TRUE(model.set("airspeed", r.airspeed));

@@ -25,14 +25,10 @@ inline constexpr const char* TERMINATE = "GAUGESOUND_TERMINATE";
 inline constexpr const char* FILE_NAME = "GaugeSound.dll";
 
 // The gauge asks for "GaugeSound" by bare name; the extra DLL directory is searched.
-inline void make_findable(const std::filesystem::path& dir) {
-    SetDllDirectoryA(dir.string().c_str());
-}
+inline void make_findable(const std::filesystem::path& dir) { SetDllDirectoryA(dir.string().c_str()); }
 inline void make_unfindable() { SetDllDirectoryA(nullptr); }
 inline bool loaded() { return GetModuleHandleA("GaugeSound") != nullptr; }
-inline void* hold(const std::filesystem::path& dir) {
-    return LoadLibraryA((dir / FILE_NAME).string().c_str());
-}
+inline void* hold(const std::filesystem::path& dir) { return LoadLibraryA((dir / FILE_NAME).string().c_str()); }
 inline void release(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 // What the gauge's own load by name would find now; the reference taken is given back.
 inline bool loadable_by_name() {
@@ -59,18 +55,14 @@ inline int release_every_reference() {
 inline constexpr const char* FILE_NAME = "GaugeSound.so";
 
 // The frame's shim reads the search variable at each call.
-inline void make_findable(const std::filesystem::path& dir) {
-    setenv("GAUGE_LIBRARY_PATH", dir.c_str(), 1);
-}
+inline void make_findable(const std::filesystem::path& dir) { setenv("GAUGE_LIBRARY_PATH", dir.c_str(), 1); }
 inline void make_unfindable() { unsetenv("GAUGE_LIBRARY_PATH"); }
 inline bool loaded() {
     void* module = dlopen(FILE_NAME, RTLD_NOW | RTLD_NOLOAD);
     if (module) dlclose(module);  // RTLD_NOLOAD counts a reference too
     return module != nullptr;
 }
-inline void* hold(const std::filesystem::path& dir) {
-    return dlopen((dir / FILE_NAME).c_str(), RTLD_NOW | RTLD_LOCAL);
-}
+inline void* hold(const std::filesystem::path& dir) { return dlopen((dir / FILE_NAME).c_str(), RTLD_NOW | RTLD_LOCAL); }
 inline void release(void* handle) { dlclose(handle); }
 inline bool loadable_by_name() {
     void* module = dlopen(FILE_NAME, RTLD_NOW | RTLD_LOCAL);
@@ -104,8 +96,7 @@ struct counts {
 };
 inline counts now() { return {counter(ATTACH), counter(DETACH), counter(TERMINATE)}; }
 inline void PrintTo(const counts& c, std::ostream* out) {
-    *out << "{attach " << c.attach << ", detach " << c.detach << ", terminate " << c.terminate
-         << "}";
+    *out << "{attach " << c.attach << ", detach " << c.detach << ", terminate " << c.terminate << "}";
 }
 
 // Every test that touches the sound module starts with it neither findable nor loaded,
@@ -117,9 +108,8 @@ protected:
         make_unfindable();
         reset_counters();
         ASSERT_FALSE(loaded()) << "GaugeSound is loaded before the test";
-        ASSERT_FALSE(loadable_by_name())
-            << "GaugeSound is found by name without being made findable: the program's "
-               "directory, the working directory or the search path holds a copy";
+        ASSERT_FALSE(loadable_by_name()) << "GaugeSound is found by name without being made findable: the program's "
+                                            "directory, the working directory or the search path holds a copy";
         reset_counters();
     }
     void TearDown() override {

@@ -66,8 +66,7 @@ TEST_F(SoundClient, PresentLoadedAtPreInitialiseReleasedAtPreKill) {
         SCOPED_TRACE(gauge);
         sound_search::reset_counters();
         sound_search::make_findable(test_env::sound_dir());
-        running_gauge g(gauge == std::string(FIXTURE) ? test_env::fixture_dir() : test_env::gauge_dir(),
-                        gauge);
+        running_gauge g(gauge == std::string(FIXTURE) ? test_env::fixture_dir() : test_env::gauge_dir(), gauge);
         g.gauge.initialize();
         EXPECT_EQ(now(), (counts{.attach = 1}));
         EXPECT_TRUE(loaded());
@@ -112,9 +111,9 @@ TEST_F(SoundClient, AReferenceHeldByAnotherHolderSurvivesTheGaugesPreKill) {
     for (holder_kind holder : {the_test, another_gauge}) {
         for (bool findable : {true, false}) {
             for (moment held_from : {before_initialise, between_cycles, before_kill}) {
-                SCOPED_TRACE(testing::Message() << (holder == the_test ? "held by the test" : "held by another gauge")
-                                                << (findable ? ", findable" : ", not findable")
-                                                << ", from moment " << held_from);
+                SCOPED_TRACE(testing::Message()
+                             << (holder == the_test ? "held by the test" : "held by another gauge")
+                             << (findable ? ", findable" : ", not findable") << ", from moment " << held_from);
                 sound_search::reset_counters();
                 if (findable) sound_search::make_findable(test_env::sound_dir());
                 running_gauge g(test_env::fixture_dir(), FIXTURE);
@@ -181,8 +180,8 @@ TEST_F(SoundClient, TwoInstancesAndTwoPreKills) {
         EXPECT_TRUE(loaded());
 
         second.kill();
-        EXPECT_EQ(now(), (counts{.attach = held_by_another ? 1 : 2, .detach = held_by_another ? 0 : 2,
-                                 .terminate = 2}));
+        EXPECT_EQ(now(),
+                  (counts{.attach = held_by_another ? 1 : 2, .detach = held_by_another ? 0 : 2, .terminate = 2}));
         EXPECT_EQ(loaded(), held_by_another);
         if (ours) {
             EXPECT_EQ(sound_search::release_every_reference(), 1) << "only the test's own reference is left";
@@ -240,8 +239,7 @@ TEST_F(SoundClient, APreKillThatOnlyFoundTheLibraryLetsALaterLifeLoadIt) {
 // reference count is back where it started, and while another holder holds it, it is never
 // unloaded.
 TEST_F(SoundClient, AnySequenceOfServiceCallsGivesBackWhatItTook) {
-    const int32_t services[] = {SERVICE_PRE_INITIALIZE, SERVICE_PRE_UPDATE, SERVICE_PRE_DRAW,
-                                SERVICE_PRE_KILL, 13};
+    const int32_t services[] = {SERVICE_PRE_INITIALIZE, SERVICE_PRE_UPDATE, SERVICE_PRE_DRAW, SERVICE_PRE_KILL, 13};
     std::mt19937 random(1207);
     running_gauge g(test_env::fixture_dir(), FIXTURE);
     for (int sequence = 0; sequence < 60; ++sequence) {

@@ -112,7 +112,8 @@ TEST(StallLightBitmaps, OnlyTheLitLightIsBrightRed) {
         const bench::rgb_image* image = bitmaps.find(id);
         EXPECT_NE(image, nullptr) << id;
         int count = 0;
-        for (const bench::rgb& p : image ? image->pixels : std::vector<bench::rgb>{}) count += p.r > 200 && p.g < 110 && p.b < 110;
+        for (const bench::rgb& p : image ? image->pixels : std::vector<bench::rgb>{})
+            count += p.r > 200 && p.g < 110 && p.b < 110;
         return count;
     };
     EXPECT_EQ(bright_red(256), 0);

@@ -49,10 +49,8 @@ TEST_F(Transponder, DeclarationAsPublished) {
     EXPECT_STREQ(header.name, TRANSPONDER);
 
     const element_row elements[] = {
-        {ELEMENT_STATIC_IMAGE, 256, {0, 0}, {0, 0}, 0x83},
-        {ELEMENT_STRING, -1, {194, 50}, {0, 0}, 0x83},
-        {ELEMENT_STRING, -1, {271, 50}, {0, 0}, 0x83},
-        {ELEMENT_STRING, -1, {350, 50}, {0, 0}, 0x83},
+        {ELEMENT_STATIC_IMAGE, 256, {0, 0}, {0, 0}, 0x83}, {ELEMENT_STRING, -1, {194, 50}, {0, 0}, 0x83},
+        {ELEMENT_STRING, -1, {271, 50}, {0, 0}, 0x83},     {ELEMENT_STRING, -1, {350, 50}, {0, 0}, 0x83},
         {ELEMENT_STRING, -1, {427, 50}, {0, 0}, 0x83},
     };
     const string_row strings[] = {
@@ -124,12 +122,9 @@ TEST_F(Transponder, ANibbleAboveNineShowsTheLowPlacesOfTheLongerNumber) {
         std::array<std::string, 4> shows;
     };
     const code_row rows[] = {
-        {0x0A00, "01000", {"1", "0", "0", "0"}},
-        {0xA000, "10000", {"0", "0", "0", "0"}},
-        {0x000A, "00010", {"0", "0", "1", "0"}},
-        {0x0A0A, "010010", {"0", "0", "1", "0"}},
-        {0x12F7, "12157", {"2", "1", "5", "7"}},
-        {0xFFFF, "15151515", {"1", "5", "1", "5"}},
+        {0x0A00, "01000", {"1", "0", "0", "0"}}, {0xA000, "10000", {"0", "0", "0", "0"}},
+        {0x000A, "00010", {"0", "0", "1", "0"}}, {0x0A0A, "010010", {"0", "0", "1", "0"}},
+        {0x12F7, "12157", {"2", "1", "5", "7"}}, {0xFFFF, "15151515", {"1", "5", "1", "5"}},
     };
     start();
     for (const code_row& r : rows) {
@@ -158,8 +153,7 @@ TEST_F(Transponder, EachAreaSendsItsOneEventWithValueZero) {
         uint32_t event;
     };
     const step_row rows[] = {
-        {1, 65653}, {2, 66457}, {3, 65651}, {4, 66455},
-        {5, 65652}, {6, 66456}, {7, 65654}, {8, 66458},
+        {1, 65653}, {2, 66457}, {3, 65651}, {4, 66455}, {5, 65652}, {6, 66456}, {7, 65654}, {8, 66458},
     };
     start();
     for (const step_row& r : rows) click_check::expect_area_sends(g.gauge, g.host, r.area, r.event);

@@ -53,8 +53,7 @@ protected:
     void set(uint32_t token, double value) { g.host.variables().set_number(token, value); }
     // The needle's value after one cycle with its source set.
     double shows(needle_index needle, double source) {
-        uint32_t token = needle == CHT ? m.cht_token : needle == FUEL_PRESSURE ? m.fuel_pressure_token
-                                                                               : CARB_AIR_TOKEN;
+        uint32_t token = needle == CHT ? m.cht_token : needle == FUEL_PRESSURE ? m.fuel_pressure_token : CARB_AIR_TOKEN;
         set(token, source);
         g.gauge.update_cycle();
         return g.gauge.elements()[needle].value;
@@ -203,12 +202,11 @@ protected:
             const trace_entry lookup{trace_kind::lookup_var, m.switch_token};
             EXPECT_EQ(std::count(trace.begin(), trace.end(), lookup), 1);
             auto at = [&](auto found) { return std::distance(trace.begin(), found); };
-            auto pre_update = at(std::find(trace.begin(), trace.end(),
-                                           trace_entry{trace_kind::service, SERVICE_PRE_UPDATE}));
+            auto pre_update =
+                at(std::find(trace.begin(), trace.end(), trace_entry{trace_kind::service, SERVICE_PRE_UPDATE}));
             auto looked_up = at(std::find(trace.begin(), trace.end(), lookup));
-            auto first_refresh = at(std::find_if(trace.begin(), trace.end(), [](const trace_entry& e) {
-                return e.kind == trace_kind::refresh;
-            }));
+            auto first_refresh = at(std::find_if(trace.begin(), trace.end(),
+                                                 [](const trace_entry& e) { return e.kind == trace_kind::refresh; }));
             EXPECT_LT(pre_update, looked_up);
             EXPECT_LT(looked_up, first_refresh) << "looked up within the pre-update";
             EXPECT_EQ(g.gauge.elements()[CARB_AIR].value, switch_value == 1.0 ? 5 + m.switch_addition : 5.0);

@@ -57,15 +57,21 @@ protected:
     }
     void TearDown() override {
         std::error_code ignored;  // a test may leave the file read-only
-        std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ignored);
+        std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                     ignored);
         std::filesystem::remove_all(dir);
     }
 
     // The options the preview opens the copy with: writable, on a 1024 x 768 screen.
     bench::web::live_options options() const {
-        return {.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
-                .values_file = SOURCE_DIR "/resources/panel/cruise.txt", .layout = bench::read_panel_config(file),
-                .cycles_per_second = 18, .panel_file = file, .writable = true, .screen = {1024, 768}};
+        return {.module_dir = test_env::gauge_dir(),
+                .gau_dir = resource_files::shipped_dir(),
+                .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
+                .layout = bench::read_panel_config(file),
+                .cycles_per_second = 18,
+                .panel_file = file,
+                .writable = true,
+                .screen = {1024, 768}};
     }
     std::unique_ptr<json_panel_fixture::json_panel> open_with(bench::web::live_options o) {
         return std::make_unique<json_panel_fixture::json_panel>(std::move(o), warnings);

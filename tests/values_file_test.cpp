@@ -14,10 +14,14 @@ namespace {
 
 // The word the digits write, digit by digit, or nullopt: the form as the message states it.
 std::optional<uint32_t> word_by_the_rule(const std::string& text) {
-    if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return std::nullopt;
+    if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+        return std::nullopt;
     uint64_t word = 0;
     for (char c : text.substr(2)) {
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
         if (digit < 0) return std::nullopt;
         word = word * 16 + static_cast<uint64_t>(digit);
     }
@@ -25,9 +29,10 @@ std::optional<uint32_t> word_by_the_rule(const std::string& text) {
 }
 
 TEST(HexWord, OneFormReadAlikeByTheParserAndAValuesFile) {
-    const char* cases[] = {"0x1200", "0X1200", "0xffffffff", "0xFFFFFFFF", "0x0", "0x00000000", "0xAbC",  // taken
-                           "0x", "1200", "x12", "0x123456789", "0x+12", "0x-1", "0x 12", "0x12 ", " 0x12",
-                           "0x12g", "0xz", "0x1.5", "0x1p3", "00x12", "", "0x12\r"};                  // refused
+    const char* cases[] = {"0x1200", "0X1200", "0xffffffff", "0xFFFFFFFF",  "0x0",   "0x00000000", "0xAbC",  // taken
+                           "0x",     "1200",   "x12",        "0x123456789", "0x+12", "0x-1",       "0x 12",
+                           "0x12 ",  " 0x12",  "0x12g",      "0xz",         "0x1.5", "0x1p3",      "00x12",
+                           "",       "0x12\r"};  // refused
     for (const char* text : cases) {
         std::optional<uint32_t> expected = word_by_the_rule(text);
         EXPECT_EQ(bench::parse_hex_word(text), expected) << "'" << text << "'";

@@ -129,8 +129,8 @@ TEST_P(VhfRadio, AreasDoNotOverlap) {
         for (std::size_t j = i + 1; j < m.areas.size(); ++j) {
             const pixel_box& a = m.areas[i].box;
             const pixel_box& b = m.areas[j].box;
-            const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
-                               b.y + b.height <= a.y;
+            const bool apart =
+                a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
             EXPECT_TRUE(apart) << "areas " << i + 1 << " and " << j + 1;
         }
     }
@@ -245,7 +245,9 @@ TEST_P(VhfRadio, NothingIsLookedUp) {
     g.gauge.update_cycle();
     g.gauge.kill();
     const auto& trace = g.host.trace();
-    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const bench::trace_entry& e) { return e.kind == trace_kind::lookup_var; }), 0);
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                            [](const bench::trace_entry& e) { return e.kind == trace_kind::lookup_var; }),
+              0);
 }
 
 // ---- The step areas ----
@@ -296,8 +298,6 @@ TEST_P(VhfRadio, TextChangesOnlyWithTheHostsVariables) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPanels, VhfRadio, testing::Values(COM, NAV),
-                         [](const testing::TestParamInfo<vhf_module>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<vhf_module>& info) { return std::string(info.param.name); });
 
 }  // namespace

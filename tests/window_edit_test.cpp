@@ -99,32 +99,44 @@ TEST(WindowEdit, KeysSetAndClearedLineByLine) {
     };
     using d_ = panel_document&;
     const row rows[] = {
-        {"a value replaced, the key's spelling and spacing kept", [](d_ d) { d.set_window_key(0, "size_mm", "800,600"); },
+        {"a value replaced, the key's spelling and spacing kept",
+         [](d_ d) { d.set_window_key(0, "size_mm", "800,600"); },
          {{"Size_MM = 1024\r\n", "Size_MM = 800,600\r\n"}}},
-        {"the key named in any case", [](d_ d) { d.set_window_key(0, "SIZE_MM", " 640 "); },
+        {"the key named in any case",
+         [](d_ d) { d.set_window_key(0, "SIZE_MM", " 640 "); },
          {{"Size_MM = 1024\r\n", "Size_MM = 640\r\n"}}},
-        {"its comment kept", [](d_ d) { d.set_window_key(0, "position", "4"); },
+        {"its comment kept",
+         [](d_ d) { d.set_window_key(0, "position", "4"); },
          {{"position=7   // bottom\r\n", "position=4   // bottom\r\n"}}},
-        {"an empty value filled", [](d_ d) { d.set_window_key(0, "ident", "MAIN_PANEL"); },
+        {"an empty value filled",
+         [](d_ d) { d.set_window_key(0, "ident", "MAIN_PANEL"); },
          {{"ident=\r\n", "ident=MAIN_PANEL\r\n"}}},
-        {"a missing key after the window's last key, before its gauges", [](d_ d) { d.set_window_key(0, "zorder", "1"); },
+        {"a missing key after the window's last key, before its gauges",
+         [](d_ d) { d.set_window_key(0, "zorder", "1"); },
          {{"ident=\r\n", "ident=\r\nzorder=1\r\n"}}},
-        {"spelled in capitals like its window's keys", [](d_ d) { d.set_window_key(1, "window_size", "0.32,0.55"); },
+        {"spelled in capitals like its window's keys",
+         [](d_ d) { d.set_window_key(1, "window_size", "0.32,0.55"); },
          {{"VISIBLE=0\r\n", "VISIBLE=0\r\nWINDOW_SIZE=0.32,0.55\r\n"}}},
         {"a window of gauges alone: after its header, like another window's keys",
-         [](d_ d) { d.set_window_key(2, "size_mm", "100,50"); }, {{"[Window02]\r\n", "[Window02]\r\nsize_mm=100,50\r\n"}}},
-        {"the first of two equal keys, which the reader uses", [](d_ d) { d.set_window_key(1, "visible", "0"); },
+         [](d_ d) { d.set_window_key(2, "size_mm", "100,50"); },
+         {{"[Window02]\r\n", "[Window02]\r\nsize_mm=100,50\r\n"}}},
+        {"the first of two equal keys, which the reader uses",
+         [](d_ d) { d.set_window_key(1, "visible", "0"); },
          {{"VISIBLE=1\r\n", "VISIBLE=0\r\n"}}},
-        {"window_pos set, its comment kept", [](d_ d) { d.set_window_key(1, "window_pos", "0.5,0.25"); },
+        {"window_pos set, its comment kept",
+         [](d_ d) { d.set_window_key(1, "window_pos", "0.5,0.25"); },
          {{"WINDOW_POS=0.68, 0.00 ; top right", "WINDOW_POS=0.5,0.25 ; top right"}}},
-        {"an anchor set clears window_pos, which would prevail over it", [](d_ d) { d.set_window_key(1, "position", "2"); },
+        {"an anchor set clears window_pos, which would prevail over it",
+         [](d_ d) { d.set_window_key(1, "position", "2"); },
          {{"WINDOW_POS=0.68, 0.00 ; top right\r\n", ""}, {"VISIBLE=0\r\n", "VISIBLE=0\r\nPOSITION=2\r\n"}}},
         {"a background set clears file_1024, which a wide screen would show instead",
          [](d_ d) { d.set_window_key(0, "file", "other.bmp"); },
          {{"file=main.bmp\r\n", "file=other.bmp\r\n"}, {"file_1024=main_1024.bmp\r\n", ""}}},
-        {"the background cleared: both go", [](d_ d) { d.clear_window_key(0, "file"); },
+        {"the background cleared: both go",
+         [](d_ d) { d.clear_window_key(0, "file"); },
          {{"file=main.bmp\r\n", ""}, {"file_1024=main_1024.bmp\r\n", ""}}},
-        {"a key cleared: every line of it goes", [](d_ d) { d.clear_window_key(1, "Visible"); },
+        {"a key cleared: every line of it goes",
+         [](d_ d) { d.clear_window_key(1, "Visible"); },
          {{"VISIBLE=1\r\nVISIBLE=0\r\n", ""}}},
         {"a key the window lacks cleared: no change", [](d_ d) { d.clear_window_key(0, "zorder"); }, {}},
         {"the last line cleared: the file still ends without an end",
@@ -159,19 +171,25 @@ TEST(WindowEdit, ValuesTheReaderWouldNotReadAreRefused) {
     using d_ = panel_document&;
     using k = bench::panel_edit_error;
     const row rows[] = {
-        {[](d_ d) { d.set_window_key(0, "position", "9"); }, k::malformed, "position '9' cannot be read: expected 0 to 8"},
-        {[](d_ d) { d.set_window_key(0, "visible", "yes"); }, k::malformed, "visible 'yes' cannot be read: expected 0 or 1"},
-        {[](d_ d) { d.set_window_key(0, "size_mm", "0,600"); }, k::malformed, "expected WIDTH[,HEIGHT], whole numbers above 0"},
+        {[](d_ d) { d.set_window_key(0, "position", "9"); }, k::malformed,
+         "position '9' cannot be read: expected 0 to 8"},
+        {[](d_ d) { d.set_window_key(0, "visible", "yes"); }, k::malformed,
+         "visible 'yes' cannot be read: expected 0 or 1"},
+        {[](d_ d) { d.set_window_key(0, "size_mm", "0,600"); }, k::malformed,
+         "expected WIDTH[,HEIGHT], whole numbers above 0"},
         {[](d_ d) { d.set_window_key(0, "size_mm", "2000000"); }, k::malformed, "is beyond the limit"},
         {[](d_ d) { d.set_window_key(0, "window_size", "0,1"); }, k::malformed, "fractions of the screen above 0"},
-        {[](d_ d) { d.set_window_key(0, "window_pos", "0.5"); }, k::malformed, "expected X,Y as fractions of the screen"},
+        {[](d_ d) { d.set_window_key(0, "window_pos", "0.5"); }, k::malformed,
+         "expected X,Y as fractions of the screen"},
         {[](d_ d) { d.set_window_key(0, "zorder", "top"); }, k::malformed, "expected a whole number"},
-        {[](d_ d) { d.set_window_key(0, "file", "..\\other\\x.bmp"); }, k::malformed, "not a name within the panel's folder"},
+        {[](d_ d) { d.set_window_key(0, "file", "..\\other\\x.bmp"); }, k::malformed,
+         "not a name within the panel's folder"},
         {[](d_ d) { d.set_window_key(0, "file", "C:\\x.bmp"); }, k::malformed, "not a name within the panel's folder"},
         {[](d_ d) { d.set_window_key(0, "file", "/x.bmp"); }, k::malformed, "not a name within the panel's folder"},
         {[](d_ d) { d.set_window_key(0, "ident", "A;B"); }, k::malformed, "';' and '//' start a comment"},
         {[](d_ d) { d.set_window_key(0, "ident", "A // B"); }, k::malformed, "';' and '//' start a comment"},
-        {[](d_ d) { d.set_window_key(0, "ident", "A\r\n[Window09]"); }, k::malformed, "a line end or another control character"},
+        {[](d_ d) { d.set_window_key(0, "ident", "A\r\n[Window09]"); }, k::malformed,
+         "a line end or another control character"},
         {[](d_ d) { d.set_window_key(0, "ident", "  "); }, k::malformed, "no value"},
         {[](d_ d) { d.set_window_key(0, "ident", std::string(300, 'x')); }, k::malformed, "longer than 256 bytes"},
         {[](d_ d) { d.set_window_key(0, "background_color", "1,2,3"); }, k::malformed,
@@ -242,7 +260,8 @@ TEST(WindowEdit, WindowsAddedAndRemovedWithTheirTitles) {
                           {"[WINDOW01]\nsize_mm=50,50\n// radios\ngauge00=B!B, 1, 2\n", ""},
                           {"[Window02]\n", "[Window01]\n"}})},
         {"the main window: the next is the main one now", panel, [](d_ d) { d.remove_window(0); },
-         replaced(panel, {{"Window00=Main\nWINDOW01 = Radios; COM\nWindow02=Engine\n", "WINDOW00 = Radios; COM\nWindow01=Engine\n"},
+         replaced(panel, {{"Window00=Main\nWINDOW01 = Radios; COM\nWindow02=Engine\n",
+                           "WINDOW00 = Radios; COM\nWindow01=Engine\n"},
                           {"[Window00]\nsize_mm=100,100\ngauge00=A!A, 1, 2\n\n", ""},
                           {"[WINDOW01]\n", "[WINDOW00]\n"},
                           {"[Window02]\n", "[Window01]\n"}})},
@@ -251,21 +270,22 @@ TEST(WindowEdit, WindowsAddedAndRemovedWithTheirTitles) {
         {"no [Window Titles]: it is made, before the first section", "[fltsim]\nx=1\n[Window00]\nsize_mm=5,5\n",
          [](d_ d) { d.add_window("Second"); },
          "[Window Titles]\nWindow01=Second\n\n[fltsim]\nx=1\n[Window00]\nsize_mm=5,5\n[Window01]\n"},
-        {"a title the new number already has is given the title", "[Window Titles]\nWindow00=Main\nWindow01=Old\n[Window00]\n",
-         [](d_ d) { d.add_window("New"); }, "[Window Titles]\nWindow00=Main\nWindow01=New\n[Window00]\n[Window01]\n"},
-        {"an empty file", "", [](d_ d) { EXPECT_EQ(d.add_window("Main"), 0); }, "[Window Titles]\nWindow00=Main\n\n[Window00]\n"},
+        {"a title the new number already has is given the title",
+         "[Window Titles]\nWindow00=Main\nWindow01=Old\n[Window00]\n", [](d_ d) { d.add_window("New"); },
+         "[Window Titles]\nWindow00=Main\nWindow01=New\n[Window00]\n[Window01]\n"},
+        {"an empty file", "", [](d_ d) { EXPECT_EQ(d.add_window("Main"), 0); },
+         "[Window Titles]\nWindow00=Main\n\n[Window00]\n"},
         {"CRLF and no end after the last line", "[Window Titles]\r\nWindow00=Main\r\n[Window00]\r\ngauge00=A!A, 1, 2",
          [](d_ d) { d.add_window("Two"); },
          "[Window Titles]\r\nWindow00=Main\r\nWindow01=Two\r\n[Window00]\r\ngauge00=A!A, 1, 2\r\n[Window01]"},
-        {"the only window, and no end after it", "[Window Titles]\r\nWindow00=Main\r\n\r\n[Window00]\r\ngauge00=A!A, 1, 2",
-         [](d_ d) { d.remove_window(0); }, "[Window Titles]\r\n"},
+        {"the only window, and no end after it",
+         "[Window Titles]\r\nWindow00=Main\r\n\r\n[Window00]\r\ngauge00=A!A, 1, 2", [](d_ d) { d.remove_window(0); },
+         "[Window Titles]\r\n"},
         {"a later section of the same name takes the number: nothing is numbered down",
          "[Window Titles]\nWindow01=Radios\n[Window00]\na=1\n[Window01]\nb=1\n[Window01]\nc=1\n[Window02]\n",
-         [](d_ d) { d.remove_window(1); }, "[Window Titles]\nWindow01=Radios\n[Window00]\na=1\n[Window01]\nc=1\n[Window02]\n"},
-        {"added, then removed: the bytes as they were", panel,
-         [](d_ d) {
-             d.remove_window(d.add_window("Passing"));
-         },
+         [](d_ d) { d.remove_window(1); },
+         "[Window Titles]\nWindow01=Radios\n[Window00]\na=1\n[Window01]\nc=1\n[Window02]\n"},
+        {"added, then removed: the bytes as they were", panel, [](d_ d) { d.remove_window(d.add_window("Passing")); },
          panel},
     };
     for (const row& r : rows) {
@@ -287,16 +307,30 @@ auto summary(const bench::panel_window& w) {
     for (const auto& g : w.gauges) gauges.push_back(g.line_text);
     for (const auto& g : w.unreadable) gauges.push_back(g.line_text);
     std::string title = w.title == "Window " + std::to_string(w.number) ? "" : w.title;
-    auto pair = [](const std::optional<bench::fraction_pair>& p) { return p ? std::pair{p->x, p->y} : std::pair{-1.0, -1.0}; };
-    return std::tuple{title, w.width, w.height, w.file, w.file_1024, w.position, pair(w.window_pos), pair(w.window_size),
-                      w.size_ratio, w.visible, w.ident, w.background_color, w.zorder, gauges};
+    auto pair = [](const std::optional<bench::fraction_pair>& p) {
+        return p ? std::pair{p->x, p->y} : std::pair{-1.0, -1.0};
+    };
+    return std::tuple{title,
+                      w.width,
+                      w.height,
+                      w.file,
+                      w.file_1024,
+                      w.position,
+                      pair(w.window_pos),
+                      pair(w.window_size),
+                      w.size_ratio,
+                      w.visible,
+                      w.ident,
+                      w.background_color,
+                      w.zorder,
+                      gauges};
 }
 
 std::vector<std::string> texts_to_edit() {
     std::vector<std::string> texts;
 #if !defined(_WIN32)
-    for (const char* name : {"resources/panel/default.cfg", "resources/panel/sample.cfg", "resources/panel/twin/panel.cfg",
-                             "resources/release/panel/panel.cfg"}) {
+    for (const char* name : {"resources/panel/default.cfg", "resources/panel/sample.cfg",
+                             "resources/panel/twin/panel.cfg", "resources/release/panel/panel.cfg"}) {
         texts.push_back(scratch_files::read(fs::path(SOURCE_DIR) / name));
         EXPECT_FALSE(texts.back().empty()) << name;
     }
@@ -340,16 +374,21 @@ TEST(WindowEdit, EveryKeyReadsBackAsWrittenChangingOnlyItsLines) {
         const char* prevails = "";  // a key the edit clears
     };
     const edit edits[] = {
-        {"window_pos", "0.25,0.5", [](const auto& w) { return w.window_pos && w.window_pos->x == 0.25 && w.window_pos->y == 0.5; },
+        {"window_pos", "0.25,0.5",
+         [](const auto& w) { return w.window_pos && w.window_pos->x == 0.25 && w.window_pos->y == 0.5; },
          [](const auto& w) { return !w.window_pos; }},
-        {"Window_Size", "0.3125, 0.4", [](const auto& w) { return w.window_size && w.window_size->x == 0.3125 && w.window_size->y == 0.4; },
+        {"Window_Size", "0.3125, 0.4",
+         [](const auto& w) { return w.window_size && w.window_size->x == 0.3125 && w.window_size->y == 0.4; },
          [](const auto& w) { return !w.window_size; }},
-        {"size_mm", "640,480", [](const auto& w) { return w.width == 640 && w.height == 480; }, [](const auto& w) { return !w.width; }},
-        {"size_mm", "512", [](const auto& w) { return w.width == 512 && !w.height; }, [](const auto& w) { return !w.width; }},
-        {"position", "3", [](const auto& w) { return w.position == 3 && !w.window_pos; }, [](const auto& w) { return !w.position; },
-         "window_pos"},
+        {"size_mm", "640,480", [](const auto& w) { return w.width == 640 && w.height == 480; },
+         [](const auto& w) { return !w.width; }},
+        {"size_mm", "512", [](const auto& w) { return w.width == 512 && !w.height; },
+         [](const auto& w) { return !w.width; }},
+        {"position", "3", [](const auto& w) { return w.position == 3 && !w.window_pos; },
+         [](const auto& w) { return !w.position; }, "window_pos"},
         {"visible", "0", [](const auto& w) { return !w.visible; }, [](const auto& w) { return w.visible; }},
-        {"ident", "EDITED_PANEL", [](const auto& w) { return w.ident == "EDITED_PANEL"; }, [](const auto& w) { return w.ident.empty(); }},
+        {"ident", "EDITED_PANEL", [](const auto& w) { return w.ident == "EDITED_PANEL"; },
+         [](const auto& w) { return w.ident.empty(); }},
         {"zorder", "-2", [](const auto& w) { return w.zorder == -2; }, [](const auto& w) { return !w.zorder; }},
         {"FILE", "Sub Folder\\edited panel.bmp",
          [](const auto& w) { return w.file == "Sub Folder\\edited panel.bmp" && w.file_1024.empty(); },
@@ -379,7 +418,8 @@ TEST(WindowEdit, EveryKeyReadsBackAsWrittenChangingOnlyItsLines) {
                 difference diff = difference_of(text, d.text());
                 EXPECT_LE(diff.added.size(), 1u);
                 for (const std::string& line : diff.removed) {
-                    std::string key = bench::lower_ascii(bench::trim_blanks(std::string_view(line).substr(0, line.find('='))));
+                    std::string key =
+                        bench::lower_ascii(bench::trim_blanks(std::string_view(line).substr(0, line.find('='))));
                     EXPECT_TRUE(key == bench::lower_ascii(e.key) || key == e.prevails) << line;
                 }
                 expect_told(d, text);
@@ -413,7 +453,8 @@ TEST(WindowEdit, WindowsAddedAndRemovedReadBackAsTheyWere) {
             EXPECT_EQ(added.number, number);
             EXPECT_EQ(added.title, "An added window; with a semicolon");
             EXPECT_TRUE(added.gauges.empty());
-            for (std::size_t i = 0; i < base.windows.size(); ++i) EXPECT_EQ(summary(d.config().windows[i]), summary(base.windows[i]));
+            for (std::size_t i = 0; i < base.windows.size(); ++i)
+                EXPECT_EQ(summary(d.config().windows[i]), summary(base.windows[i]));
             EXPECT_EQ(d.config().vcockpits.size(), base.vcockpits.size());
             difference diff = difference_of(text, d.text());
             EXPECT_TRUE(diff.removed.empty());
@@ -482,7 +523,7 @@ TEST(WindowEdit, GaugesRemovedLeaveNoGap) {
 
 TEST(WindowEdit, FractionsOfTheScreenAsTheFileHoldsThem) {
     const std::pair<double, const char*> rows[] = {
-        {0.68, "0.68"}, {0, "0.00"}, {0.5, "0.50"}, {0.125, "0.125"}, {1.0 / 3, "0.33333"},
+        {0.68, "0.68"},   {0, "0.00"},         {0.5, "0.50"},           {0.125, "0.125"}, {1.0 / 3, "0.33333"},
         {-0.25, "-0.25"}, {-0.000001, "0.00"}, {1.0 / 8192, "0.00012"}, {12, "12.00"},
     };
     for (const auto& [value, text] : rows) EXPECT_EQ(bench::fraction_text(value), text) << value;

@@ -34,10 +34,12 @@ struct print_row {
     const char* format;
     double value;
 };
+// clang-format off
 const print_row PRINTED[] = {
     {"%0.2f", 1000.1 / 1.8 - 273}, {"%0.1f", 2.35}, {"%0.2f", 123.125}, {"%05.0f", 12345.5},
     {"%0.2f", 123.45f},            {"%.20f", 0.1},  {"%0.0f", 1e300},
 };
+// clang-format on
 
 struct readings {
     std::vector<double> cht;  // left engine, then right
@@ -158,7 +160,8 @@ struct loaded_modules {
         }
     }
     ~loaded_modules() {
-        for (HMODULE m : modules) if (m) FreeLibrary(m);
+        for (HMODULE m : modules)
+            if (m) FreeLibrary(m);
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -220,8 +223,8 @@ TEST(X87Precision, NoModulesThreadAttachChangesTheControlWord) {
             }
         }
         using entry_fn = BOOL(WINAPI*)(HINSTANCE, DWORD, void*);
-        const auto entry = reinterpret_cast<entry_fn>(
-            reinterpret_cast<uintptr_t>(base) + nt.OptionalHeader.AddressOfEntryPoint);
+        const auto entry =
+            reinterpret_cast<entry_fn>(reinterpret_cast<uintptr_t>(base) + nt.OptionalHeader.AddressOfEntryPoint);
         uint16_t before = 0;
         uint16_t after = 0;
         on_new_thread([&] {

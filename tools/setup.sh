@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing; with --test also what
-# only the tests need (clang's sanitizer runtime, Wine, Chromium and the browser tests' npm
-# packages: Playwright, without a browser of its own). As root it installs them, without
+# only the tests need (clang's sanitizer runtime, Wine, Chromium, clang-format and the browser
+# tests' npm packages: Playwright, without a browser of its own). As root it installs them, without
 # recommended packages; otherwise it prints the one command to run and stops.
 #   tools/setup.sh [--test]
 set -euo pipefail
@@ -20,7 +20,7 @@ packages=(
   wine wine32:i386
   libcairo2-dev libpango1.0-dev libimagequant-dev libstb-dev zlib1g-dev
   fonts-liberation fonts-dseg
-  libboost1.81-dev nlohmann-json3-dev chromium
+  libboost1.81-dev nlohmann-json3-dev chromium clang-format
 )
 # A machine may have Node.js and npm from elsewhere, which Debian's npm would conflict with.
 command -v npm >/dev/null 2>&1 || packages+=(npm)
@@ -32,8 +32,9 @@ clang_version=$(dpkg-query -W -f='${Depends}' clang 2>/dev/null | grep -o 'clang
 [[ -n $clang_version ]] || clang_version=clang-14  # no package lists yet: Debian 12's
 packages+=("libclang-rt-${clang_version#clang-}-dev")
 
-# What only `make test` uses: the sanitizer build, the Windows test program's Wine, the browser.
-only_for_tests=(clang "libclang-rt-${clang_version#clang-}-dev" wine wine32:i386 chromium npm)
+# What only `make test` uses: the sanitizer build, the Windows test program's Wine, the browser,
+# the layout check of the sources.
+only_for_tests=(clang "libclang-rt-${clang_version#clang-}-dev" wine wine32:i386 chromium npm clang-format)
 if [[ $for_tests -eq 0 ]]; then
   kept=()
   for package in "${packages[@]}"; do

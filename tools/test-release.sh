@@ -7,7 +7,8 @@
 #     times and permissions, gives the same zip, whose contents are whole and as the README's
 #     "The release" lists them (release_contents below);
 #   - the native suite over a folder without the shipped files fails rather than shrinks,
-#     and fails because they are missing.
+#     and fails because they are missing;
+#   - every C++ source is laid out as .clang-format says (tools/format.sh --check).
 # Run after tools/build.sh (make test does).
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -209,11 +210,19 @@ EOF
     record SuiteFailsWithoutShippedFiles 1 "${problems:-the check of the results did not run}"
 }
 
+# The sources as tools/format.sh lays them out; the files it names are the ones to run it on.
+sources_laid_out() {
+  local said
+  said=$(tools/format.sh --check 2>&1)
+  [[ $? -eq 0 ]] && record SourcesFollowTheFormat 0 || record SourcesFollowTheFormat 1 "$(echo "$said" | tr '\n' ' ')"
+}
+
 echo "== the build and the release =="
 reproducible_module
 reproducible_release
 release_contents
 suite_without_shipped_files
+sources_laid_out
 {
   echo "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
   echo "<testsuites tests=\"${#cases[@]}\" failures=\"$failures\" disabled=\"0\" errors=\"0\" name=\"Release\">"

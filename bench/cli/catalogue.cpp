@@ -110,7 +110,8 @@ std::vector<token_read> tokens_read(bench::gauge_instance& gauge, bench::panel_s
     host.clear_trace();
     gauge.update_cycle();
     for (const bench::trace_entry& t : host.trace()) {
-        if (t.kind == bench::trace_kind::lookup_var) note_token(tokens, static_cast<uint32_t>(t.number), "looked up each cycle");
+        if (t.kind == bench::trace_kind::lookup_var)
+            note_token(tokens, static_cast<uint32_t>(t.number), "looked up each cycle");
     }
     return tokens;
 }
@@ -166,7 +167,8 @@ std::vector<control> controls_of(const fs::path& dir, const std::string& name, c
                 c.events.push_back(event_text(middle[k].id) +
                                    (varies ? ", value " + std::to_string(high[k].value) + " at the top to " +
                                                  std::to_string(low[k].value) + " at the bottom"
-                                           : middle[k].value ? ", value " + std::to_string(middle[k].value) : ""));
+                                    : middle[k].value ? ", value " + std::to_string(middle[k].value)
+                                                      : ""));
             }
         } else {
             for (const sent_event& e : middle) {
@@ -207,8 +209,8 @@ std::string box_text(const pixel_box& b) {
 }
 
 std::string cfg_line(const gauge_entry& g) {
-    return "gaugeNN=" + std::string(g.listed.name) + "!" + g.listed.name + ", X, Y, " + std::to_string(g.width) +
-           ", " + std::to_string(g.height);
+    return "gaugeNN=" + std::string(g.listed.name) + "!" + g.listed.name + ", X, Y, " + std::to_string(g.width) + ", " +
+           std::to_string(g.height);
 }
 
 std::string html(const std::string& text) {
@@ -266,7 +268,8 @@ void write_markdown(const fs::path& file, const std::vector<gauge_entry>& gauges
         out << "- " << group.title << ": ";
         auto members = in_group(gauges, group);
         for (std::size_t i = 0; i < members.size(); ++i) {
-            out << (i ? ", " : "") << "[" << markdown(members[i]->listed.title) << "](#" << members[i]->listed.name << ")";
+            out << (i ? ", " : "") << "[" << markdown(members[i]->listed.title) << "](#" << members[i]->listed.name
+                << ")";
         }
         out << "\n";
     }
@@ -327,8 +330,8 @@ void write_html(const fs::path& file, const std::vector<gauge_entry>& gauges, co
         out << "<li>" << group.title << ": ";
         auto members = in_group(gauges, group);
         for (std::size_t i = 0; i < members.size(); ++i) {
-            out << (i ? ", " : "") << "<a href=\"#" << members[i]->listed.name << "\">" << html(members[i]->listed.title)
-                << "</a>";
+            out << (i ? ", " : "") << "<a href=\"#" << members[i]->listed.name << "\">"
+                << html(members[i]->listed.title) << "</a>";
         }
         out << "</li>\n";
     }
@@ -338,8 +341,10 @@ void write_html(const fs::path& file, const std::vector<gauge_entry>& gauges, co
         for (const gauge_entry* entry : in_group(gauges, group)) {
             const gauge_entry& g = *entry;
             const std::string name = g.listed.name;
-            const std::string size = "width=\"" + std::to_string(g.width) + "\" height=\"" + std::to_string(g.height) + "\"";
-            out << "<section id=\"" << name << "\">\n<h3>" << html(g.listed.title) << ": <code>" << name << "</code></h3>\n"
+            const std::string size =
+                "width=\"" + std::to_string(g.width) + "\" height=\"" + std::to_string(g.height) + "\"";
+            out << "<section id=\"" << name << "\">\n<h3>" << html(g.listed.title) << ": <code>" << name
+                << "</code></h3>\n"
                 << "<div class=\"pictures\">\n"
                 << "<figure><div class=\"day\"><img src=\"pictures/day/" << name << ".png\" " << size << " alt=\""
                 << name << " by day\"></div><figcaption>by day</figcaption></figure>\n"
@@ -364,7 +369,8 @@ void write_html(const fs::path& file, const std::vector<gauge_entry>& gauges, co
             out << "<p>Controls:</p>\n<table>\n<tr><th>area (x, y, width, height)</th><th>cursor</th><th>mouse</th>"
                    "<th>key event sent</th></tr>\n";
             for (const control& c : g.controls) {
-                out << "<tr><td>" << box_text(c.box) << "</td><td>" << c.cursor << "</td><td>" << c.mouse << "</td><td>";
+                out << "<tr><td>" << box_text(c.box) << "</td><td>" << c.cursor << "</td><td>" << c.mouse
+                    << "</td><td>";
                 for (std::size_t k = 0; k < c.events.size(); ++k) out << (k ? "<br>" : "") << html(c.events[k]);
                 out << "</td></tr>\n";
             }

@@ -35,9 +35,9 @@ constexpr uint32_t PANELS_ENTRY_ID = 0x0F;
 
 // DLLs every Windows the simulator runs on carries; a module may import these and no others.
 constexpr std::string_view SYSTEM_DLLS[] = {
-    "kernel32.dll", "user32.dll", "gdi32.dll",  "advapi32.dll", "msvcrt.dll", "shell32.dll",
-    "ole32.dll",    "oleaut32.dll", "comctl32.dll", "comdlg32.dll", "winmm.dll", "version.dll",
-    "shlwapi.dll",  "ws2_32.dll", "imm32.dll",
+    "kernel32.dll", "user32.dll",  "gdi32.dll",    "advapi32.dll", "msvcrt.dll",
+    "shell32.dll",  "ole32.dll",   "oleaut32.dll", "comctl32.dll", "comdlg32.dll",
+    "winmm.dll",    "version.dll", "shlwapi.dll",  "ws2_32.dll",   "imm32.dll",
 };
 
 uint32_t element_size(uint32_t kind) {
@@ -83,8 +83,9 @@ private:
 
     void read_relocations() {
         if (!image_.has_relocations() || (image_.characteristics() & FILE_RELOCATIONS_STRIPPED)) {
-            problem("has no base relocations: the loader cannot move it where another module lies; "
-                    "link it without stripping them");
+            problem(
+                "has no base relocations: the loader cannot move it where another module lies; "
+                "link it without stripping them");
             return;
         }
         try {
@@ -110,7 +111,8 @@ private:
         try {
             for (const std::string& dll : image_.imported_dlls()) {
                 if (std::ranges::find(SYSTEM_DLLS, lower_ascii(dll)) == std::end(SYSTEM_DLLS)) {
-                    problem("imports " + dll + ", which is not a system DLL and may be missing where the simulator "
+                    problem("imports " + dll +
+                            ", which is not a system DLL and may be missing where the simulator "
                             "runs: link the runtime in statically");
                 }
             }
@@ -134,12 +136,12 @@ private:
             std::optional<uint32_t> address = {};
         } records[] = {{"Linkage", 1}, {"ImportTable", 2}};
         for (const pe_export& e : found) {
-            auto record = std::find_if(std::begin(records), std::end(records), [&](const wanted& w) {
-                return e.name == w.name && e.ordinal == w.ordinal;
-            });
+            auto record = std::find_if(std::begin(records), std::end(records),
+                                       [&](const wanted& w) { return e.name == w.name && e.ordinal == w.ordinal; });
             if (record == std::end(records)) {
                 problem("exports " + (e.name.empty() ? std::string("an unnamed entry") : e.name) + " (ordinal " +
-                        std::to_string(e.ordinal) + "): a gauge module exports only Linkage (ordinal 1) and "
+                        std::to_string(e.ordinal) +
+                        "): a gauge module exports only Linkage (ordinal 1) and "
                         "ImportTable (ordinal 2)");
                 continue;
             }
@@ -181,7 +183,8 @@ private:
             return 0;
         }
         if (checked && !relocated) {
-            problem(what + " at " + hex(field) + " holds an address that no base relocation fixes up: loaded "
+            problem(what + " at " + hex(field) +
+                    " holds an address that no base relocation fixes up: loaded "
                     "anywhere but its preferred base it points astray; rebuild the module");
             return std::nullopt;
         }
@@ -265,8 +268,8 @@ private:
         if (auto name = pointer(header + HEADER_NAME, "the gauge header's name", pointee::data)) {
             auto text = *name ? image_.string_at(*name, MAX_GAUGE_NAME) : std::nullopt;
             if (!text) {
-                problem("the gauge's name at " + hex(*name) + " does not end within " +
-                        std::to_string(MAX_GAUGE_NAME) + " bytes of its section");
+                problem("the gauge's name at " + hex(*name) + " does not end within " + std::to_string(MAX_GAUGE_NAME) +
+                        " bytes of its section");
             } else if (*text != gauge_) {
                 problem("declares the gauge '" + printable(*text) + "', but its file names " + gauge_ +
                         ": a module's gauge is named as its file, which panel.cfg names as " + gauge_ + "!" + gauge_);
@@ -327,7 +330,8 @@ private:
             return std::nullopt;
         }
         auto bitmap = static_cast<int32_t>(*image_.word(at + ELEMENT_BITMAP));
-        name += " (" + std::string(element_kind_name(kind)) + (kind == ELEMENT_STRING ? "" : " " + std::to_string(bitmap)) + ")";
+        name += " (" + std::string(element_kind_name(kind)) +
+                (kind == ELEMENT_STRING ? "" : " " + std::to_string(bitmap)) + ")";
         if (!record(at, element_size(kind), name, true)) return std::nullopt;
         if (auto gauge = pointer(at + ELEMENT_GAUGE, name + "'s gauge", pointee::data); gauge && *gauge != header) {
             problem(name + " does not name the gauge header as its gauge");
@@ -343,7 +347,8 @@ private:
         case 2: {
             auto face = image_.bytes(at + STRING_FONT_FACE, FONT_FACE_SIZE);
             if (std::find(face->begin(), face->end(), uint8_t{0}) == face->end()) {
-                problem(name + "'s font face name does not end within its " + std::to_string(FONT_FACE_SIZE) + " bytes");
+                problem(name + "'s font face name does not end within its " + std::to_string(FONT_FACE_SIZE) +
+                        " bytes");
             }
             pointer(at + STRING_UPDATE, name + "'s update callback", pointee::code);
             break;
@@ -378,8 +383,8 @@ private:
                 problem(name + "'s next-element list does not end within " + std::to_string(MAX_NEXT) + " entries");
                 return std::nullopt;
             }
-            auto element = pointer(*list + 4 * i, name + "'s next-element list entry " + std::to_string(i),
-                                   pointee::data);
+            auto element =
+                pointer(*list + 4 * i, name + "'s next-element list entry " + std::to_string(i), pointee::data);
             if (!element) return std::nullopt;
             if (*element == 0) return next;
             next.push_back(*element);
@@ -419,9 +424,11 @@ private:
         std::optional<dib_header> first_frame;
         for (uint32_t i = 0; i < frames; ++i) {
             uint32_t id = static_cast<uint32_t>(first) + i;
-            std::string which = "bitmap " + std::to_string(id) +
-                                (frames > 1 ? " (frame " + std::to_string(i) + " of " + std::to_string(frames) + ")" : "");
-            const resource_entry* entry = first < 0 ? nullptr : resources_->find(RESOURCE_TYPE_BITMAP, id, LANGUAGE_ENGLISH_US);
+            std::string which =
+                "bitmap " + std::to_string(id) +
+                (frames > 1 ? " (frame " + std::to_string(i) + " of " + std::to_string(frames) + ")" : "");
+            const resource_entry* entry =
+                first < 0 ? nullptr : resources_->find(RESOURCE_TYPE_BITMAP, id, LANGUAGE_ENGLISH_US);
             if (!entry) {
                 problem(name + " draws " + which + ", which is not among its bitmap resources (language 1033)");
                 continue;

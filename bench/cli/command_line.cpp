@@ -58,7 +58,8 @@ bench::gauge_numbers parse_numbers(const std::string& flag, const std::string& t
     std::vector<std::string> f;
     std::stringstream in(text);
     for (std::string field; std::getline(in, field, ',');) f.push_back(field);
-    if (f.size() < 2 || f.size() > 4) fail("malformed " + flag + " numbers '" + text.substr(0, 80) + "': expected X,Y[,WIDTH[,HEIGHT]]");
+    if (f.size() < 2 || f.size() > 4)
+        fail("malformed " + flag + " numbers '" + text.substr(0, 80) + "': expected X,Y[,WIDTH[,HEIGHT]]");
     constexpr int64_t M = bench::MAX_CONFIG_NUMBER;
     bench::gauge_numbers n{.x = static_cast<int32_t>(parse_integer(f[0], "x", -M, M)),
                            .y = static_cast<int32_t>(parse_integer(f[1], "y", -M, M))};
@@ -119,11 +120,15 @@ fs::path existing_directory(const std::string& flag, const std::string& value) {
 
 // What the help says of the defaults, as this build finds them (default_paths.h).
 #if defined(_WIN32)
-constexpr const char* DIR_HELP = "where the gauge modules (.gau) are (default: ..\\Gauges beside bench.exe's folder, or $GAUGE_DIR)";
-constexpr const char* GAU_HELP = "where the .gau files are whose bitmaps give the gauge's size (default: --dir's folder)";
+constexpr const char* DIR_HELP =
+    "where the gauge modules (.gau) are (default: ..\\Gauges beside bench.exe's folder, or $GAUGE_DIR)";
+constexpr const char* GAU_HELP =
+    "where the .gau files are whose bitmaps give the gauge's size (default: --dir's folder)";
 constexpr const char* PANEL_HELP = "a panel configuration (default: ..\\panel\\panel.cfg beside bench.exe's folder)";
-constexpr const char* VALUES_HELP = "token values to set first, one TOKEN=VALUE a line, # starts a comment (run starts from all 0)";
-constexpr const char* SOUND_HELP = "a directory holding a GaugeSound.dll the gauges bind instead of the one beside bench.exe";
+constexpr const char* VALUES_HELP =
+    "token values to set first, one TOKEN=VALUE a line, # starts a comment (run starts from all 0)";
+constexpr const char* SOUND_HELP =
+    "a directory holding a GaugeSound.dll the gauges bind instead of the one beside bench.exe";
 constexpr const char* SOUND_FILE = "GaugeSound.dll";
 constexpr const char* SOUND_WHERE = "the release's Preview folder";
 constexpr const char* RELEASE_PANEL_HELP = "the panel folder to install (default: ..\\panel beside bench.exe's folder)";
@@ -140,7 +145,8 @@ constexpr const char* VALUES_HELP =
 constexpr const char* SOUND_HELP = "a directory holding the GaugeSound stand-in the gauges may bind";
 constexpr const char* SOUND_FILE = "GaugeSound.so";
 constexpr const char* SOUND_WHERE = "build/native/sound/present";
-constexpr const char* RELEASE_PANEL_HELP = "the panel folder to install (default: the release's, resources/release/panel)";
+constexpr const char* RELEASE_PANEL_HELP =
+    "the panel folder to install (default: the release's, resources/release/panel)";
 #endif
 
 }  // namespace
@@ -184,8 +190,8 @@ const option_entry OPTIONS[] = {
          fs::path dir = existing_directory(f, v);
          std::error_code error;
          if (!fs::is_regular_file(dir / SOUND_FILE, error)) {
-             fail("--sound " + v + " holds no " + SOUND_FILE + ": name the directory of the stand-in (" +
-                  SOUND_WHERE + ")");
+             fail("--sound " + v + " holds no " + SOUND_FILE + ": name the directory of the stand-in (" + SOUND_WHERE +
+                  ")");
          }
 #if !defined(_WIN32)
          setenv("GAUGE_LIBRARY_PATH", dir.c_str(), 1);
@@ -213,7 +219,8 @@ const option_entry OPTIONS[] = {
          auto last = v.rfind(',');
          if (last == std::string::npos) fail("malformed hold '" + v.substr(0, 80) + "': expected X,Y,N");
          int64_t repeats = parse_integer(v.substr(last + 1), "repeat count", 0, 10000);
-         o.steps.push_back({.what = step::hold, .points = {parse_point(v.substr(0, last))}, .repeats = static_cast<int>(repeats)});
+         o.steps.push_back(
+             {.what = step::hold, .points = {parse_point(v.substr(0, last))}, .repeats = static_cast<int>(repeats)});
      }},
     {"--drag", "X,Y:X,Y...", "the left button pressed at the first point and moved through the rest",
      [](options& o, const std::string&, const std::string& v) {
@@ -230,7 +237,9 @@ const option_entry OPTIONS[] = {
      "the simulator's screen the windows are laid out on, 1 to 8192 pixels a side (default: 1024x768)",
      [](options& o, const std::string&, const std::string& v) {
          auto s = bench::parse_screen(v);
-         if (!s) fail("malformed screen '" + v.substr(0, 80) + "': expected WIDTHxHEIGHT, 1 to 8192 pixels a side (1024x768)");
+         if (!s)
+             fail("malformed screen '" + v.substr(0, 80) +
+                  "': expected WIDTHxHEIGHT, 1 to 8192 pixels a side (1024x768)");
          o.screen = *s;
      }},
     {"--all-windows", nullptr, "draw the windows that start hidden (visible=0) too",
@@ -292,7 +301,8 @@ const option_entry OPTIONS[] = {
      "another panel configuration whose gauges the page's palette offers, read only (up to 16; "
      "../panel.original/panel.cfg beside the panel's folder is offered too)",
      [](options& o, const std::string& f, const std::string& v) {
-         if (o.palettes.size() >= MAX_PALETTES) fail(f + " is given at most " + std::to_string(MAX_PALETTES) + " times");
+         if (o.palettes.size() >= MAX_PALETTES)
+             fail(f + " is given at most " + std::to_string(MAX_PALETTES) + " times");
          fs::path file = bench::path_from_text(v);
          read_panel(file);  // one the reader can take, now rather than when the page asks
          o.palettes.push_back(file);
@@ -312,6 +322,7 @@ const option_entry OPTIONS[] = {
 constexpr command_body render = nullptr, panel = nullptr, catalogue = nullptr;
 #endif
 
+// clang-format off
 const command_entry COMMANDS[] = {
     {"info", "<gauge>", {"--dir"}, false, false, false, info,
      "prints the gauge's declaration as the bench reads it from the loaded module."},
@@ -349,12 +360,14 @@ const command_entry COMMANDS[] = {
      "OUT/pictures/night), its size, the panel.cfg line to copy, the token variables it reads, each control with its "
      "cursor and the key event a click sends (found by clicking it), and its tooltip."},
 };
+// clang-format on
 
 bool takes(const command_entry& c, std::string_view flag) { return std::ranges::find(c.flags, flag) != c.flags.end(); }
 
 std::string joined(const std::vector<std::string>& names, const std::string& last) {
     std::string out;
-    for (std::size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "" : i + 1 == names.size() ? " " + last + " " : ", ") + names[i];
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " " + last + " " : ", ") + names[i];
     return out;
 }
 
@@ -420,14 +433,19 @@ std::string usage() {
     for (const command_entry& c : COMMANDS) {
         if (available(c)) out += wrapped(c.name, words_of(c.help), 7);
     }
-    out += wrapped("check", words_of("reads each built module as the simulator reads it, without running its code: a 32-bit "
-                                     "Windows DLL exporting Linkage and ImportTable, importing system DLLs only, its "
-                                     "declaration whole through its base relocations, every bitmap it draws among its "
-                                     "resources, the project's version. One line per problem, exit status 1."), 7);
+    out += wrapped("check",
+                   words_of("reads each built module as the simulator reads it, without running its code: a 32-bit "
+                            "Windows DLL exporting Linkage and ImportTable, importing system DLLs only, its "
+                            "declaration whole through its base relocations, every bitmap it draws among its "
+                            "resources, the project's version. One line per problem, exit status 1."),
+                   7);
 #if !BENCH_DRAWS_PICTURES
-    out += wrapped("note", words_of("bench.exe runs the .gau files of a folder that bench check passes, and no other; "
-                                "render, panel and the catalogue are the Linux bench's, which draws pictures; serve's page draws "
-                                "the gauges itself."), 7);
+    out += wrapped(
+        "note",
+        words_of("bench.exe runs the .gau files of a folder that bench check passes, and no other; "
+                 "render, panel and the catalogue are the Linux bench's, which draws pictures; serve's page draws "
+                 "the gauges itself."),
+        7);
 #endif
     out += "\noptions:\n";
     for (const option_entry& s : OPTIONS) {
@@ -480,7 +498,8 @@ options parse(const std::vector<std::string>& args) {
     std::size_t first_option = 1;
     if (*command.positional) {
         bool file = std::string_view(command.positional) == "FILE";
-        if (args.size() < 2 || args[1].starts_with("-")) fail(name + (file ? " needs a panel configuration FILE" : " needs a gauge name"));
+        if (args.size() < 2 || args[1].starts_with("-"))
+            fail(name + (file ? " needs a panel configuration FILE" : " needs a gauge name"));
         o.name = args[1];
         first_option = 2;
     }
@@ -506,7 +525,8 @@ options parse(const std::vector<std::string>& args) {
         entry->take(o, flag, value);
     }
     if (command.draws && o.output.empty()) fail(name + " needs the picture to write: -o FILE.png");
-    if (o.dir.empty() && takes(command, "--dir")) o.dir = existing_default(default_module_dir(), "gauge folder", "--dir DIR");
+    if (o.dir.empty() && takes(command, "--dir"))
+        o.dir = existing_default(default_module_dir(), "gauge folder", "--dir DIR");
     if (command.cruise_by_default && !o.values_given) {
         o.values_file = existing_default(default_values_file(), "values file", "--values FILE");
         std::vector<step> cruise = read_values(o.values_file);
@@ -515,8 +535,10 @@ options parse(const std::vector<std::string>& args) {
     if (command.run == install) {
         if (o.aircraft.empty()) fail("install needs the aircraft's folder: --aircraft DIR");
         if (o.force && !o.undo) fail("--force is for --undo only: an install never overwrites a kept panel");
-        if (o.undo && !o.release_panel.empty()) fail("--from is for an install: --undo puts back the aircraft's own panel");
-        if (!o.undo && o.release_panel.empty()) o.release_panel = existing_default(default_release_panel(), "release panel folder", "--from DIR");
+        if (o.undo && !o.release_panel.empty())
+            fail("--from is for an install: --undo puts back the aircraft's own panel");
+        if (!o.undo && o.release_panel.empty())
+            o.release_panel = existing_default(default_release_panel(), "release panel folder", "--from DIR");
     }
 #if BENCH_DRAWS_PICTURES
     // make preview names its own way to another port (PORT=N) for the message when it is taken.

@@ -75,18 +75,18 @@ struct options {
     std::filesystem::path output = {};
     std::filesystem::path each = {};
     std::optional<std::filesystem::path> panel = {};  // --panel's
-    std::filesystem::path panel_file = {};             // the panel shown: --panel's, else the default
+    std::filesystem::path panel_file = {};            // the panel shown: --panel's, else the default
     std::optional<bench::panel_config> layout = {};
     bench::extent screen = bench::DEFAULT_SCREEN;
     bool all_windows = false;
     std::optional<int> window = {};
     bench::web::server_options server = {};
     bool read_only = false;
-    bool open = false;  // serve: the page opened in the default browser
+    bool open = false;                                 // serve: the page opened in the default browser
     std::vector<std::filesystem::path> palettes = {};  // --palette: configurations the page's palette offers
     std::vector<layout_edit> edits = {};
     bool list = false;
-    std::filesystem::path aircraft = {};      // install's --aircraft
+    std::filesystem::path aircraft = {};       // install's --aircraft
     std::filesystem::path release_panel = {};  // install's --from, else the default
     bool undo = false, force = false;
 

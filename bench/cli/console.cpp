@@ -18,7 +18,11 @@ namespace {
 int utf8_length(const std::string& text, std::size_t at) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char lead = byte(at);
-    int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    int length = lead < 0x80             ? 1
+                 : (lead & 0xE0) == 0xC0 ? 2
+                 : (lead & 0xF0) == 0xE0 ? 3
+                 : (lead & 0xF8) == 0xF0 ? 4
+                                         : 0;
     if (length <= 1) return length;
     if (lead == 0xC0 || lead == 0xC1 || lead > 0xF4) return 0;  // overlong or past U+10FFFF
     for (int k = 1; k < length; ++k) {
@@ -96,12 +100,16 @@ private:
             WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
             return;
         }
-        int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+        int length =
+            WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
         std::string ansi(static_cast<std::size_t>(length), '\0');
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), length, nullptr, nullptr);
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), length, nullptr,
+                            nullptr);
         for (std::size_t done = 0; done < ansi.size();) {
             DWORD written = 0;
-            if (!WriteFile(handle_, ansi.data() + done, static_cast<DWORD>(ansi.size() - done), &written, nullptr) || written == 0) return;
+            if (!WriteFile(handle_, ansi.data() + done, static_cast<DWORD>(ansi.size() - done), &written, nullptr) ||
+                written == 0)
+                return;
             done += written;
         }
     }

@@ -51,7 +51,8 @@ default_path default_panel_file() {
 #if defined(_WIN32)
     return {release_folder() / "panel" / "panel.cfg", "the release's panel beside bench.exe's Preview folder"};
 #else
-    return {checkout_folder() / "resources" / "panel" / "default.cfg", "resources/panel beside the build tree the bench lies in"};
+    return {checkout_folder() / "resources" / "panel" / "default.cfg",
+            "resources/panel beside the build tree the bench lies in"};
 #endif
 }
 
@@ -59,7 +60,8 @@ default_path default_values_file() {
 #if defined(_WIN32)
     return {program_folder() / "cruise.txt", "beside bench.exe"};
 #else
-    return {checkout_folder() / "resources" / "panel" / "cruise.txt", "resources/panel beside the build tree the bench lies in"};
+    return {checkout_folder() / "resources" / "panel" / "cruise.txt",
+            "resources/panel beside the build tree the bench lies in"};
 #endif
 }
 
@@ -67,7 +69,8 @@ default_path default_release_panel() {
 #if defined(_WIN32)
     return {release_folder() / "panel", "the release's panel folder beside bench.exe's Preview folder"};
 #else
-    return {checkout_folder() / "resources" / "release" / "panel", "resources/release/panel beside the build tree the bench lies in"};
+    return {checkout_folder() / "resources" / "release" / "panel",
+            "resources/release/panel beside the build tree the bench lies in"};
 #endif
 }
 

@@ -22,9 +22,8 @@ std::string box(const pixel_box& b) {
 }
 
 void describe_element(std::ostream& out, std::size_t index, const element_header* e) {
-    out << "  #" << index + 1 << " " << element_kind_name(e->kind) << "  bitmap " << e->bitmap_id
-        << "  position " << point(e->position) << "  pivot " << point(e->pivot) << "  image flags "
-        << hex(e->image_flags) << "\n";
+    out << "  #" << index + 1 << " " << element_kind_name(e->kind) << "  bitmap " << e->bitmap_id << "  position "
+        << point(e->position) << "  pivot " << point(e->pivot) << "  image flags " << hex(e->image_flags) << "\n";
     switch (e->kind) {
     case ELEMENT_NEEDLE: {
         const auto& n = as<needle_element>(e);
@@ -38,26 +37,25 @@ void describe_element(std::ostream& out, std::size_t index, const element_header
     case ELEMENT_STRING: {
         const auto& s = as<string_element>(e);
         out << "      sources " << s.sources[0].token_id << ", " << s.sources[1].token_id << ", "
-            << s.sources[2].token_id << "  box " << s.box_width << " x " << s.box_height
-            << "  font \"" << std::string(s.font_face, ::strnlen(s.font_face, sizeof s.font_face))
-            << "\" weight " << s.font_weight << " char set " << unsigned(s.char_set) << "\n"
-            << "      colours fore " << hex(s.fore_color) << " back " << hex(s.back_color)
-            << " highlight " << hex(s.highlight_color) << "  after char set " << s.after_char_set_1
-            << ", " << hex(s.after_char_set_2) << " (text capacity " << text_capacity(s) << ")\n";
+            << s.sources[2].token_id << "  box " << s.box_width << " x " << s.box_height << "  font \""
+            << std::string(s.font_face, ::strnlen(s.font_face, sizeof s.font_face)) << "\" weight " << s.font_weight
+            << " char set " << unsigned(s.char_set) << "\n"
+            << "      colours fore " << hex(s.fore_color) << " back " << hex(s.back_color) << " highlight "
+            << hex(s.highlight_color) << "  after char set " << s.after_char_set_1 << ", " << hex(s.after_char_set_2)
+            << " (text capacity " << text_capacity(s) << ")\n";
         break;
     }
     case ELEMENT_SLIDER: {
         const auto& s = as<slider_element>(e);
-        out << "      x source token " << s.x_source.token_id << " scale " << number(s.x_scale)
-            << "  y source token " << s.y_source.token_id << " scale " << number(s.y_scale) << "\n";
+        out << "      x source token " << s.x_source.token_id << " scale " << number(s.x_scale) << "  y source token "
+            << s.y_source.token_id << " scale " << number(s.y_scale) << "\n";
         break;
     }
     case ELEMENT_ICON: {
         const auto& i = as<icon_element>(e);
-        out << "      source token " << i.source.token_id << "  frames " << i.frame_count
-            << " (bitmaps " << e->bitmap_id << " to " << e->bitmap_id + int32_t(i.frame_count) - 1
-            << ")  switch type " << i.switch_type << "  scale " << number(i.scale) << "  offset "
-            << i.offset << "\n";
+        out << "      source token " << i.source.token_id << "  frames " << i.frame_count << " (bitmaps "
+            << e->bitmap_id << " to " << e->bitmap_id + int32_t(i.frame_count) - 1 << ")  switch type " << i.switch_type
+            << "  scale " << number(i.scale) << "  offset " << i.offset << "\n";
         break;
     }
     default: break;
@@ -81,9 +79,8 @@ std::string describe_declaration(const loaded_module& module) {
     const gauge_header& g = module.gauge();
     std::ostringstream out;
     out << "gauge " << g.name << "  (" << module.file().string() << ")\n"
-        << "  module id " << hex(module.linkage().module_id) << "  linkage version "
-        << hex(module.linkage().version) << "  header version " << g.version << "  size "
-        << g.size_x_mm << " mm\n";
+        << "  module id " << hex(module.linkage().module_id) << "  linkage version " << hex(module.linkage().version)
+        << "  header version " << g.version << "  size " << g.size_x_mm << " mm\n";
     std::vector<element_header*> chain = element_chain(g);
     out << "elements, in drawing order (" << chain.size() << "):\n";
     for (std::size_t i = 0; i < chain.size(); ++i) describe_element(out, i, chain[i]);
@@ -91,8 +88,8 @@ std::string describe_declaration(const loaded_module& module) {
     out << "mouse areas (" << areas.size() << "):\n";
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const mouse_area& a = areas[i];
-        out << "  " << i << " " << mouse_area_type_name(a.type) << "  box " << box(a.box)
-            << "  cursor " << a.cursor << "  flags " << hex(a.flags);
+        out << "  " << i << " " << mouse_area_type_name(a.type) << "  box " << box(a.box) << "  cursor " << a.cursor
+            << "  flags " << hex(a.flags);
         if (a.type == MOUSE_TOOLTIP) {
             out << "  text \"" << (a.tooltip_text ? a.tooltip_text : "") << "\"";
         } else if (a.type == MOUSE_CHILD) {

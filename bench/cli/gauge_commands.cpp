@@ -35,8 +35,9 @@ fs::path gau_file(const options& o, const std::string& gauge) {
 void check_on_gauge(pixel_point p, bench::extent size) {
     if (!size.contains(p)) {
         fail("point " + std::to_string(p.x) + "," + std::to_string(p.y) + " is outside the gauge: it is " +
-             std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels, from 0,0 at its top-left corner to " +
-             std::to_string(size.width - 1) + "," + std::to_string(size.height - 1));
+             std::to_string(size.width) + " x " + std::to_string(size.height) +
+             " pixels, from 0,0 at its top-left corner to " + std::to_string(size.width - 1) + "," +
+             std::to_string(size.height - 1));
     }
 }
 
@@ -47,7 +48,8 @@ void load_sound(const options& o) {
     if (!o.sound_dir) return;
     fs::path file = *o.sound_dir / "GaugeSound.dll";
     if (!LoadLibraryW(file.c_str())) {
-        fail("cannot load " + file.string() + " (Windows error " + std::to_string(GetLastError()) + "): name the folder of a "
+        fail("cannot load " + file.string() + " (Windows error " + std::to_string(GetLastError()) +
+             "): name the folder of a "
              "32-bit GaugeSound.dll with --sound DIR");
     }
 }
@@ -59,7 +61,8 @@ bench::extent size_on_screen(const gauge_header& gauge, const fs::path& file) {
 }
 
 bool has_mouse_steps(const options& o) {
-    return std::any_of(o.steps.begin(), o.steps.end(), [](const step& s) { return s.what != step::set && s.what != step::cycle; });
+    return std::any_of(o.steps.begin(), o.steps.end(),
+                       [](const step& s) { return s.what != step::set && s.what != step::cycle; });
 }
 
 }  // namespace
@@ -137,7 +140,8 @@ int render(const options& o) {
     bench::renderer renderer(bitmaps, std::cerr);
     bench::picture picture = renderer.draw(gauge, o.night ? bench::view::night : bench::view::day);
     picture.write_png(o.output);
-    std::cout << "wrote " << o.output.string() << " (" << o.name << ", " << picture.width() << " x " << picture.height() << ")\n";
+    std::cout << "wrote " << o.output.string() << " (" << o.name << ", " << picture.width() << " x " << picture.height()
+              << ")\n";
     gauge.kill();
     return 0;
 }

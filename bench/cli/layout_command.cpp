@@ -25,8 +25,9 @@ int list_gauges(const options& o) {
     if (!o.edits.empty() || !o.output.empty()) fail("--list only reads " + o.name + ": give it without edits or -o");
     bench::panel_config config = read_panel(o.file());
     for (const bench::listed_gauge& g : bench::list_gauges(config)) {
-        std::cout << "line " << g.line << " [" << bench::numbered_key(g.virtual_cockpit ? "Vcockpit" : "Window", g.window) << "] "
-                  << g.key << ": " << g.name() << " " << place_text(g) << "\n";
+        std::cout << "line " << g.line << " ["
+                  << bench::numbered_key(g.virtual_cockpit ? "Vcockpit" : "Window", g.window) << "] " << g.key << ": "
+                  << g.name() << " " << place_text(g) << "\n";
     }
     for (const bench::config_warning& w : config.warnings) std::cerr << "bench: warning: " << w.text() << "\n";
     return 0;
@@ -62,7 +63,8 @@ int layout(const options& o) {
         // Only a regular file is written (a device, a pipe, a socket is refused, never opened
         // for writing), through a symbolic link to one; never a read-only one.
         if (!in_place) {
-            if (fs::is_directory(o.output, error)) fail("-o " + o.output.string() + " is a directory: name the file to write");
+            if (fs::is_directory(o.output, error))
+                fail("-o " + o.output.string() + " is a directory: name the file to write");
             written = bench::write_file_atomically(o.output, document.text());
         } else if (!changes.empty()) {
             written = document.save(o.file());

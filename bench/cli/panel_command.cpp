@@ -40,8 +40,9 @@ int panel(const options& o) {
     // A panel of other gauges is drawn with their outlines; a bench with no gauges at all is not set up.
     if (pictures.empty() && !scene.missing.empty()) {
         std::error_code ignored;
-        bool no_gau = std::none_of(fs::directory_iterator(o.gau_folder(), ignored), {},
-                                   [](const auto& entry) { return bench::lower_ascii(entry.path().extension().string()) == ".gau"; });
+        bool no_gau = std::none_of(fs::directory_iterator(o.gau_folder(), ignored), {}, [](const auto& entry) {
+            return bench::lower_ascii(entry.path().extension().string()) == ".gau";
+        });
         if (no_gau) {
             fail("no gauge of " + layout.where + " could be drawn: no .gau files in " + o.gau_folder().string() +
                  "; run make, or name the directories with --dir and --gau");
@@ -52,7 +53,8 @@ int panel(const options& o) {
         if (said.insert(w.text()).second) std::cerr << "bench: warning: " << w.text() << "\n";
     }
     for (const bench::missing_gauge& m : scene.missing) {
-        std::string line = "bench: " + m.name + " (" + layout.where + ":" + std::to_string(m.line) + ") is missing and left out: " + m.reason;
+        std::string line = "bench: " + m.name + " (" + layout.where + ":" + std::to_string(m.line) +
+                           ") is missing and left out: " + m.reason;
         if (!m.unreadable && said.insert(line).second) std::cerr << line << "\n";
     }
     // Written only once every gauge has been drawn: a gauge that fails leaves no pictures.
@@ -66,7 +68,8 @@ int panel(const options& o) {
     for (std::size_t i : order) {
         const bench::window_scene& w = scene.windows[i];
         if (!w.place.visible && !o.all_windows) continue;
-        bench::screen_window s{.rect = w.place.rect, .units = w.place.units,
+        bench::screen_window s{.rect = w.place.rect,
+                               .units = w.place.units,
                                .background = w.background ? w.background->image.get() : nullptr,
                                .fill = layout.windows[i].background_color};
         for (const bench::placed_gauge& g : scene.gauges) {

@@ -22,7 +22,8 @@
 
 namespace bench {
 
-std::vector<std::filesystem::path> offered_palettes(const std::filesystem::path& panel_file, std::vector<std::filesystem::path> named) {
+std::vector<std::filesystem::path> offered_palettes(const std::filesystem::path& panel_file,
+                                                    std::vector<std::filesystem::path> named) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path beside = fs::absolute(panel_file, ec).parent_path().parent_path() / "panel.original" / "panel.cfg";
@@ -39,9 +40,15 @@ int serve(serve_settings settings) {
         throw std::runtime_error(settings.panel_file.string() + " has no [" + numbered_key("Window", *settings.window) +
                                  "]: name one of its windows with --window");
     }
-    web::live_options options{.module_dir = settings.module_dir, .gau_dir = settings.gau_dir, .values_file = settings.values_file,
-                              .layout = std::move(settings.layout), .cycles_per_second = 18, .panel_file = settings.panel_file,
-                              .writable = settings.writable, .screen = settings.screen, .only_window = settings.window,
+    web::live_options options{.module_dir = settings.module_dir,
+                              .gau_dir = settings.gau_dir,
+                              .values_file = settings.values_file,
+                              .layout = std::move(settings.layout),
+                              .cycles_per_second = 18,
+                              .panel_file = settings.panel_file,
+                              .writable = settings.writable,
+                              .screen = settings.screen,
+                              .only_window = settings.window,
                               .palettes = offered_palettes(settings.panel_file, settings.palettes)};
     web::server_options server = settings.server;
 #if defined(_WIN32)
@@ -65,9 +72,9 @@ int serve(serve_settings settings) {
     http.bind();
     panel.start();
     std::string host = server.listen.find(':') != std::string::npos ? "[" + server.listen + "]" : server.listen;
-    std::cout << "bench: serving " << settings.panel_file.string() << " (" << count_of(panel.gauge_count(), "gauge") << ", "
-              << panel.missing_count() << " missing) at http://" << host << ":" << http.port() << "/ ; Ctrl-C stops it"
-              << std::endl;
+    std::cout << "bench: serving " << settings.panel_file.string() << " (" << count_of(panel.gauge_count(), "gauge")
+              << ", " << panel.missing_count() << " missing) at http://" << host << ":" << http.port()
+              << "/ ; Ctrl-C stops it" << std::endl;
     if (!web::is_loopback(server.listen)) {
         std::cerr << "bench: warning: listening on " << server.listen
                   << ": anyone who can reach it can drive this panel; there is no login" << std::endl;
@@ -79,7 +86,8 @@ int serve(serve_settings settings) {
     if (settings.open_browser) {
         // A browser is not the page's only way in: a failure to start one is a warning.
         bool any_address = server.listen == "0.0.0.0" || server.listen == "::";
-        std::string page = "http://" + (any_address ? std::string("127.0.0.1") : host) + ":" + std::to_string(http.port()) + "/";
+        std::string page =
+            "http://" + (any_address ? std::string("127.0.0.1") : host) + ":" + std::to_string(http.port()) + "/";
         if (!open_in_browser(page)) {
             std::cerr << "bench: warning: no browser could be opened: open " << page << " in one" << std::endl;
         }

@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t MAX_PANEL_FILES = 1000;            // in a panel folder, copied or compared
+constexpr std::size_t MAX_PANEL_FILES = 1000;              // in a panel folder, copied or compared
 constexpr std::uintmax_t MAX_PANEL_FILE_BYTES = 64 << 20;  // one file of a panel folder
 
 // ---- Names ----
@@ -69,7 +69,8 @@ std::string read_all(const fs::path& file) {
     }
     std::ifstream in(file, std::ios::binary);
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) throw install_error("cannot read " + shown(file) + ": close the program that holds it and try again");
+    if (!in.good() && !in.eof())
+        throw install_error("cannot read " + shown(file) + ": close the program that holds it and try again");
     if (bytes.size() != size) throw install_error(shown(file) + " changed while it was read: try again");
     return bytes;
 }
@@ -85,10 +86,13 @@ std::vector<panel_file> files_under(const fs::path& folder, const std::set<std::
         if (error) break;
         if (fs::is_directory(status)) continue;
         if (!fs::is_regular_file(status)) {
-            throw install_error(shown(it->path()) + " is not an ordinary file (a link, a device or a pipe): a panel folder holds files and folders only");
+            throw install_error(
+                shown(it->path()) +
+                " is not an ordinary file (a link, a device or a pipe): a panel folder holds files and folders only");
         }
         if (files.size() >= MAX_PANEL_FILES) {
-            throw install_error(shown(folder) + " holds more than " + std::to_string(MAX_PANEL_FILES) + " files, the most a panel folder may: is it the right folder?");
+            throw install_error(shown(folder) + " holds more than " + std::to_string(MAX_PANEL_FILES) +
+                                " files, the most a panel folder may: is it the right folder?");
         }
         files.push_back({relative, read_all(it->path())});
     }
@@ -114,10 +118,12 @@ std::string hex(uint64_t v) {
 // The record an install leaves in the panel it installed: the original folder's name and
 // every file as installed, "SUM SIZE PATH" a line.
 std::string record_text(const std::string& original_name, const std::vector<panel_file>& files) {
-    std::string out = "# Written by bench install: the files of this panel as installed, which bench install --undo\n"
-                      "# compares before it puts the aircraft's own panel back. Leave this file here.\n";
+    std::string out =
+        "# Written by bench install: the files of this panel as installed, which bench install --undo\n"
+        "# compares before it puts the aircraft's own panel back. Leave this file here.\n";
     out += "original=" + original_name + "\n";
-    for (const panel_file& f : files) out += hex(sum_of(f.bytes)) + " " + std::to_string(f.bytes.size()) + " " + f.relative.generic_string() + "\n";
+    for (const panel_file& f : files)
+        out += hex(sum_of(f.bytes)) + " " + std::to_string(f.bytes.size()) + " " + f.relative.generic_string() + "\n";
     return out;
 }
 
@@ -143,8 +149,8 @@ std::optional<install_record> read_record(const fs::path& file) {
         record.files[line.substr(b + 1)] = {line.substr(0, a), line.substr(a + 1, b - a - 1)};
     }
     const fs::path name = fs::path(record.original_name);
-    if (record.original_name.empty() || name.has_parent_path() || name != name.filename() || record.original_name == "." ||
-        record.original_name == ".." || lower_ascii(record.original_name) != "panel") {
+    if (record.original_name.empty() || name.has_parent_path() || name != name.filename() ||
+        record.original_name == "." || record.original_name == ".." || lower_ascii(record.original_name) != "panel") {
         return std::nullopt;  // only ever the panel folder's own name, in its own case
     }
     return record;
@@ -161,7 +167,8 @@ std::vector<std::string> changes_since(const fs::path& panel, const install_reco
             changed.push_back(name + " was added");
             continue;
         }
-        if (it->second != std::pair{hex(sum_of(f.bytes)), std::to_string(f.bytes.size())}) changed.push_back(name + " was changed");
+        if (it->second != std::pair{hex(sum_of(f.bytes)), std::to_string(f.bytes.size())})
+            changed.push_back(name + " was changed");
         left.erase(it);
     }
     for (const auto& [name, sum] : left) changed.push_back(name + " was removed");
@@ -186,9 +193,12 @@ fs::path fresh_folder(const fs::path& parent, const std::string& name) {
         const fs::path candidate = parent / ("." + name + "-" + std::to_string(pid) + "-" + std::to_string(n));
         std::error_code error;
         if (fs::create_directory(candidate, error)) return candidate;
-        if (error) throw install_error("cannot make a folder in " + shown(parent) + " (" + error.message() + "): is it read-only, or the disk full?");
+        if (error)
+            throw install_error("cannot make a folder in " + shown(parent) + " (" + error.message() +
+                                "): is it read-only, or the disk full?");
     }
-    throw install_error("cannot make a temporary folder in " + shown(parent) + ": remove the ." + name + "-* folders there");
+    throw install_error("cannot make a temporary folder in " + shown(parent) + ": remove the ." + name +
+                        "-* folders there");
 }
 
 void remove_quietly(const fs::path& folder) {
@@ -272,7 +282,8 @@ const std::vector<instrument_names>& flight_instruments() {
         {"AIRSPEED", {"airspeedindicator", "airspeed", "asi", "ias", "kias"}},
         {"ATTITUDE", {"attitudeindicator", "attitude", "artificialhorizon", "horizon", "adi", "ai"}},
         {"ALTIMETER", {"altimeter", "altimetre", "alt"}},
-        {"TURN", {"turncoordinator", "turnandslip", "turnslip", "turnandbank", "turnbank", "turnindicator", "turn", "tc"}},
+        {"TURN",
+         {"turncoordinator", "turnandslip", "turnslip", "turnandbank", "turnbank", "turnindicator", "turn", "tc"}},
         {"HEADING", {"headingindicator", "directionalgyro", "gyrocompass", "heading", "hsi", "dg", "hdg"}},
         {"VERTICAL SPEED", {"verticalspeed", "vsi", "ivsi", "vvi", "vs", "climb"}},
     };
@@ -298,17 +309,21 @@ std::vector<std::string> name_words(std::string_view name) {
     return words;
 }
 
-std::optional<std::size_t> instrument_match(const instrument_names& names, std::string_view file, std::string_view gauge) {
+std::optional<std::size_t> instrument_match(const instrument_names& names, std::string_view file,
+                                            std::string_view gauge) {
     const std::size_t spellings = names.spellings.size();
     std::optional<std::size_t> best;
     for (std::string_view name : {gauge, file}) {
         std::vector<std::string> words = name_words(name);
-        std::erase_if(words, [](const std::string& w) { return digit(w.front()); });  // "ASI2", "C172_ASI": the numbers say nothing
+        std::erase_if(words, [](const std::string& w) {
+            return digit(w.front());
+        });  // "ASI2", "C172_ASI": the numbers say nothing
         for (std::size_t from = 0; from < words.size(); ++from) {
             std::string run;
             for (std::size_t to = from; to < words.size() && run.size() < 40; ++to) {
                 run += words[to];
-                const bool whole = from == 0 && to + 1 == words.size();  // the name is the instrument, not a part of something
+                const bool whole =
+                    from == 0 && to + 1 == words.size();  // the name is the instrument, not a part of something
                 for (std::size_t s = 0; s < spellings; ++s) {
                     const std::size_t score = s + (whole ? 0 : spellings);
                     if (run == names.spellings[s] && (!best || score < *best)) best = score;
@@ -320,8 +335,9 @@ std::optional<std::size_t> instrument_match(const instrument_names& names, std::
     return best;
 }
 
-std::string merged_panel_text(std::string_view release_text, const std::string& release_where, std::string_view original_text,
-                              const std::string& original_where, std::vector<std::string>& report) {
+std::string merged_panel_text(std::string_view release_text, const std::string& release_where,
+                              std::string_view original_text, const std::string& original_where,
+                              std::vector<std::string>& report) {
     const panel_config release = parse_panel_config(release_text, release_where);
     const panel_config original = parse_panel_config(original_text, original_where);
     std::vector<text_line> out = lines_of(release_text);
@@ -337,7 +353,8 @@ std::string merged_panel_text(std::string_view release_text, const std::string& 
         std::vector<const panel_hole*> empty;
         for (const panel_hole& h : target->holes) {
             const gauge_placement* pick = nullptr;
-            const auto row = std::ranges::find(flight_instruments(), std::string_view(h.label), [](const instrument_names& n) { return std::string_view(n.label); });
+            const auto row = std::ranges::find(flight_instruments(), std::string_view(h.label),
+                                               [](const instrument_names& n) { return std::string_view(n.label); });
             if (source && row != flight_instruments().end()) {
                 std::size_t best = SIZE_MAX;
                 for (const gauge_placement& g : source->gauges) {
@@ -358,9 +375,9 @@ std::string merged_panel_text(std::string_view release_text, const std::string& 
         // Filled lines first in the numbering, so that the gauges read have no gap before them.
         for (const auto& [h, g] : filled) {
             const std::string key = numbered_key("gauge", next++);
-            out[static_cast<std::size_t>(h->line - 1)].text = key + "=" + g->name() + ", " + std::to_string(h->x) + ", " +
-                                                             std::to_string(h->y) + ", " + std::to_string(h->width) + ", " +
-                                                             std::to_string(h->height);
+            out[static_cast<std::size_t>(h->line - 1)].text =
+                key + "=" + g->name() + ", " + std::to_string(h->x) + ", " + std::to_string(h->y) + ", " +
+                std::to_string(h->width) + ", " + std::to_string(h->height);
             report.push_back("filled " + h->label + " with " + g->name() + " (" + g->key + " of the original's [" +
                              numbered_key("Window", source->number) + "])");
         }
@@ -373,9 +390,11 @@ std::string merged_panel_text(std::string_view release_text, const std::string& 
         if (!empty.empty()) {
             std::string names;
             for (const panel_hole* h : empty) names += (names.empty() ? "" : ", ") + h->label;
-            report.push_back("left empty, as //gauge lines of [" + numbered_key("Window", target->number) + "] to fill by hand: " + names);
+            report.push_back("left empty, as //gauge lines of [" + numbered_key("Window", target->number) +
+                             "] to fill by hand: " + names);
             if (source && !source->gauges.empty()) {
-                report.push_back("the original's [" + numbered_key("Window", source->number) + "] gauges to choose from:");
+                report.push_back("the original's [" + numbered_key("Window", source->number) +
+                                 "] gauges to choose from:");
                 for (const gauge_placement& g : source->gauges) {
                     if (!used.contains(g.slot)) report.push_back("  " + g.line_text);
                 }
@@ -407,8 +426,10 @@ std::string merged_panel_text(std::string_view release_text, const std::string& 
             if (!kv || new_keys.contains(kv->first)) continue;
             if (kv->first.ends_with("_windows")) {
                 const std::vector<std::string> names = named_windows(kv->second);
-                if (names.empty() || !std::ranges::all_of(names, [&](const std::string& n) { return idents.contains(n); })) {
-                    report.push_back("left out [Views] " + std::string(trim_blanks(old[i].text)) + ": it names windows the new panel lacks");
+                if (names.empty() ||
+                    !std::ranges::all_of(names, [&](const std::string& n) { return idents.contains(n); })) {
+                    report.push_back("left out [Views] " + std::string(trim_blanks(old[i].text)) +
+                                     ": it names windows the new panel lacks");
                     continue;
                 }
             }
@@ -459,10 +480,12 @@ std::string merged_panel_text(std::string_view release_text, const std::string& 
 install_result install_panel(const fs::path& aircraft, const fs::path& release_panel, const install_file_steps& steps) {
     std::error_code error;
     if (!fs::is_directory(aircraft, error)) {
-        throw install_error(shown(aircraft) + " is not a folder: give the aircraft's folder, the one that holds its panel folder");
+        throw install_error(shown(aircraft) +
+                            " is not a folder: give the aircraft's folder, the one that holds its panel folder");
     }
     const std::optional<fs::path> panel = entry_named(aircraft, "panel");
-    const std::optional<fs::path> cfg = panel && fs::is_directory(*panel, error) ? entry_named(*panel, "panel.cfg") : std::nullopt;
+    const std::optional<fs::path> cfg =
+        panel && fs::is_directory(*panel, error) ? entry_named(*panel, "panel.cfg") : std::nullopt;
     if (!cfg || !fs::is_regular_file(*cfg, error)) {
         throw install_error(shown(aircraft) + " has no panel" + std::string(1, fs::path::preferred_separator) +
                             "panel.cfg: give the aircraft's own folder, the one that holds its panel folder");
@@ -502,8 +525,13 @@ install_result install_panel(const fs::path& aircraft, const fs::path& release_p
         const std::string name = it->path().filename().string();
         const std::string extension = lower_ascii(it->path().extension().string());
         if ((extension != ".gau" && extension != ".cab") || !it->is_regular_file(error)) continue;
-        if (std::ranges::any_of(files, [&](const panel_file& f) { return lower_ascii(f.relative.generic_string()) == lower_ascii(name); })) continue;
-        if (files.size() >= MAX_PANEL_FILES) throw install_error(shown(*panel) + " holds more than " + std::to_string(MAX_PANEL_FILES) + " gauge files: is it the right folder?");
+        if (std::ranges::any_of(files, [&](const panel_file& f) {
+                return lower_ascii(f.relative.generic_string()) == lower_ascii(name);
+            }))
+            continue;
+        if (files.size() >= MAX_PANEL_FILES)
+            throw install_error(shown(*panel) + " holds more than " + std::to_string(MAX_PANEL_FILES) +
+                                " gauge files: is it the right folder?");
         files.push_back({it->path().filename(), read_all(it->path())});
         carried_modules.push_back(name);
     }
@@ -531,8 +559,9 @@ install_result install_panel(const fs::path& aircraft, const fs::path& release_p
         steps.rename(*panel, original_panel);
     } catch (const std::exception& e) {
         remove_quietly(staging);
-        throw install_error("cannot rename " + shown(*panel) + " to " + ORIGINAL_PANEL + " (" + e.what() +
-                            "): close the simulator and any program showing a file of that folder, then try again (nothing was changed)");
+        throw install_error(
+            "cannot rename " + shown(*panel) + " to " + ORIGINAL_PANEL + " (" + e.what() +
+            "): close the simulator and any program showing a file of that folder, then try again (nothing was changed)");
     }
     try {
         steps.rename(staging, new_panel);
@@ -540,8 +569,9 @@ install_result install_panel(const fs::path& aircraft, const fs::path& release_p
         try {
             steps.rename(original_panel, *panel);
         } catch (const std::exception& back) {
-            throw install_error("cannot put the new panel in place (" + std::string(e.what()) + "), nor the aircraft's panel back (" +
-                                back.what() + "): rename " + shown(original_panel) + " to " + panel->filename().string() +
+            throw install_error("cannot put the new panel in place (" + std::string(e.what()) +
+                                "), nor the aircraft's panel back (" + back.what() + "): rename " +
+                                shown(original_panel) + " to " + panel->filename().string() +
                                 " by hand; the new panel is in " + shown(staging));
         }
         remove_quietly(staging);
@@ -549,7 +579,8 @@ install_result install_panel(const fs::path& aircraft, const fs::path& release_p
                             "): close the programs that use the aircraft's folder and try again (nothing was changed)");
     }
     result.lines.push_back("kept the aircraft's panel as " + shown(original_panel));
-    result.lines.push_back("installed the release's panel in " + shown(new_panel) + " (" + count_of(files.size(), "file") + ")");
+    result.lines.push_back("installed the release's panel in " + shown(new_panel) + " (" +
+                           count_of(files.size(), "file") + ")");
     result.lines.insert(result.lines.end(), merged.begin(), merged.end());
     return result;
 }
@@ -557,7 +588,8 @@ install_result install_panel(const fs::path& aircraft, const fs::path& release_p
 install_result undo_install(const fs::path& aircraft, bool force, const install_file_steps& steps) {
     std::error_code error;
     if (!fs::is_directory(aircraft, error)) {
-        throw install_error(shown(aircraft) + " is not a folder: give the aircraft's folder the panel was installed into");
+        throw install_error(shown(aircraft) +
+                            " is not a folder: give the aircraft's folder the panel was installed into");
     }
     const std::optional<fs::path> kept = entry_named(aircraft, ORIGINAL_PANEL);
     if (!kept || !fs::is_directory(*kept, error)) {
@@ -569,10 +601,12 @@ install_result undo_install(const fs::path& aircraft, bool force, const install_
         try {
             steps.rename(*kept, aircraft / "panel");
         } catch (const std::exception& e) {
-            throw install_error("cannot rename " + shown(*kept) + " to panel (" + e.what() +
-                                "): close the programs that use the aircraft's folder and try again (nothing was changed)");
+            throw install_error(
+                "cannot rename " + shown(*kept) + " to panel (" + e.what() +
+                "): close the programs that use the aircraft's folder and try again (nothing was changed)");
         }
-        result.lines.push_back(std::string("put the aircraft's panel back from ") + ORIGINAL_PANEL + " (there was no installed panel)");
+        result.lines.push_back(std::string("put the aircraft's panel back from ") + ORIGINAL_PANEL +
+                               " (there was no installed panel)");
         return result;
     }
     const std::optional<install_record> record = read_record(*panel / INSTALL_RECORD);
@@ -584,12 +618,14 @@ install_result undo_install(const fs::path& aircraft, bool force, const install_
         std::string list;
         for (std::size_t i = 0; i < changed.size() && i < 5; ++i) list += (i ? "; " : "") + changed[i];
         if (changed.size() > 5) list += "; and " + std::to_string(changed.size() - 5) + " more";
-        throw install_error("the installed panel was changed since the install (" + list + "): copy what you want to keep out of " +
-                            shown(*panel) + ", or undo with --force, which keeps the changed panel as " + EDITED_PANEL +
+        throw install_error("the installed panel was changed since the install (" + list +
+                            "): copy what you want to keep out of " + shown(*panel) +
+                            ", or undo with --force, which keeps the changed panel as " + EDITED_PANEL +
                             " (nothing was changed)");
     }
     if (!changed.empty() && entry_named(aircraft, EDITED_PANEL)) {
-        throw install_error(shown(aircraft) + " already has " + EDITED_PANEL + ": move it away first, as it is never overwritten (nothing was changed)");
+        throw install_error(shown(aircraft) + " already has " + EDITED_PANEL +
+                            ": move it away first, as it is never overwritten (nothing was changed)");
     }
     const std::string original_name = record ? record->original_name : panel->filename().string();
     const fs::path aside = changed.empty() ? fresh_folder(aircraft, "panel-undo") : edited;
@@ -597,8 +633,9 @@ install_result undo_install(const fs::path& aircraft, bool force, const install_
     try {
         steps.rename(*panel, aside);
     } catch (const std::exception& e) {
-        throw install_error("cannot move the installed panel " + shown(*panel) + " aside (" + e.what() +
-                            "): close the simulator and any program showing a file of that folder, then try again (nothing was changed)");
+        throw install_error(
+            "cannot move the installed panel " + shown(*panel) + " aside (" + e.what() +
+            "): close the simulator and any program showing a file of that folder, then try again (nothing was changed)");
     }
     try {
         steps.rename(*kept, aircraft / original_name);
@@ -606,18 +643,22 @@ install_result undo_install(const fs::path& aircraft, bool force, const install_
         try {
             steps.rename(aside, *panel);
         } catch (const std::exception& back) {
-            throw install_error("cannot put " + std::string(ORIGINAL_PANEL) + " back (" + e.what() + "), nor the installed panel (" +
-                                back.what() + "): rename " + shown(aside) + " to " + panel->filename().string() + " by hand");
+            throw install_error("cannot put " + std::string(ORIGINAL_PANEL) + " back (" + e.what() +
+                                "), nor the installed panel (" + back.what() + "): rename " + shown(aside) + " to " +
+                                panel->filename().string() + " by hand");
         }
         throw install_error("cannot rename " + shown(*kept) + " to " + original_name + " (" + e.what() +
                             "): close the programs that use the aircraft's folder and try again (nothing was changed)");
     }
     if (changed.empty()) {
         remove_quietly(aside);
-        if (fs::exists(aside, error)) result.lines.push_back("could not remove " + shown(aside) + ": remove it by hand");
-        result.lines.push_back("put the aircraft's own panel back in " + shown(aircraft / original_name) + ", as it was before the install");
+        if (fs::exists(aside, error))
+            result.lines.push_back("could not remove " + shown(aside) + ": remove it by hand");
+        result.lines.push_back("put the aircraft's own panel back in " + shown(aircraft / original_name) +
+                               ", as it was before the install");
     } else {
-        result.lines.push_back("put the aircraft's own panel back in " + shown(aircraft / original_name) + ", as it was before the install");
+        result.lines.push_back("put the aircraft's own panel back in " + shown(aircraft / original_name) +
+                               ", as it was before the install");
         result.lines.push_back("kept the changed installed panel as " + shown(edited));
     }
     return result;

@@ -54,7 +54,8 @@ std::vector<std::string> name_words(std::string_view name);
 // How telling the best spelling of `names` that FILE!GAUGE holds is (0 the most), or none:
 // a name that is the spelling and nothing else ("DG") tells more than one holding it
 // among other words ("AP_Heading"); the gauge's name is looked at first, then its file's.
-std::optional<std::size_t> instrument_match(const instrument_names& names, std::string_view file, std::string_view gauge);
+std::optional<std::size_t> instrument_match(const instrument_names& names, std::string_view file,
+                                            std::string_view gauge);
 
 struct install_result {
     std::vector<std::string> lines;  // what was done, a few lines for the simmer
@@ -70,7 +71,8 @@ install_result undo_install(const std::filesystem::path& aircraft, bool force, c
 
 // The new panel.cfg text an install writes (exposed for the tests): the release's text with
 // the original's carried in. `lines` gets what was done.
-std::string merged_panel_text(std::string_view release_text, const std::string& release_where, std::string_view original_text,
-                              const std::string& original_where, std::vector<std::string>& lines);
+std::string merged_panel_text(std::string_view release_text, const std::string& release_where,
+                              std::string_view original_text, const std::string& original_where,
+                              std::vector<std::string>& lines);
 
 }  // namespace bench

@@ -14,7 +14,8 @@ found_file find_in_folder(const std::filesystem::path& folder, std::string_view 
         parts.emplace_back(name.substr(start, cut - start));
         start = cut + 1;
     }
-    bool leaves = name.empty() || name.front() == '\\' || name.front() == '/' || name.find(':') != std::string_view::npos;
+    bool leaves =
+        name.empty() || name.front() == '\\' || name.front() == '/' || name.find(':') != std::string_view::npos;
     for (const std::string& p : parts) leaves = leaves || p.empty() || p == "." || p == "..";
     if (leaves) {
         std::string problem = "'";  // appended piece by piece: GCC 12 at -O3 misreads "'" + name as an overlap

@@ -68,7 +68,9 @@ struct temporary_file {
     }
 };
 
-std::string cannot(const fs::path& file, const std::string& why) { return "cannot write " + file.string() + ": " + why; }
+std::string cannot(const fs::path& file, const std::string& why) {
+    return "cannot write " + file.string() + ": " + why;
+}
 
 #if defined(_WIN32)
 
@@ -105,10 +107,12 @@ target check_target(const fs::path& named, bool backup) {
         refuse(cannot(named, windows_reason(e)));
     }
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        refuse(named.string() + " is a link: " + (backup ? "a backup is never written through one; move it away" : "name the file it leads to") +
+        refuse(named.string() + " is a link: " +
+               (backup ? "a backup is never written through one; move it away" : "name the file it leads to") +
                " (nothing written)");
     }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) refuse(cannot(named, "it is a directory, not a regular file; name a file"));
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        refuse(cannot(named, "it is a directory, not a regular file; name a file"));
     // What it is, from the opened file: NUL, CON and pipes are not disk files. Opened as the
     // rename over it will need it (for deletion), sharing everything: another program that
     // holds it without sharing (locked) or without letting it be deleted is found now,
@@ -119,14 +123,17 @@ target check_target(const fs::path& named, bool backup) {
     if (h.h == INVALID_HANDLE_VALUE) {
         DWORD e = GetLastError();
         if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION) {
-            refuse(named.string() + " is open in another program that keeps it from being replaced: nothing written; close it " +
+            refuse(named.string() +
+                   " is open in another program that keeps it from being replaced: nothing written; close it " +
                    "there and save again");
         }
         // Deletion the file's own rights refuse may still be granted by its folder's: the rename tells.
-        h.h = CreateFileW(named.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        h.h = CreateFileW(named.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     }
     if (h.h == INVALID_HANDLE_VALUE) refuse(cannot(named, windows_reason(GetLastError())));
-    if (GetFileType(h.h) != FILE_TYPE_DISK) refuse(cannot(named, "it is a device or a pipe, not a regular file; name a file"));
+    if (GetFileType(h.h) != FILE_TYPE_DISK)
+        refuse(cannot(named, "it is a device or a pipe, not a regular file; name a file"));
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(h.h, &info)) refuse(cannot(named, windows_reason(GetLastError())));
     if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
@@ -151,18 +158,22 @@ public:
         }
         if (h == INVALID_HANDLE_VALUE) {
             DWORD e = GetLastError();
-            fail(cannot(t.named, "no file can be made in " + folder_of(t.file).string() + " (" + windows_reason(e) + ")"));
+            fail(cannot(t.named,
+                        "no file can be made in " + folder_of(t.file).string() + " (" + windows_reason(e) + ")"));
         }
         temporary_.path = name;
         handle_guard guard{h};
         for (std::size_t done = 0; done < bytes.size();) {
             DWORD n = 0, chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
             if (!WriteFile(h, bytes.data() + done, chunk, &n, nullptr) || n == 0) {
-                fail(cannot(t.named, "the disk took only part of it (" + windows_reason(GetLastError()) + "); nothing changed"));
+                fail(cannot(t.named,
+                            "the disk took only part of it (" + windows_reason(GetLastError()) + "); nothing changed"));
             }
             done += n;
         }
-        if (!FlushFileBuffers(h)) fail(cannot(t.named, "it could not be flushed to disk (" + windows_reason(GetLastError()) + "); nothing changed"));
+        if (!FlushFileBuffers(h))
+            fail(cannot(t.named,
+                        "it could not be flushed to disk (" + windows_reason(GetLastError()) + "); nothing changed"));
     }
     staged_file(const staged_file&) = delete;
     staged_file& operator=(const staged_file&) = delete;
@@ -245,7 +256,9 @@ target check_target(const fs::path& named, bool backup) {
         refuse(cannot(named, std::strerror(e)));
     }
     if (S_ISLNK(seen.st_mode)) {
-        if (backup) refuse(named.string() + " is a symbolic link: a backup is never written through one; move it away and save again");
+        if (backup)
+            refuse(named.string() +
+                   " is a symbolic link: a backup is never written through one; move it away and save again");
         char real[PATH_MAX];
         if (!::realpath(named.c_str(), real)) {
             struct stat leads {};
@@ -264,10 +277,12 @@ target check_target(const fs::path& named, bool backup) {
     if (opened.fd >= 0) {
         if (::fstat(opened.fd, &st) != 0) refuse(cannot(named, std::strerror(errno)));
     } else if (errno != EACCES) {  // one we may not read is judged by what the name showed
-        refuse(cannot(named, errno == ELOOP ? "it became a symbolic link while it was looked at; save again" : std::strerror(errno)));
+        refuse(cannot(named, errno == ELOOP ? "it became a symbolic link while it was looked at; save again"
+                                            : std::strerror(errno)));
     }
     if (!S_ISREG(st.st_mode) || st.st_ino != seen.st_ino || st.st_dev != seen.st_dev) {
-        refuse(cannot(named, S_ISREG(st.st_mode) ? "it was replaced while it was looked at; save again" : not_regular(st.st_mode, linked)));
+        refuse(cannot(named, S_ISREG(st.st_mode) ? "it was replaced while it was looked at; save again"
+                                                 : not_regular(st.st_mode, linked)));
     }
     // Without a write permission (for us, or for anyone where we are root) it is read-only.
     if (::access(t.file.c_str(), W_OK) != 0 && errno == EROFS) refuse(cannot(named, "its file system is read-only"));
@@ -301,7 +316,8 @@ public:
             if (fd_.fd < 0 && errno != EEXIST) break;
         }
         if (fd_.fd < 0) {
-            fail(cannot(t.named, "no file can be made in " + folder_of(t.file).string() + " (" + std::strerror(errno) + ")"));
+            fail(cannot(t.named,
+                        "no file can be made in " + folder_of(t.file).string() + " (" + std::strerror(errno) + ")"));
         }
         temporary_.path = name;
         // Held while it exists, so that another save does not take it for one left by a kill.
@@ -310,18 +326,21 @@ public:
         if (like && ::fstat(fd_.fd, &made) == 0) {
             if ((made.st_uid != like->st.st_uid || made.st_gid != like->st.st_gid) &&
                 ::fchown(fd_.fd, like->st.st_uid, like->st.st_gid) != 0) {
-                refuse("cannot keep the owner of " + like->named.string() + " (user " + std::to_string(like->st.st_uid) + ", group " +
-                       std::to_string(like->st.st_gid) + "): nothing written; save it as its owner");
+                refuse("cannot keep the owner of " + like->named.string() + " (user " +
+                       std::to_string(like->st.st_uid) + ", group " + std::to_string(like->st.st_gid) +
+                       "): nothing written; save it as its owner");
             }
             if (::fchmod(fd_.fd, like->st.st_mode & 07777) != 0) {
                 fail(cannot(t.named, std::string("its mode cannot be kept (") + std::strerror(errno) + ")"));
             }
         }
         if (!write_all(fd_.fd, bytes)) {
-            fail(cannot(t.named, std::string("the disk took only part of it (") + std::strerror(errno) + "); nothing changed"));
+            fail(cannot(t.named,
+                        std::string("the disk took only part of it (") + std::strerror(errno) + "); nothing changed"));
         }
         if (::fsync(fd_.fd) != 0) {
-            fail(cannot(t.named, std::string("it could not be flushed to disk (") + std::strerror(errno) + "); nothing changed"));
+            fail(cannot(t.named, std::string("it could not be flushed to disk (") + std::strerror(errno) +
+                                     "); nothing changed"));
         }
     }
     staged_file(const staged_file&) = delete;
@@ -336,10 +355,12 @@ public:
                 temporary_.path.clear();
                 return;
             }
-            if (errno == EEXIST) refuse(file.string() + " appeared while it was being made: nothing written; save again");
+            if (errno == EEXIST)
+                refuse(file.string() + " appeared while it was being made: nothing written; save again");
             // A file system without hard links: a look, then the rename.
             struct stat there {};
-            if (::lstat(file.c_str(), &there) == 0) refuse(file.string() + " appeared while it was being made: nothing written; save again");
+            if (::lstat(file.c_str(), &there) == 0)
+                refuse(file.string() + " appeared while it was being made: nothing written; save again");
         }
         if (::rename(from.c_str(), file.c_str()) != 0) fail(cannot(for_, std::strerror(errno)));
         temporary_.path.clear();
@@ -361,10 +382,12 @@ void remove_stale_temporaries(const fs::path& file) {
         if (!is_temporary_name(entry->d_name, file.filename())) continue;
         fs::path stale = folder / entry->d_name;
         descriptor opened{::open(stale.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)};
-        struct stat st {}, named {};
+        struct stat st {
+        }, named{};
         if (opened.fd < 0 || ::fstat(opened.fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
         if (::flock(opened.fd, LOCK_EX | LOCK_NB) != 0) continue;
-        if (::lstat(stale.c_str(), &named) == 0 && named.st_ino == st.st_ino && named.st_dev == st.st_dev) ::unlink(stale.c_str());
+        if (::lstat(stale.c_str(), &named) == 0 && named.st_ino == st.st_ino && named.st_dev == st.st_dev)
+            ::unlink(stale.c_str());
     }
     ::closedir(listing);
 }
@@ -384,7 +407,8 @@ bool is_temporary_name(const fs::path& candidate, const fs::path& file_name) {
     return temporary_of(candidate.native(), file_name.native());
 }
 
-file_write_report write_file_atomically(const fs::path& file, std::string_view bytes, const std::optional<backup_copy>& backup) {
+file_write_report write_file_atomically(const fs::path& file, std::string_view bytes,
+                                        const std::optional<backup_copy>& backup) {
     target primary = check_target(file, false);
     std::optional<target> copy;
     if (backup) copy = check_target(backup->file, true);
@@ -417,7 +441,8 @@ file_write_report write_file_atomically(const fs::path& file, std::string_view b
     if (links > 1) {
         report.notes.push_back(primary.named.string() + " had " + std::to_string(links) +
                                " hard links: it is now a file of its own, and the other " +
-                               (links == 2 ? "name keeps" : std::to_string(links - 1) + " names keep") + " the text it had");
+                               (links == 2 ? "name keeps" : std::to_string(links - 1) + " names keep") +
+                               " the text it had");
     }
     return report;
 }

@@ -26,7 +26,8 @@ struct file_write_error : std::runtime_error {
         refused,  // the file, its backup or its folder is not one to write (read-only, a link, not a regular file)
         failed,   // the writing itself failed (no room, not flushed, not renamed)
     };
-    explicit file_write_error(const std::string& message, kind k = refused) : std::runtime_error(message), what_kind(k) {}
+    explicit file_write_error(const std::string& message, kind k = refused)
+        : std::runtime_error(message), what_kind(k) {}
     kind what_kind;
 };
 

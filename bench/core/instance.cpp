@@ -28,8 +28,7 @@ std::vector<element_header*> element_chain(const gauge_header& gauge) {
     element_header* element = gauge.element_list ? *gauge.element_list : nullptr;
     while (element) {
         if (chain.size() == MAX_ELEMENTS) {
-            throw std::runtime_error(std::string(gauge.name) +
-                                     ": element chain has no end (more than 256 elements)");
+            throw std::runtime_error(std::string(gauge.name) + ": element chain has no end (more than 256 elements)");
         }
         chain.push_back(element);
         element = element->next ? element->next->next : nullptr;
@@ -42,8 +41,7 @@ std::span<mouse_area> mouse_list(const gauge_header& gauge) {
     for (std::size_t i = 0; i < MAX_MOUSE_AREAS; ++i) {
         if (gauge.mouse_areas[i].type == MOUSE_END_OF_LIST) return {gauge.mouse_areas, i + 1};
     }
-    throw std::runtime_error(std::string(gauge.name) +
-                             ": mouse-area list has no end-of-list entry in 256 entries");
+    throw std::runtime_error(std::string(gauge.name) + ": mouse-area list has no end-of-list entry in 256 entries");
 }
 
 std::optional<std::string> tooltip_text(const gauge_header& gauge) {
@@ -55,8 +53,7 @@ std::optional<std::string> tooltip_text(const gauge_header& gauge) {
 
 std::size_t text_capacity(const string_element& element) { return element.after_char_set_2 & 0xFFFF; }
 
-gauge_instance::gauge_instance(loaded_module& module, panel_system& panel_host)
-    : module_(module), host_(panel_host) {
+gauge_instance::gauge_instance(loaded_module& module, panel_system& panel_host) : module_(module), host_(panel_host) {
     for (element_header* element : element_chain(module.gauge())) {
         states_.push_back({.element = element});
         std::vector<char> buffer;
@@ -151,9 +148,13 @@ mouse_report gauge_instance::press(pixel_point point) {
     return hit;
 }
 
-int gauge_instance::repeat(mouse_report& pressed, pixel_point point) { return call_mouse(pressed, point, MOUSE_DOWN_REPEAT); }
+int gauge_instance::repeat(mouse_report& pressed, pixel_point point) {
+    return call_mouse(pressed, point, MOUSE_DOWN_REPEAT);
+}
 
-int gauge_instance::move(mouse_report& pressed, pixel_point point) { return call_mouse(pressed, point, MOUSE_LEFT_DRAG); }
+int gauge_instance::move(mouse_report& pressed, pixel_point point) {
+    return call_mouse(pressed, point, MOUSE_LEFT_DRAG);
+}
 
 mouse_report gauge_instance::click(pixel_point point) {
     mouse_report hit = press(point);

@@ -19,8 +19,7 @@ namespace {
 bool is_gauge_name(const std::string& name) {
     if (name.empty() || name.size() > 200) return false;
     for (char c : name) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                  c == '_' || c == '-';
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -68,14 +67,16 @@ std::string check_library_file(const std::filesystem::path& file) {
         return "is not a shared library for this machine (x86-64)";
     }
     auto past_end = [&](uint64_t offset, uint64_t length) { return offset > size || length > size - offset; };
-    std::string truncated = "is truncated or damaged: its headers describe more than its " + std::to_string(size) + " bytes";
+    std::string truncated =
+        "is truncated or damaged: its headers describe more than its " + std::to_string(size) + " bytes";
     if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0 ||
         past_end(header.e_phoff, uint64_t{header.e_phnum} * sizeof(Elf64_Phdr))) {
         return truncated;
     }
     std::vector<Elf64_Phdr> segments(header.e_phnum);
     in.seekg(static_cast<std::streamoff>(header.e_phoff));
-    if (!in.read(reinterpret_cast<char*>(segments.data()), static_cast<std::streamsize>(segments.size() * sizeof(Elf64_Phdr)))) {
+    if (!in.read(reinterpret_cast<char*>(segments.data()),
+                 static_cast<std::streamsize>(segments.size() * sizeof(Elf64_Phdr)))) {
         return truncated;
     }
     const Elf64_Phdr* dynamic = nullptr;
@@ -83,14 +84,16 @@ std::string check_library_file(const std::filesystem::path& file) {
         if (segment.p_filesz > 0 && past_end(segment.p_offset, segment.p_filesz)) return truncated;
         if (segment.p_type == PT_DYNAMIC) dynamic = &segment;
     }
-    if (header.e_shoff != 0 && past_end(header.e_shoff, uint64_t{header.e_shnum} * header.e_shentsize)) return truncated;
+    if (header.e_shoff != 0 && past_end(header.e_shoff, uint64_t{header.e_shnum} * header.e_shentsize))
+        return truncated;
     // The loader follows the dynamic table without checking it: it must end, and name the
     // symbol and string tables the exports are found through.
     std::string damaged = "is damaged: it has no dynamic symbol table";
     if (!dynamic || dynamic->p_filesz < sizeof(Elf64_Dyn)) return damaged;
     std::vector<Elf64_Dyn> entries(dynamic->p_filesz / sizeof(Elf64_Dyn));
     in.seekg(static_cast<std::streamoff>(dynamic->p_offset));
-    if (!in.read(reinterpret_cast<char*>(entries.data()), static_cast<std::streamsize>(entries.size() * sizeof(Elf64_Dyn)))) {
+    if (!in.read(reinterpret_cast<char*>(entries.data()),
+                 static_cast<std::streamsize>(entries.size() * sizeof(Elf64_Dyn)))) {
         return truncated;
     }
     bool ended = false, symbols = false, strings = false;
@@ -138,15 +141,15 @@ std::string refusal_text(const std::filesystem::path& file, const std::vector<st
 module_refused::module_refused(std::filesystem::path refused_file, std::vector<std::string> found)
     : load_error(refusal_text(refused_file, found)), file(std::move(refused_file)), problems(std::move(found)) {}
 
-gauge_header& check_declaration(const std::string& where, const std::string& gauge,
-                               const module_linkage& linkage, const import_record& imports) {
+gauge_header& check_declaration(const std::string& where, const std::string& gauge, const module_linkage& linkage,
+                                const import_record& imports) {
     if (linkage.module_id != MODULE_ID) {
-        throw load_error(where + ": module id is " + hex(linkage.module_id) + ", expected " +
-                         hex(MODULE_ID) + ": not a gauge module for this host");
+        throw load_error(where + ": module id is " + hex(linkage.module_id) + ", expected " + hex(MODULE_ID) +
+                         ": not a gauge module for this host");
     }
     if (linkage.version != LINKAGE_VERSION) {
-        throw load_error(where + ": linkage version is " + hex(linkage.version) + ", expected " +
-                         hex(LINKAGE_VERSION) + ": rebuild the module with the current frame");
+        throw load_error(where + ": linkage version is " + hex(linkage.version) + ", expected " + hex(LINKAGE_VERSION) +
+                         ": rebuild the module with the current frame");
     }
     const gauge_header* header = linkage.gauge_table[0];
     if (!header) throw load_error(where + ": its gauge table is empty");
@@ -154,25 +157,22 @@ gauge_header& check_declaration(const std::string& where, const std::string& gau
         throw load_error(where + ": declares more than one gauge; a module holds exactly one");
     }
     if (header->version != GAUGE_HEADER_VERSION) {
-        throw load_error(where + ": gauge header version is " +
-                         std::to_string(header->version) + ", expected " +
+        throw load_error(where + ": gauge header version is " + std::to_string(header->version) + ", expected " +
                          std::to_string(GAUGE_HEADER_VERSION) + ": rebuild the module");
     }
     if (!header->name || gauge != header->name) {
-        throw load_error(where + ": declares gauge '" +
-                         std::string(header->name ? header->name : "") +
+        throw load_error(where + ": declares gauge '" + std::string(header->name ? header->name : "") +
                          "', but a module's gauge is named as its file");
     }
     if (imports.panels.id != IMPORT_PANELS_ID) {
-        throw load_error(where + ": ImportTable's first entry has id " +
-                         hex(imports.panels.id) + ", expected " + hex(IMPORT_PANELS_ID));
+        throw load_error(where + ": ImportTable's first entry has id " + hex(imports.panels.id) + ", expected " +
+                         hex(IMPORT_PANELS_ID));
     }
     return *linkage.gauge_table[0];
 }
 
-std::unique_ptr<loaded_module> loaded_module::load(const std::filesystem::path& directory,
-                                                   const std::string& gauge, panel_system& panel_host,
-                                                   const module_vetting& vetting) {
+std::unique_ptr<loaded_module> loaded_module::load(const std::filesystem::path& directory, const std::string& gauge,
+                                                   panel_system& panel_host, const module_vetting& vetting) {
     if (!is_gauge_name(gauge)) {
         throw load_error("'" + gauge +
                          "' is not a gauge name: use letters, digits and underscores, as in "

@@ -35,16 +35,15 @@ std::string module_file_name(const std::string& gauge);
 // Checks what a module exports is a declaration this host can run: module id, linkage
 // version, one gauge with header version 800 named as the module, and the panels entry.
 // Throws load_error naming `where`.
-gauge_header& check_declaration(const std::string& where, const std::string& gauge,
-                               const module_linkage& linkage, const import_record& imports);
+gauge_header& check_declaration(const std::string& where, const std::string& gauge, const module_linkage& linkage,
+                                const import_record& imports);
 
 class loaded_module {
 public:
     // Throws load_error with a message that says what is wrong and what to do;
     // module_refused where `vetting` finds a problem, before the file is opened as a library.
-    static std::unique_ptr<loaded_module> load(const std::filesystem::path& directory,
-                                               const std::string& gauge, panel_system& panel_host,
-                                               const module_vetting& vetting = {});
+    static std::unique_ptr<loaded_module> load(const std::filesystem::path& directory, const std::string& gauge,
+                                               panel_system& panel_host, const module_vetting& vetting = {});
     ~loaded_module();
     loaded_module(const loaded_module&) = delete;
     loaded_module& operator=(const loaded_module&) = delete;

@@ -28,7 +28,8 @@ std::vector<std::string_view> split_fields(std::string_view value) {
     std::vector<std::string_view> out;
     for (std::size_t start = 0;;) {
         std::size_t comma = value.find(',', start);
-        out.push_back(trim_blanks(value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
+        out.push_back(
+            trim_blanks(value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
         if (comma == std::string_view::npos) return out;
         start = comma + 1;
     }
@@ -67,8 +68,9 @@ public:
         for (auto& [number, vc] : vcockpits_) config.vcockpits.push_back(std::move(vc));
         std::ranges::stable_sort(warnings_, {}, &config_warning::line);
         if (unlisted_) {
-            warnings_.push_back({where_, line_, std::to_string(unlisted_) + " more odd lines are not listed (at most " +
-                                                    std::to_string(MAX_CONFIG_WARNINGS) + " are): mend those above first"});
+            warnings_.push_back({where_, line_,
+                                 std::to_string(unlisted_) + " more odd lines are not listed (at most " +
+                                     std::to_string(MAX_CONFIG_WARNINGS) + " are): mend those above first"});
         }
         config.warnings = std::move(warnings_);
         return config;
@@ -146,7 +148,8 @@ private:
         } else if (id.starts_with("window") || id.starts_with("vcockpit")) {
             std::string prefix = id.starts_with("window") ? "Window" : "Vcockpit";
             warn("[" + std::string(name) + "] is not read as a " + (prefix == "Window" ? "window" : "virtual cockpit") +
-                 ": such a section is [" + prefix + "NN], NN of two digits ([" + prefix + "00], [" + prefix + "01], ...)");
+                 ": such a section is [" + prefix + "NN], NN of two digits ([" + prefix + "00], [" + prefix +
+                 "01], ...)");
         }
     }
 
@@ -185,14 +188,16 @@ private:
             if (auto number = numbered_name(id, "window")) {
                 titles_[*number] = {line_, std::string(value)};  // the whole text: "Engine; Fuel"
             } else if (id.starts_with("window")) {
-                warn(std::string(key) + " is not read as a window title: write WindowNN, NN of two digits (Window00, Window01, ...)");
+                warn(std::string(key) +
+                     " is not read as a window title: write WindowNN, NN of two digits (Window00, Window01, ...)");
             }
             return;
         }
         if (id.starts_with("gauge")) {
             auto slot = numbered_name(id, "gauge");
             if (!slot) {
-                warn(std::string(key) + " is not read as a gauge: write gaugeNN, NN of two digits (gauge00, gauge01, ...)");
+                warn(std::string(key) +
+                     " is not read as a gauge: write gaugeNN, NN of two digits (gauge00, gauge01, ...)");
                 return;
             }
             gauge(*slot, key, value, raw);
@@ -207,7 +212,8 @@ private:
     std::optional<int64_t> whole(std::string_view text, const std::string& what) {
         text = trim_blanks(text);
         std::string_view digits = text.starts_with('+') || text.starts_with('-') ? text.substr(1) : text;
-        if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+        if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
         std::string_view significant = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
         int64_t v = 0;
         if (significant.size() <= 9) std::from_chars(significant.data(), significant.data() + significant.size(), v);
@@ -233,7 +239,8 @@ private:
     }
 
     [[noreturn]] void beyond(std::string_view text, const std::string& what) {
-        fail(what + " " + excerpt(text, 40) + " is beyond the limit: numbers of a configuration lie within -1000000 to 1000000");
+        fail(what + " " + excerpt(text, 40) +
+             " is beyond the limit: numbers of a configuration lie within -1000000 to 1000000");
     }
 
     // ---- Windows ----
@@ -335,7 +342,8 @@ private:
             if (f[i].empty()) continue;  // an empty field is absent: ", 300,,"
             n[i] = whole(f[i], k + " " + FIELD[i]);
             if (!n[i]) return leave_out(std::string(FIELD[i]) + " " + excerpt(f[i], 40) + " is not a whole number");
-            if (i >= 3 && *n[i] <= 0) return leave_out(std::string(FIELD[i]) + " " + std::to_string(*n[i]) + " is not above 0");
+            if (i >= 3 && *n[i] <= 0)
+                return leave_out(std::string(FIELD[i]) + " " + std::to_string(*n[i]) + " is not above 0");
         }
         if (!n[1]) return leave_out("X is empty");
         if (!n[2]) return leave_out("Y is empty");
@@ -348,8 +356,8 @@ private:
 
     void hole(panel_hole h) {
         if (gauges_read_ >= MAX_CONFIG_GAUGES) {
-            fail("more than " + std::to_string(MAX_CONFIG_GAUGES) + " gauges and holes: a configuration holds at most " +
-                 std::to_string(MAX_CONFIG_GAUGES));
+            fail("more than " + std::to_string(MAX_CONFIG_GAUGES) +
+                 " gauges and holes: a configuration holds at most " + std::to_string(MAX_CONFIG_GAUGES));
         }
         ++gauges_read_;
         h.line = line_;
@@ -394,7 +402,8 @@ std::optional<panel_hole> read_hole_line(std::string_view raw) {
     int32_t n[4] = {};
     for (std::size_t i = 0; i < 4; ++i) {
         std::string_view digits = f[i + 1].starts_with('-') ? f[i + 1].substr(1) : f[i + 1];
-        if (digits.empty() || digits.size() > 6 || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+        if (digits.empty() || digits.size() > 6 ||
+            !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
             return std::nullopt;
         }
         int v = 0;
@@ -402,8 +411,15 @@ std::optional<panel_hole> read_hole_line(std::string_view raw) {
         n[i] = f[i + 1].starts_with('-') ? -v : v;
     }
     if (n[2] <= 0 || n[3] <= 0) return std::nullopt;
-    return panel_hole{.key = key, .slot = *slot, .line = 0, .line_text = std::string(raw), .label = label,
-                      .x = n[0], .y = n[1], .width = n[2], .height = n[3]};
+    return panel_hole{.key = key,
+                      .slot = *slot,
+                      .line = 0,
+                      .line_text = std::string(raw),
+                      .label = label,
+                      .x = n[0],
+                      .y = n[1],
+                      .width = n[2],
+                      .height = n[3]};
 }
 
 const panel_window* panel_config::window(int number) const {
@@ -416,10 +432,12 @@ const panel_window* panel_config::window(int number) const {
 std::optional<int> numbered_name(std::string_view lower_name, std::string_view prefix) {
     if (!lower_name.starts_with(prefix)) return std::nullopt;
     std::string_view digits = lower_name.substr(prefix.size());
-    if (digits.size() < 2 || digits.size() > 4 || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+    if (digits.size() < 2 || digits.size() > 4 ||
+        !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
-    if (digits.size() > 2 && digits.front() == '0') return std::nullopt;  // "%02d" writes no more than two with a 0 first
+    if (digits.size() > 2 && digits.front() == '0')
+        return std::nullopt;  // "%02d" writes no more than two with a 0 first
     int n = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), n);
     return n;
@@ -451,8 +469,17 @@ std::vector<listed_gauge> list_gauges(const panel_config& config) {
     std::vector<listed_gauge> out;
     auto take = [&](const std::vector<gauge_placement>& gauges, int number, bool vc, const std::string& title) {
         for (const gauge_placement& g : gauges) {
-            out.push_back({.window = number, .virtual_cockpit = vc, .window_title = title, .key = g.key, .line = g.line,
-                           .file = g.file, .gauge = g.gauge, .x = g.x, .y = g.y, .width = g.width, .height = g.height});
+            out.push_back({.window = number,
+                           .virtual_cockpit = vc,
+                           .window_title = title,
+                           .key = g.key,
+                           .line = g.line,
+                           .file = g.file,
+                           .gauge = g.gauge,
+                           .x = g.x,
+                           .y = g.y,
+                           .width = g.width,
+                           .height = g.height});
         }
     };
     for (const panel_window& w : config.windows) take(w.gauges, w.number, false, w.title);

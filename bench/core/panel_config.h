@@ -30,7 +30,7 @@ namespace bench {
 
 inline constexpr std::size_t MAX_CONFIG_BYTES = 4 << 20;
 inline constexpr int64_t MAX_CONFIG_NUMBER = 1'000'000;  // any number of a configuration, either side of 0
-inline constexpr std::size_t MAX_CONFIG_GAUGES = 1000;  // gauge lines in one configuration
+inline constexpr std::size_t MAX_CONFIG_GAUGES = 1000;   // gauge lines in one configuration
 inline constexpr std::size_t MAX_CONFIG_WINDOWS = 1000;
 inline constexpr std::size_t MAX_CONFIG_WARNINGS = 200;  // listed; past them one more says how many were not
 
@@ -95,10 +95,10 @@ struct panel_window {
     std::optional<int32_t> width = {}, height = {};  // size_mm: the window's units
     std::string file = {}, file_1024 = {};           // background bitmaps as named; empty: none
     int file_line = 0, file_1024_line = 0;
-    std::optional<int> position = {};                // 0 to 8: top left, top centre, ..., bottom right
-    std::optional<fraction_pair> window_pos = {};    // top left corner, in fractions of the screen
-    std::optional<fraction_pair> window_size = {};   // in fractions of the screen
-    double size_ratio = 1.0;                         // window_size_ratio
+    std::optional<int> position = {};               // 0 to 8: top left, top centre, ..., bottom right
+    std::optional<fraction_pair> window_pos = {};   // top left corner, in fractions of the screen
+    std::optional<fraction_pair> window_size = {};  // in fractions of the screen
+    double size_ratio = 1.0;                        // window_size_ratio
     bool visible = true;
     std::string ident = {};
     std::optional<colour> background_color = {};
@@ -116,8 +116,8 @@ struct panel_vcockpit {
 };
 
 struct panel_config {
-    std::string where = {};  // the file it was read from, for messages
-    std::string text = {};   // what was read, byte for byte (a byte-order mark included)
+    std::string where = {};                      // the file it was read from, for messages
+    std::string text = {};                       // what was read, byte for byte (a byte-order mark included)
     std::vector<panel_window> windows = {};      // in window number order
     std::vector<panel_vcockpit> vcockpits = {};  // in number order
     std::vector<config_warning> warnings = {};   // in line order
@@ -127,8 +127,8 @@ struct panel_config {
 // A gauge line of a configuration, as a palette lists another panel's gauges to bring
 // into this one: where it stands, what it names and the numbers its line gives.
 struct listed_gauge {
-    int window = 0;                // NN of its [WindowNN], or of its [VcockpitNN]
-    bool virtual_cockpit = false;  // it stands in a [VcockpitNN]
+    int window = 0;                 // NN of its [WindowNN], or of its [VcockpitNN]
+    bool virtual_cockpit = false;   // it stands in a [VcockpitNN]
     std::string window_title = {};  // a window's title; empty for a virtual cockpit
     std::string key = {};
     int line = 0;

@@ -23,7 +23,8 @@ std::optional<extent> parse_screen(std::string_view text) {
     auto number = [](std::string_view s) -> std::optional<int32_t> {
         int32_t v = 0;
         auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (s.empty() || error != std::errc() || end != s.data() + s.size() || v < 1 || v > MAX_SCREEN_SIDE) return std::nullopt;
+        if (s.empty() || error != std::errc() || end != s.data() + s.size() || v < 1 || v > MAX_SCREEN_SIDE)
+            return std::nullopt;
         return v;
     };
     auto w = number(text.substr(0, x)), h = number(text.substr(x + 1));
@@ -55,7 +56,7 @@ extent reach_of(std::span<const pixel_box> boxes) {
 
 box_cut cut_by(const pixel_box& box, extent area) {
     int64_t left = box.x, top = box.y, right = left + box.width, bottom = top + box.height;
-    box_cut cut{.left = left < 0, .top = top < 0, .right = right > area.width, .bottom = bottom > area.height};
+    box_cut cut{.left = left<0, .top = top<0, .right = right> area.width, .bottom = bottom> area.height};
     if (box.width <= 0 || box.height <= 0) return cut;
     int64_t inside_w = std::max<int64_t>(0, std::min<int64_t>(right, area.width) - std::max<int64_t>(left, 0));
     int64_t inside_h = std::max<int64_t>(0, std::min<int64_t>(bottom, area.height) - std::max<int64_t>(top, 0));
@@ -76,7 +77,8 @@ extent window_units(const panel_window& window, const window_facts& facts) {
     return reach;
 }
 
-std::vector<window_place> lay_out_windows(const panel_config& config, std::span<const window_facts> facts, extent screen) {
+std::vector<window_place> lay_out_windows(const panel_config& config, std::span<const window_facts> facts,
+                                          extent screen) {
     std::vector<window_place> places;
     if (config.windows.empty()) return places;
     const double W = screen.width, H = screen.height;
@@ -107,17 +109,20 @@ std::vector<window_place> lay_out_windows(const panel_config& config, std::span<
         // Doubles hold every value here exactly enough; only in range are they made whole.
         double reach = std::max({std::fabs(x), std::fabs(y), std::fabs(x + width), std::fabs(y + height)});
         if (!(reach <= static_cast<double>(MAX_WINDOW_REACH))) {
-            throw panel_config_error(config.where + ":" + std::to_string(w.line) + ": [" + numbered_key("Window", w.number) +
-                                     "] reaches " + std::to_string(rounded(std::min(reach, 1e15))) +
-                                     " pixels from the screen's corner, past the limit of " + std::to_string(MAX_WINDOW_REACH) +
-                                     ": make its size_mm, window_size or window_size_ratio smaller");
+            throw panel_config_error(
+                config.where + ":" + std::to_string(w.line) + ": [" + numbered_key("Window", w.number) + "] reaches " +
+                std::to_string(rounded(std::min(reach, 1e15))) +
+                " pixels from the screen's corner, past the limit of " + std::to_string(MAX_WINDOW_REACH) +
+                ": make its size_mm, window_size or window_size_ratio smaller");
         }
         int64_t left = rounded(x), top = rounded(y);
         int64_t right = std::max(left + 1, rounded(x + width)), bottom = std::max(top + 1, rounded(y + height));
-        places.push_back({.number = w.number, .units = units[i],
-                          .rect = {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
-                                   static_cast<int32_t>(bottom - top)},
-                          .order = 0, .visible = w.visible});
+        places.push_back({.number = w.number,
+                          .units = units[i],
+                          .rect = {static_cast<int32_t>(left), static_cast<int32_t>(top),
+                                   static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top)},
+                          .order = 0,
+                          .visible = w.visible});
     }
     std::vector<std::size_t> stacking(places.size());
     std::iota(stacking.begin(), stacking.end(), 0);

@@ -24,8 +24,8 @@ namespace bench {
 inline constexpr extent DEFAULT_SCREEN = {1024, 768};
 inline constexpr int32_t MAX_SCREEN_SIDE = 8192;
 inline constexpr int64_t MAX_WINDOW_REACH = 1 << 20;  // screen pixels from the screen's corner
-inline constexpr int DEFAULT_POSITION = 7;             // bottom centre
-inline constexpr int32_t FILE_1024_WIDTH = 1024;       // file_1024= from this screen width on
+inline constexpr int DEFAULT_POSITION = 7;            // bottom centre
+inline constexpr int32_t FILE_1024_WIDTH = 1024;      // file_1024= from this screen width on
 
 // "1024x768" as a screen; none where it is not WxH within 1 to MAX_SCREEN_SIDE.
 std::optional<extent> parse_screen(std::string_view text);
@@ -67,7 +67,8 @@ struct window_place {
 
 // One place per window of `config`, in its order; `facts` likewise. Throws
 // panel_config_error naming the window's line where a window reaches past the limit.
-std::vector<window_place> lay_out_windows(const panel_config& config, std::span<const window_facts> facts, extent screen);
+std::vector<window_place> lay_out_windows(const panel_config& config, std::span<const window_facts> facts,
+                                          extent screen);
 
 // A box in a window's units on the screen, in screen pixels (not rounded).
 struct screen_box {

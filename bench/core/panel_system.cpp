@@ -38,8 +38,7 @@ void fill_unexpected(host_slot* slots, std::index_sequence<Slots...>) {
 
 std::string unexpected_call_message(std::size_t byte_offset) {
     char text[96];
-    std::snprintf(text, sizeof text, "unexpected host call: panels table slot at byte 0x%zX",
-                  byte_offset);
+    std::snprintf(text, sizeof text, "unexpected host call: panels table slot at byte 0x%zX", byte_offset);
     return text;
 }
 

@@ -29,7 +29,7 @@ struct trace_entry {
 class variable_store {
 public:
     void set_number(uint32_t token, double value);
-    void set_word(uint32_t token, uint32_t value);  // the low 4 bytes; the high 4 become 0
+    void set_word(uint32_t token, uint32_t value);           // the low 4 bytes; the high 4 become 0
     void set_value(uint32_t token, const var_value& value);  // all eight bytes as they stand
     double number(uint32_t token) const;
     uint32_t word(uint32_t token) const;
@@ -61,7 +61,7 @@ public:
 
     // What the table's two functions do.
     void send_key_event(uint32_t id, uint32_t value);
-    void look_up(module_var& record);  // a module's own lookup, traced
+    void look_up(module_var& record);        // a module's own lookup, traced
     void refresh(module_var& record) const;  // fills the value part from the store
 
     static panel_system* current();

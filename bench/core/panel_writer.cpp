@@ -46,8 +46,9 @@ std::vector<line_range> lines_of(std::string_view text) {
 void check_numbers(const gauge_numbers& n) {
     auto check = [](int64_t v, const char* what, int64_t low) {
         if (v < low || v > MAX_CONFIG_NUMBER) {
-            throw panel_edit_error(panel_edit_error::malformed, std::string(what) + " " + std::to_string(v) + " is out of range: it must be " +
-                                                                    std::to_string(low) + " to " + std::to_string(MAX_CONFIG_NUMBER));
+            throw panel_edit_error(panel_edit_error::malformed,
+                                   std::string(what) + " " + std::to_string(v) + " is out of range: it must be " +
+                                       std::to_string(low) + " to " + std::to_string(MAX_CONFIG_NUMBER));
         }
     };
     check(n.x, "x", -MAX_CONFIG_NUMBER);
@@ -62,13 +63,14 @@ void check_name(std::string_view name) {
     auto bang = name.find('!');
     std::string file(name.substr(0, bang));
     std::string_view gauge = bang == std::string_view::npos ? std::string_view() : name.substr(bang + 1);
-    bool gauge_ok = bang == std::string_view::npos ||
-                    (!gauge.empty() && std::ranges::none_of(gauge, [](char c) {
-                        return static_cast<unsigned char>(c) < 0x20 || c == ',' || c == ';' || c == '/' || c == '!' || c == 0x7F;
-                    }) && gauge.front() != ' ' && gauge.back() != ' ');
+    bool gauge_ok =
+        bang == std::string_view::npos || (!gauge.empty() && std::ranges::none_of(gauge, [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == ',' || c == ';' || c == '/' || c == '!' || c == 0x7F;
+        }) && gauge.front() != ' ' && gauge.back() != ' ');
     if (!plain_module_name(file) || file.back() == ' ' || !gauge_ok) {
-        throw panel_edit_error(panel_edit_error::malformed,
-                               "malformed gauge name " + excerpt(name) + ": expected FILE!GAUGE, FILE a module's file name without .gau");
+        throw panel_edit_error(
+            panel_edit_error::malformed,
+            "malformed gauge name " + excerpt(name) + ": expected FILE!GAUGE, FILE a module's file name without .gau");
     }
 }
 
@@ -83,8 +85,9 @@ std::string comma_style(std::string_view line, const gauge_line_parts& parts) {
 // A field's content replaced; where its blanks line it up in a column, the column kept.
 void replace_field(std::string& line, text_span raw, text_span text, const std::string& value) {
     std::size_t lead = text.begin - raw.begin;
-    bool aligned = lead > 1 && std::all_of(line.begin() + static_cast<std::ptrdiff_t>(raw.begin),
-                                           line.begin() + static_cast<std::ptrdiff_t>(text.begin), [](char c) { return c == ' '; });
+    bool aligned = lead > 1 &&
+                   std::all_of(line.begin() + static_cast<std::ptrdiff_t>(raw.begin),
+                               line.begin() + static_cast<std::ptrdiff_t>(text.begin), [](char c) { return c == ' '; });
     if (text.empty() && raw.empty()) {
         line.insert(raw.begin, value);
     } else if (aligned) {
@@ -124,9 +127,10 @@ std::string with_numbers(std::string line, const gauge_numbers& n) {
 // too, which only a file's reading holds otherwise), else the edit is refused.
 panel_config read_within_limits(std::string text, const std::string& where) {
     if (text.size() > MAX_CONFIG_BYTES) {
-        throw panel_edit_error(panel_edit_error::malformed, "the edit would make the file " + std::to_string(text.size()) +
-                                                                " bytes: a panel configuration is at most " + size_text(MAX_CONFIG_BYTES) +
-                                                                "; nothing changed");
+        throw panel_edit_error(panel_edit_error::malformed, "the edit would make the file " +
+                                                                std::to_string(text.size()) +
+                                                                " bytes: a panel configuration is at most " +
+                                                                size_text(MAX_CONFIG_BYTES) + "; nothing changed");
     }
     try {
         return parse_panel_config(text, where);
@@ -137,8 +141,18 @@ panel_config read_within_limits(std::string text, const std::string& where) {
 
 // A window's settings, one bit each, as an edit may leave some of them loose.
 enum setting : unsigned {
-    title = 1 << 0, size = 1 << 1, file = 1 << 2, file_1024 = 1 << 3, position = 1 << 4, window_pos = 1 << 5,
-    window_size = 1 << 6, size_ratio = 1 << 7, visible = 1 << 8, ident = 1 << 9, background_color = 1 << 10, zorder = 1 << 11,
+    title = 1 << 0,
+    size = 1 << 1,
+    file = 1 << 2,
+    file_1024 = 1 << 3,
+    position = 1 << 4,
+    window_pos = 1 << 5,
+    window_size = 1 << 6,
+    size_ratio = 1 << 7,
+    visible = 1 << 8,
+    ident = 1 << 9,
+    background_color = 1 << 10,
+    zorder = 1 << 11,
     every_setting = (1 << 12) - 1,
 };
 
@@ -157,17 +171,24 @@ unsigned settings_of_key(std::string_view key) {
 }
 
 bool same_settings(const panel_window& a, const panel_window& b, unsigned loose) {
-    auto pair = [](const std::optional<fraction_pair>& p) { return p ? std::optional(std::pair(p->x, p->y)) : std::nullopt; };
+    auto pair = [](const std::optional<fraction_pair>& p) {
+        return p ? std::optional(std::pair(p->x, p->y)) : std::nullopt;
+    };
     auto held = [&](unsigned s) { return !(loose & s); };
     return (!held(title) || a.title == b.title) && (!held(size) || (a.width == b.width && a.height == b.height)) &&
            (!held(file) || a.file == b.file) && (!held(file_1024) || a.file_1024 == b.file_1024) &&
-           (!held(position) || a.position == b.position) && (!held(window_pos) || pair(a.window_pos) == pair(b.window_pos)) &&
-           (!held(window_size) || pair(a.window_size) == pair(b.window_size)) && (!held(size_ratio) || a.size_ratio == b.size_ratio) &&
-           (!held(visible) || a.visible == b.visible) && (!held(ident) || a.ident == b.ident) &&
-           (!held(background_color) || a.background_color == b.background_color) && (!held(zorder) || a.zorder == b.zorder);
+           (!held(position) || a.position == b.position) &&
+           (!held(window_pos) || pair(a.window_pos) == pair(b.window_pos)) &&
+           (!held(window_size) || pair(a.window_size) == pair(b.window_size)) &&
+           (!held(size_ratio) || a.size_ratio == b.size_ratio) && (!held(visible) || a.visible == b.visible) &&
+           (!held(ident) || a.ident == b.ident) &&
+           (!held(background_color) || a.background_color == b.background_color) &&
+           (!held(zorder) || a.zorder == b.zorder);
 }
 
-std::string section_name(bool vcockpit, int number) { return "[" + numbered_key(vcockpit ? "Vcockpit" : "Window", number) + "]"; }
+std::string section_name(bool vcockpit, int number) {
+    return "[" + numbered_key(vcockpit ? "Vcockpit" : "Window", number) + "]";
+}
 
 }  // namespace
 
@@ -213,9 +234,13 @@ struct shaped_text {
     std::size_t size() const { return lines.size(); }
     std::string_view content(std::size_t i) const { return text.substr(lines[i].begin, lines[i].end - lines[i].begin); }
     line_kind kind(std::size_t i) const { return shapes[i].kind; }
-    std::string_view name(std::size_t i) const { return content(i).substr(shapes[i].name.begin, shapes[i].name.size()); }
+    std::string_view name(std::size_t i) const {
+        return content(i).substr(shapes[i].name.begin, shapes[i].name.size());
+    }
     std::string lower_name(std::size_t i) const { return lower_ascii(name(i)); }
-    bool is_key(std::size_t i, std::string_view lower_key) const { return kind(i) == line_kind::key && lower_name(i) == lower_key; }
+    bool is_key(std::size_t i, std::string_view lower_key) const {
+        return kind(i) == line_kind::key && lower_name(i) == lower_key;
+    }
     // The NN of a header's [<prefix>NN] or a key's <prefix>NN.
     std::optional<int> number(std::size_t i, std::string_view lower_prefix) const {
         if (kind(i) != line_kind::header && kind(i) != line_kind::key) return std::nullopt;
@@ -274,7 +299,9 @@ public:
         bool ended = t_.lines.empty() || t_.lines.back().ended(t_.text);
         // A bare CR after the last line: it stays at the end of the file.
         std::string_view dangling = ended ? std::string_view() : t_.lines.back().ending(t_.text);
-        auto ending = [&](std::size_t i) { return i < t_.size() && t_.lines[i].ended(t_.text) ? t_.lines[i].ending(t_.text) : fallback; };
+        auto ending = [&](std::size_t i) {
+            return i < t_.size() && t_.lines[i].ended(t_.text) ? t_.lines[i].ending(t_.text) : fallback;
+        };
         std::size_t last_ending = 0;
         auto emit = [&](std::string_view content, std::string_view end) {
             out.append(content);
@@ -289,7 +316,8 @@ public:
                 ++inserted;
             }
             bool changed = replaced != replaced_.end() && replaced->first == i;
-            if (i < t_.size() && !erased_[i]) emit(changed ? std::string_view(replaced->second) : t_.content(i), ending(i));
+            if (i < t_.size() && !erased_[i])
+                emit(changed ? std::string_view(replaced->second) : t_.content(i), ending(i));
             if (changed) ++replaced;
         }
         if (!ended) out.resize(out.size() - last_ending), out.append(dangling);
@@ -352,7 +380,8 @@ std::string with_value(std::string_view line, const line_shape& shape, std::stri
 }
 
 // A new key line spelled, spaced and indented like `model` (a key line), or key=value.
-std::string key_line_like(const shaped_text& t, std::optional<std::size_t> model, std::string key, std::string_view value) {
+std::string key_line_like(const shaped_text& t, std::optional<std::size_t> model, std::string key,
+                          std::string_view value) {
     if (!model) return key + "=" + std::string(value);
     std::string_view m = t.content(*model);
     text_span name = t.shapes[*model].name;
@@ -365,7 +394,8 @@ std::string key_line_like(const shaped_text& t, std::optional<std::size_t> model
     std::size_t equals = m.find('=', name.end);
     std::size_t value_at = equals + 1;
     while (value_at < m.size() && is_blank(m[value_at])) ++value_at;
-    return std::string(m.substr(0, name.begin)) + key + std::string(m.substr(name.end, value_at - name.end)) + std::string(value);
+    return std::string(m.substr(0, name.begin)) + key + std::string(m.substr(name.end, value_at - name.end)) +
+           std::string(value);
 }
 
 bool control_character(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
@@ -375,16 +405,21 @@ std::string edited_key(std::string_view key) {
     if (std::ranges::find(EDITED_WINDOW_KEYS, id) == EDITED_WINDOW_KEYS.end()) {
         std::string keys;
         for (std::size_t i = 0; i < EDITED_WINDOW_KEYS.size(); ++i) {
-            keys += (i == 0 ? "" : i + 1 == EDITED_WINDOW_KEYS.size() ? " or " : ", ") + std::string(EDITED_WINDOW_KEYS[i]);
+            keys += (i == 0                               ? ""
+                     : i + 1 == EDITED_WINDOW_KEYS.size() ? " or "
+                                                          : ", ") +
+                    std::string(EDITED_WINDOW_KEYS[i]);
         }
-        throw panel_edit_error(panel_edit_error::malformed, excerpt(key, 40) + " is not a window key an edit sets: use " + keys);
+        throw panel_edit_error(panel_edit_error::malformed,
+                               excerpt(key, 40) + " is not a window key an edit sets: use " + keys);
     }
     return id;
 }
 
 // A bitmap's name as file= may give it: within the panel's folder.
 bool name_within_folder(std::string_view name) {
-    if (name.empty() || name.front() == '\\' || name.front() == '/' || name.find(':') != std::string_view::npos) return false;
+    if (name.empty() || name.front() == '\\' || name.front() == '/' || name.find(':') != std::string_view::npos)
+        return false;
     for (std::size_t start = 0; start <= name.size();) {
         std::size_t cut = std::min(name.find_first_of("\\/", start), name.size());
         std::string_view part = name.substr(start, cut - start);
@@ -400,12 +435,14 @@ void check_window_value(const std::string& id, std::string_view value) {
         throw panel_edit_error(panel_edit_error::malformed, id + " " + excerpt(value, 60) + ": " + why);
     };
     if (value.empty()) refuse("no value: to clear the key, clear it");
-    if (value.size() > MAX_WINDOW_VALUE_BYTES) refuse("longer than " + std::to_string(MAX_WINDOW_VALUE_BYTES) + " bytes");
+    if (value.size() > MAX_WINDOW_VALUE_BYTES)
+        refuse("longer than " + std::to_string(MAX_WINDOW_VALUE_BYTES) + " bytes");
     if (std::ranges::any_of(value, control_character)) refuse("a line end or another control character");
     if (value.find(';') != std::string_view::npos || value.find("//") != std::string_view::npos) {
         refuse("';' and '//' start a comment in a panel configuration");
     }
-    if (id == "file" && !name_within_folder(value)) refuse("not a name within the panel's folder (no drive, no leading \\ or /, no ..)");
+    if (id == "file" && !name_within_folder(value))
+        refuse("not a name within the panel's folder (no drive, no leading \\ or /, no ..)");
     // The reader itself, on a window of this one line.
     const std::string where = "value";
     panel_config read;
@@ -414,7 +451,8 @@ void check_window_value(const std::string& id, std::string_view value) {
     } catch (const panel_config_error& e) {
         std::string message = e.what();
         std::string head = where + ":2: ";
-        throw panel_edit_error(panel_edit_error::malformed, message.starts_with(head) ? message.substr(head.size()) : message);
+        throw panel_edit_error(panel_edit_error::malformed,
+                               message.starts_with(head) ? message.substr(head.size()) : message);
     }
     if (!read.warnings.empty()) {
         std::string message = read.warnings.front().message;
@@ -450,7 +488,9 @@ struct told_line {
 
     std::string_view name() const { return content.substr(name_begin, name_size); }
     std::string_view before_digits() const { return content.substr(0, numbered ? digits_begin : content.size()); }
-    std::string_view after_digits() const { return numbered ? content.substr(digits_begin + digits_size) : std::string_view(); }
+    std::string_view after_digits() const {
+        return numbered ? content.substr(digits_begin + digits_size) : std::string_view();
+    }
     bool same_as(const told_line& o) const {
         return numbered == o.numbered && before_digits() == o.before_digits() && after_digits() == o.after_digits();
     }
@@ -513,8 +553,8 @@ using line_pairs = std::vector<std::pair<std::size_t, std::size_t>>;
 
 // Pairs of equal lines (by `same`) of a[a0, a1) and b[b0, b1), in order: the common start
 // and end, and between them the longest common run where it is small enough to find.
-void matching_lines(const told_text& a, std::size_t a0, std::size_t a1, const told_text& b, std::size_t b0, std::size_t b1,
-                    line_pairs& out) {
+void matching_lines(const told_text& a, std::size_t a0, std::size_t a1, const told_text& b, std::size_t b0,
+                    std::size_t b1, line_pairs& out) {
     auto equal = [&](std::size_t i, std::size_t j) { return a.lines[i].same_as(b.lines[j]); };
     std::size_t head = 0;
     while (a0 + head < a1 && b0 + head < b1 && equal(a0 + head, b0 + head)) ++head;
@@ -528,7 +568,8 @@ void matching_lines(const told_text& a, std::size_t a0, std::size_t a1, const to
         auto at = [&](std::size_t i, std::size_t j) -> uint16_t& { return length[i * (cols + 1) + j]; };
         for (std::size_t i = rows; i-- > 0;) {
             for (std::size_t j = cols; j-- > 0;) {
-                at(i, j) = equal(i0 + i, j0 + j) ? static_cast<uint16_t>(at(i + 1, j + 1) + 1) : std::max(at(i + 1, j), at(i, j + 1));
+                at(i, j) = equal(i0 + i, j0 + j) ? static_cast<uint16_t>(at(i + 1, j + 1) + 1)
+                                                 : std::max(at(i + 1, j), at(i, j + 1));
             }
         }
         for (std::size_t i = 0, j = 0; i < rows && j < cols;) {
@@ -637,7 +678,8 @@ line_pairs matching_sections(const told_text& a, const told_text& b) {
         line_pairs out;
         for (std::size_t k = 0; k < head; ++k) matching_lines(a, x[k].begin, x[k].end, b, y[k].begin, y[k].end, out);
         matching_lines(a, x[head].begin, x[n - 1 - tail].end, b, y[head].begin, y[m - 1 - tail].end, out);
-        for (std::size_t k = tail; k > 0; --k) matching_lines(a, x[n - k].begin, x[n - k].end, b, y[m - k].begin, y[m - k].end, out);
+        for (std::size_t k = tail; k > 0; --k)
+            matching_lines(a, x[n - k].begin, x[n - k].end, b, y[m - k].begin, y[m - k].end, out);
         return out;
     }
     for (std::size_t k = tail; k > 0; --k) together.emplace_back(n - k, m - k);
@@ -667,7 +709,8 @@ std::string line_change::text() const {
 
 std::string fraction_text(double value) {
     if (!std::isfinite(value) || std::fabs(value) > static_cast<double>(MAX_CONFIG_NUMBER)) {
-        throw panel_edit_error(panel_edit_error::malformed, "a fraction of the screen must be a number within -1000000 to 1000000");
+        throw panel_edit_error(panel_edit_error::malformed,
+                               "a fraction of the screen must be a number within -1000000 to 1000000");
     }
     char digits[64];
     auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 5);
@@ -685,21 +728,36 @@ intended_layout::intended_layout(const panel_config& now) : gauges_(gauges_of(no
         panel_window& kept = windows_[w.number].settings;
         kept.number = w.number, kept.line = w.line, kept.title = w.title, kept.width = w.width, kept.height = w.height;
         kept.file = w.file, kept.file_1024 = w.file_1024, kept.position = w.position, kept.window_pos = w.window_pos;
-        kept.window_size = w.window_size, kept.size_ratio = w.size_ratio, kept.visible = w.visible, kept.ident = w.ident;
+        kept.window_size = w.window_size, kept.size_ratio = w.size_ratio, kept.visible = w.visible,
+        kept.ident = w.ident;
         kept.background_color = w.background_color, kept.zorder = w.zorder;
     }
 }
 
-std::map<intended_layout::gauge_id, intended_layout::gauge_facts> intended_layout::gauges_of(const panel_config& config) {
+std::map<intended_layout::gauge_id, intended_layout::gauge_facts> intended_layout::gauges_of(
+    const panel_config& config) {
     std::map<gauge_id, gauge_facts> out;
-    auto take = [&](bool vcockpit, int number, const std::vector<gauge_placement>& gauges, const std::vector<unreadable_gauge>& unreadable) {
+    auto take = [&](bool vcockpit, int number, const std::vector<gauge_placement>& gauges,
+                    const std::vector<unreadable_gauge>& unreadable) {
         for (const gauge_placement& g : gauges) {
-            out[{vcockpit, number, lower_ascii(g.key)}] = {.readable = true, .key = g.key, .name = g.name(), .x = g.x, .y = g.y, .width = g.width,
-                                                           .height = g.height, .line_text = g.line_text, .line = g.line, .slot = g.slot};
+            out[{vcockpit, number, lower_ascii(g.key)}] = {.readable = true,
+                                                           .key = g.key,
+                                                           .name = g.name(),
+                                                           .x = g.x,
+                                                           .y = g.y,
+                                                           .width = g.width,
+                                                           .height = g.height,
+                                                           .line_text = g.line_text,
+                                                           .line = g.line,
+                                                           .slot = g.slot};
         }
         for (const unreadable_gauge& g : unreadable) {
-            out[{vcockpit, number, lower_ascii(g.key)}] = {.readable = false, .key = g.key, .name = g.name, .line_text = g.line_text,
-                                                           .line = g.line, .slot = g.slot};
+            out[{vcockpit, number, lower_ascii(g.key)}] = {.readable = false,
+                                                           .key = g.key,
+                                                           .name = g.name,
+                                                           .line_text = g.line_text,
+                                                           .line = g.line,
+                                                           .slot = g.slot};
         }
     };
     for (const panel_window& w : config.windows) take(false, w.number, w.gauges, w.unreadable);
@@ -717,14 +775,21 @@ intended_layout& intended_layout::moved(int window, std::string_view key, const 
     return *this;
 }
 
-intended_layout& intended_layout::added(int window, std::string_view key, std::string_view name, const gauge_numbers& numbers) {
+intended_layout& intended_layout::added(int window, std::string_view key, std::string_view name,
+                                        const gauge_numbers& numbers) {
     // The name as the reader takes it apart: the file before the first '!', the gauge after.
     auto bang = name.find('!');
     std::string file(trim_blanks(name.substr(0, bang)));
-    std::string gauge = bang == std::string_view::npos ? std::string() : std::string(trim_blanks(name.substr(bang + 1)));
+    std::string gauge =
+        bang == std::string_view::npos ? std::string() : std::string(trim_blanks(name.substr(bang + 1)));
     std::optional<int> slot = numbered_name(lower_ascii(key), "gauge");
-    gauges_[{false, window, lower_ascii(key)}] = {.readable = true, .key = std::string(key), .name = gauge.empty() ? file : file + "!" + gauge,
-                                                  .x = numbers.x, .y = numbers.y, .width = numbers.width, .height = numbers.height,
+    gauges_[{false, window, lower_ascii(key)}] = {.readable = true,
+                                                  .key = std::string(key),
+                                                  .name = gauge.empty() ? file : file + "!" + gauge,
+                                                  .x = numbers.x,
+                                                  .y = numbers.y,
+                                                  .width = numbers.width,
+                                                  .height = numbers.height,
                                                   .slot = slot.value_or(0)};
     return *this;
 }
@@ -810,9 +875,10 @@ intended_layout& intended_layout::window_removed(int number, bool replaced) {
 
 void intended_layout::check(const panel_config& after) const {
     auto refuse = [](int line, const std::string& what) {
-        throw panel_edit_error(panel_edit_error::malformed, "the edited text does not read back as meant" +
-                                                                (line ? " at line " + std::to_string(line) : std::string()) + ": " + what +
-                                                                "; nothing changed");
+        throw panel_edit_error(panel_edit_error::malformed,
+                               "the edited text does not read back as meant" +
+                                   (line ? " at line " + std::to_string(line) : std::string()) + ": " + what +
+                                   "; nothing changed");
     };
     auto shown = [](const gauge_facts& g) {
         if (!g.readable) return std::string("a line that cannot be read");
@@ -825,7 +891,8 @@ void intended_layout::check(const panel_config& after) const {
     for (const auto& [number, meant] : windows_) {
         const panel_window* now = after.window(number);
         if (!now) refuse(meant.settings.line, section_name(false, number) + " would be lost");
-        if (!same_settings(meant.settings, *now, meant.loose)) refuse(now->line, section_name(false, number) + " would have other settings");
+        if (!same_settings(meant.settings, *now, meant.loose))
+            refuse(now->line, section_name(false, number) + " would have other settings");
     }
     for (const panel_window& w : after.windows) {
         if (!windows_.contains(w.number)) refuse(w.line, section_name(false, w.number) + " would appear");
@@ -841,13 +908,16 @@ void intended_layout::check(const panel_config& after) const {
         auto where = [&] { return section_name(std::get<0>(id), std::get<1>(id)) + " " + meant.key; };
         auto found = now.find(id);
         if (found == now.end()) {
-            refuse(meant.line, meant.line ? where() + " would be lost" : "the new line of " + where() + " does not read as a gauge line");
+            refuse(meant.line, meant.line ? where() + " would be lost"
+                                          : "the new line of " + where() + " does not read as a gauge line");
         }
         const gauge_facts& g = found->second;
-        bool same = g.readable == meant.readable && g.name == meant.name &&
-                    (!g.readable || (g.x == meant.x && g.y == meant.y && g.width == meant.width && g.height == meant.height));
+        bool same =
+            g.readable == meant.readable && g.name == meant.name &&
+            (!g.readable || (g.x == meant.x && g.y == meant.y && g.width == meant.width && g.height == meant.height));
         if (!same) refuse(g.line, where() + " would read as " + shown(g) + ", not " + shown(meant));
-        if (meant.line_text && g.line_text != *meant.line_text) refuse(g.line, where() + ": a line the edit does not change would change");
+        if (meant.line_text && g.line_text != *meant.line_text)
+            refuse(g.line, where() + ": a line the edit does not change would change");
     }
     for (const auto& [id, g] : now) {
         if (gauges_.contains(id) || loose_window(id)) continue;
@@ -855,7 +925,8 @@ void intended_layout::check(const panel_config& after) const {
         auto gone = removed_.find(id);
         if (gone != removed_.end() && g.line_text == gone->second) refuse(g.line, where + " would still be there");
         // A second line of the key, passed over while the first stood, would come into use.
-        if (gone != removed_.end()) refuse(g.line, where + " is there again: the section holds that key twice; remove this line too by hand");
+        if (gone != removed_.end())
+            refuse(g.line, where + " is there again: the section holds that key twice; remove this line too by hand");
         refuse(g.line, where + " would appear");
     }
 }
@@ -864,7 +935,9 @@ panel_document::panel_document(panel_config config) : base_(config), config_(std
 
 const gauge_placement& panel_document::readable(int window, std::string_view key) const {
     const panel_window* w = config_.window(window);
-    if (!w) throw panel_edit_error(panel_edit_error::not_found, "the panel has no [" + numbered_key("Window", window) + "]");
+    if (!w)
+        throw panel_edit_error(panel_edit_error::not_found,
+                               "the panel has no [" + numbered_key("Window", window) + "]");
     std::string id = lower_ascii(key);
     for (const gauge_placement& g : w->gauges) {
         if (lower_ascii(g.key) == id) return g;
@@ -872,7 +945,8 @@ const gauge_placement& panel_document::readable(int window, std::string_view key
     for (const unreadable_gauge& g : w->unreadable) {
         if (lower_ascii(g.key) == id) {
             throw panel_edit_error(panel_edit_error::malformed, g.key + " at line " + std::to_string(g.line) +
-                                                                    " cannot be read (" + g.reason + "): mend the line by hand first");
+                                                                    " cannot be read (" + g.reason +
+                                                                    "): mend the line by hand first");
         }
     }
     throw panel_edit_error(panel_edit_error::not_found,
@@ -930,7 +1004,9 @@ void panel_document::remove(int window, std::string_view key) {
         meant.removed(window, key);
         for (const auto& [i, n] : later) e.replace(i, with_number(t, i, GAUGE_PREFIX, n - 1));
         for (const panel_hole& h : w.holes) {
-            if (h.slot > slot) e.replace(static_cast<std::size_t>(h.line - 1), with_hole_moved(t.content(static_cast<std::size_t>(h.line - 1)), h, -1));
+            if (h.slot > slot)
+                e.replace(static_cast<std::size_t>(h.line - 1),
+                          with_hole_moved(t.content(static_cast<std::size_t>(h.line - 1)), h, -1));
         }
         meant.renumbered_after(window, slot);
     }
@@ -941,7 +1017,9 @@ std::string panel_document::add(int window, std::string_view name, const gauge_n
     check_numbers(numbers);
     check_name(name);
     const panel_window* w = config_.window(window);
-    if (!w) throw panel_edit_error(panel_edit_error::not_found, "the panel has no [" + numbered_key("Window", window) + "]");
+    if (!w)
+        throw panel_edit_error(panel_edit_error::not_found,
+                               "the panel has no [" + numbered_key("Window", window) + "]");
     int next = 0, last_line = 0;
     std::string last_key;
     auto consider = [&](int slot, int line, const std::string& key) {
@@ -953,7 +1031,8 @@ std::string panel_document::add(int window, std::string_view name, const gauge_n
     };
     for (const gauge_placement& g : w->gauges) consider(g.slot, g.line, g.key);
     for (const unreadable_gauge& g : w->unreadable) consider(g.slot, g.line, g.key);
-    if (next > 9999) throw panel_edit_error(panel_edit_error::malformed, "the window holds gauge9999: no gaugeNN is left after it");
+    if (next > 9999)
+        throw panel_edit_error(panel_edit_error::malformed, "the window holds gauge9999: no gaugeNN is left after it");
 
     std::string text = config_.text;
     // The empty holes at the new number and after it move up one, each line's other bytes kept:
@@ -962,7 +1041,8 @@ std::string panel_document::add(int window, std::string_view name, const gauge_n
     for (auto h = w->holes.rbegin(); h != w->holes.rend(); ++h) {
         if (h->slot < next) continue;
         const line_range& r = found[static_cast<std::size_t>(h->line - 1)];
-        text.replace(r.begin, r.end - r.begin, with_hole_moved(std::string_view(text).substr(r.begin, r.end - r.begin), *h, 1));
+        text.replace(r.begin, r.end - r.begin,
+                     with_hole_moved(std::string_view(text).substr(r.begin, r.end - r.begin), *h, 1));
     }
     std::vector<line_range> lines = lines_of(text);
     // After the window's last gauge line; without one, after its section's last key line.
@@ -986,8 +1066,8 @@ std::string panel_document::add(int window, std::string_view name, const gauge_n
         style = comma_style(model, parts);
     }
     std::string key = numbered_key(prefix, next);
-    std::string line = indent + key + equals + std::string(name) + "," + style + std::to_string(numbers.x) + "," + style +
-                       std::to_string(numbers.y);
+    std::string line = indent + key + equals + std::string(name) + "," + style + std::to_string(numbers.x) + "," +
+                       style + std::to_string(numbers.y);
     if (numbers.width || numbers.height) line += "," + style + (numbers.width ? std::to_string(*numbers.width) : "");
     if (numbers.height) line += "," + style + std::to_string(*numbers.height);
 
@@ -1013,7 +1093,9 @@ std::string panel_document::add(int window, std::string_view name, const gauge_n
 
 const panel_window& panel_document::window_of(int window) const {
     const panel_window* w = config_.window(window);
-    if (!w) throw panel_edit_error(panel_edit_error::not_found, "the panel has no [" + numbered_key("Window", window) + "]");
+    if (!w)
+        throw panel_edit_error(panel_edit_error::not_found,
+                               "the panel has no [" + numbered_key("Window", window) + "]");
     return *w;
 }
 
@@ -1076,7 +1158,8 @@ int panel_document::add_window(std::string_view raw_title) {
     int number = config_.windows.empty() ? 0 : config_.windows.back().number + 1;
     if (config_.windows.size() >= MAX_CONFIG_WINDOWS || number > 9999) {
         throw panel_edit_error(panel_edit_error::malformed, "no window can be added: a configuration holds at most " +
-                                                                std::to_string(MAX_CONFIG_WINDOWS) + " windows, numbered up to 9999");
+                                                                std::to_string(MAX_CONFIG_WINDOWS) +
+                                                                " windows, numbered up to 9999");
     }
     shaped_text t(config_.text);
     line_editor e(t);
@@ -1133,12 +1216,14 @@ void panel_document::remove_window(int window) {
     std::size_t header = static_cast<std::size_t>(w.line - 1), last = t.last_content(header);
     for (std::size_t i = header; i <= last; ++i) e.erase(i);
     // A blank line on each side of it: one of them goes with it.
-    if (header > 0 && t.kind(header - 1) == line_kind::blank && last + 1 < t.size() && t.kind(last + 1) == line_kind::blank) {
+    if (header > 0 && t.kind(header - 1) == line_kind::blank && last + 1 < t.size() &&
+        t.kind(last + 1) == line_kind::blank) {
         e.erase(last + 1);
     }
     // A later section of the same name (passed over until now) takes the number: nothing moves.
     bool held = false;
-    for (std::size_t i = 0; i < t.size(); ++i) held = held || (!e.erased(i) && t.kind(i) == line_kind::header && t.number(i, "window") == window);
+    for (std::size_t i = 0; i < t.size(); ++i)
+        held = held || (!e.erased(i) && t.kind(i) == line_kind::header && t.number(i, "window") == window);
     if (!held) {
         bool titles = false;
         for (std::size_t i = 0; i < t.size(); ++i) {
@@ -1158,7 +1243,9 @@ std::vector<line_change> panel_document::changes() const {
     const told_text a(base_.text), b(config_.text);
     auto change = [](const told_text& t, std::size_t i) {
         const told_line& l = t.lines[i];
-        return line_change{.section = std::string(t.sections[l.section]), .key = t.key_of(i), .window = l.window,
+        return line_change{.section = std::string(t.sections[l.section]),
+                           .key = t.key_of(i),
+                           .window = l.window,
                            .line = static_cast<int>(i + 1)};
     };
     std::vector<line_change> out;
@@ -1188,21 +1275,29 @@ std::vector<line_change> panel_document::changes() const {
         std::vector<bool> taken(i1 - i0, false);
         auto pair_by = [&](auto&& same) {
             for (std::size_t j = j0; j < j1; ++j) {
-                if (partner[j - j0] || (b.lines[j].kind != line_kind::key && b.lines[j].kind != line_kind::header)) continue;
+                if (partner[j - j0] || (b.lines[j].kind != line_kind::key && b.lines[j].kind != line_kind::header))
+                    continue;
                 for (std::size_t i = i0; i < i1; ++i) {
-                    if (taken[i - i0] || a.lines[i].kind != b.lines[j].kind || sa[i - i0] != sb[j - j0] || !same(i, j)) continue;
+                    if (taken[i - i0] || a.lines[i].kind != b.lines[j].kind || sa[i - i0] != sb[j - j0] || !same(i, j))
+                        continue;
                     partner[j - j0] = i;
                     taken[i - i0] = true;
                     break;
                 }
             }
         };
-        auto gauge = [](const told_line& l) { return l.kind == line_kind::key && lower_ascii(l.name().substr(0, GAUGE_PREFIX)) == "gauge"; };
-        auto same_key = [&](std::size_t i, std::size_t j) { return lower_ascii(a.lines[i].name()) == lower_ascii(b.lines[j].name()); };
-        auto same_gauge = [&](std::size_t i, std::size_t j) {
-            return gauge(a.lines[i]) && gauge(b.lines[j]) && gauge_name_of(a.lines[i].content) == gauge_name_of(b.lines[j].content);
+        auto gauge = [](const told_line& l) {
+            return l.kind == line_kind::key && lower_ascii(l.name().substr(0, GAUGE_PREFIX)) == "gauge";
         };
-        pair_by([&](std::size_t i, std::size_t j) { return same_key(i, j) && (!gauge(a.lines[i]) || same_gauge(i, j)); });
+        auto same_key = [&](std::size_t i, std::size_t j) {
+            return lower_ascii(a.lines[i].name()) == lower_ascii(b.lines[j].name());
+        };
+        auto same_gauge = [&](std::size_t i, std::size_t j) {
+            return gauge(a.lines[i]) && gauge(b.lines[j]) &&
+                   gauge_name_of(a.lines[i].content) == gauge_name_of(b.lines[j].content);
+        };
+        pair_by(
+            [&](std::size_t i, std::size_t j) { return same_key(i, j) && (!gauge(a.lines[i]) || same_gauge(i, j)); });
         pair_by(same_gauge);
         pair_by(same_key);
         for (std::size_t i = i0; i < i1; ++i) {
@@ -1242,15 +1337,19 @@ file_write_report panel_document::save(const std::filesystem::path& file, const 
     bool changed = on_disk.result != file_bytes::read || on_disk.bytes != base_.text;
     bool held_whole = on_disk.result == file_bytes::read || on_disk.result == file_bytes::missing;
     if (changed && !(options.over_changed && held_whole)) {
-        std::string how = on_disk.result == file_bytes::missing                                      ? " is gone"
-                          : on_disk.result == file_bytes::directory || on_disk.result == file_bytes::not_regular ? " is no longer a regular file"
-                          : on_disk.result == file_bytes::unreadable                                  ? " can no longer be read (" + on_disk.why + ")"
-                          : on_disk.result == file_bytes::too_large                                   ? " is larger than " + size_text(MAX_CONFIG_BYTES) + " now"
-                                                                                                      : " changed on disk";
-        throw panel_changed_error(file.string() + how + " since it was read: nothing written; load it again to edit what it holds now");
+        std::string how = on_disk.result == file_bytes::missing ? " is gone"
+                          : on_disk.result == file_bytes::directory || on_disk.result == file_bytes::not_regular
+                              ? " is no longer a regular file"
+                          : on_disk.result == file_bytes::unreadable ? " can no longer be read (" + on_disk.why + ")"
+                          : on_disk.result == file_bytes::too_large
+                              ? " is larger than " + size_text(MAX_CONFIG_BYTES) + " now"
+                              : " changed on disk";
+        throw panel_changed_error(file.string() + how +
+                                  " since it was read: nothing written; load it again to edit what it holds now");
     }
     std::optional<backup_copy> backup;
-    if (changed && on_disk.result == file_bytes::read) backup = backup_copy{fs::path(file) += ".bak", on_disk.bytes};  // what another program wrote
+    if (changed && on_disk.result == file_bytes::read)
+        backup = backup_copy{fs::path(file) += ".bak", on_disk.bytes};  // what another program wrote
     else if (!changed && !backed_up_) backup = backup_copy{fs::path(file) += ".bak", base_.text};
     file_write_report report = write_file_atomically(file, config_.text, backup);
     backed_up_ = true;

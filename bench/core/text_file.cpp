@@ -30,10 +30,12 @@ file_bytes read_open_file(const std::filesystem::path& file, std::size_t max_byt
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD e = GetLastError();
-        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME) return {.result = file_bytes::missing};
+        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME)
+            return {.result = file_bytes::missing};
         if (e == ERROR_PIPE_BUSY) return {.result = file_bytes::not_regular};
         if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION) {
-            return {.result = file_bytes::unreadable, .why = "another program holds it open without sharing it; close it there"};
+            return {.result = file_bytes::unreadable,
+                    .why = "another program holds it open without sharing it; close it there"};
         }
         if (e == ERROR_ACCESS_DENIED) return {.result = file_bytes::unreadable, .why = "access is denied"};
         return {.result = file_bytes::unreadable, .why = "Windows error " + std::to_string(e)};
@@ -41,7 +43,8 @@ file_bytes read_open_file(const std::filesystem::path& file, std::size_t max_byt
     handle_guard guard{h};
     if (GetFileType(h) != FILE_TYPE_DISK) return {.result = file_bytes::not_regular};  // a pipe, NUL, CON
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info)) return {.result = file_bytes::unreadable, .why = "its size cannot be had"};
+    if (!GetFileInformationByHandle(h, &info))
+        return {.result = file_bytes::unreadable, .why = "its size cannot be had"};
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {.result = file_bytes::directory};
     uint64_t size = static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
     if (size > max_bytes) return {.result = file_bytes::too_large, .size = size};
@@ -78,7 +81,8 @@ file_bytes read_open_file(const std::filesystem::path& file, std::size_t max_byt
     if (::fstat(fd, &st) != 0) return {.result = file_bytes::unreadable, .why = std::strerror(errno)};
     if (S_ISDIR(st.st_mode)) return {.result = file_bytes::directory};
     if (!S_ISREG(st.st_mode)) return {.result = file_bytes::not_regular};
-    if (static_cast<uint64_t>(st.st_size) > max_bytes) return {.result = file_bytes::too_large, .size = static_cast<uint64_t>(st.st_size)};
+    if (static_cast<uint64_t>(st.st_size) > max_bytes)
+        return {.result = file_bytes::too_large, .size = static_cast<uint64_t>(st.st_size)};
     file_bytes out;
     char buffer[65536];
     for (;;) {
@@ -100,9 +104,13 @@ file_bytes read_open_file(const std::filesystem::path& file, std::size_t max_byt
 
 }  // namespace
 
-file_bytes read_regular_file(const std::filesystem::path& file, std::size_t max_bytes) { return read_open_file(file, max_bytes, SIZE_MAX); }
+file_bytes read_regular_file(const std::filesystem::path& file, std::size_t max_bytes) {
+    return read_open_file(file, max_bytes, SIZE_MAX);
+}
 
-file_bytes read_file_start(const std::filesystem::path& file, std::size_t bytes) { return read_open_file(file, SIZE_MAX, bytes); }
+file_bytes read_file_start(const std::filesystem::path& file, std::size_t bytes) {
+    return read_open_file(file, SIZE_MAX, bytes);
+}
 
 std::size_t skip_byte_order_mark(std::string_view& text) {
     if (!text.starts_with("\xEF\xBB\xBF")) return 0;
@@ -135,8 +143,9 @@ std::string read_text_file(const std::filesystem::path& file, const std::string&
     case file_bytes::directory: throw text_file_error(named + " is a directory: name a file");
     case file_bytes::not_regular: throw text_file_error(named + " is not a regular file: name a file");
     case file_bytes::too_large:
-        throw text_file_error(named + (f.size ? " is " + std::to_string(f.size) + " bytes" : " is more than " + size_text(max_bytes)) +
-                              ": a " + what + " is at most " + size_text(max_bytes));
+        throw text_file_error(
+            named + (f.size ? " is " + std::to_string(f.size) + " bytes" : " is more than " + size_text(max_bytes)) +
+            ": a " + what + " is at most " + size_text(max_bytes));
     case file_bytes::unreadable: throw text_file_error("cannot read " + named + ": " + f.why);
     }
     check_text(f.bytes, file.string());
@@ -168,7 +177,9 @@ std::string lower_ascii(std::string_view text) {
     return out;
 }
 
-std::string count_of(std::size_t n, const std::string& thing) { return std::to_string(n) + " " + thing + (n == 1 ? "" : "s"); }
+std::string count_of(std::size_t n, const std::string& thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
 
 std::string size_text(std::size_t bytes) {
     if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";

@@ -19,7 +19,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 token_value parse_token_value(std::string_view raw) {
     auto equals = raw.find('=');
-    if (equals == std::string_view::npos) throw values_error("malformed variable " + excerpt(raw) + ": expected TOKEN=VALUE");
+    if (equals == std::string_view::npos)
+        throw values_error("malformed variable " + excerpt(raw) + ": expected TOKEN=VALUE");
     std::string_view token = trim_blanks(raw.substr(0, equals)), value = trim_blanks(raw.substr(equals + 1));
     if (has_blank(token)) throw values_error("malformed token id " + excerpt(token) + ": a blank inside it");
     if (token.starts_with("-")) throw values_error("malformed token id " + excerpt(token) + ": ids are not negative");
@@ -28,7 +29,8 @@ token_value parse_token_value(std::string_view raw) {
     }
     std::string_view digits = token.substr(std::min(token.find_first_not_of('0'), token.size()));
     if (digits.size() > 10 || std::strtoull(std::string(digits).c_str(), nullptr, 10) > UINT32_MAX) {
-        throw values_error("token id " + std::string(token.substr(0, 80)) + " is out of range: it must be 0 to 4294967295");
+        throw values_error("token id " + std::string(token.substr(0, 80)) +
+                           " is out of range: it must be 0 to 4294967295");
     }
     token_value v{.token = static_cast<uint32_t>(std::strtoull(std::string(token).c_str(), nullptr, 10))};
     if (has_blank(value)) throw values_error("malformed value " + excerpt(value) + ": a blank inside it");

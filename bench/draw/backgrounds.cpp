@@ -24,11 +24,12 @@ std::string decoded_size(uint64_t bytes) {
 }
 
 // `before_decoding` is told the size, and may refuse it, before the pixels are decoded.
-rgb_image read_bmp(const std::filesystem::path& file, const std::function<void(int64_t width, int64_t height)>& before_decoding) {
+rgb_image read_bmp(const std::filesystem::path& file,
+                   const std::function<void(int64_t width, int64_t height)>& before_decoding) {
     const std::string where = file.string();
     // The size the header gives is told first, so that a bitmap refused for it is not read.
-    if (file_bytes head = read_file_start(file, 14 + 40); head.result == file_bytes::read && head.bytes.size() == 14 + 40 &&
-                                                          head.bytes.starts_with("BM")) {
+    if (file_bytes head = read_file_start(file, 14 + 40);
+        head.result == file_bytes::read && head.bytes.size() == 14 + 40 && head.bytes.starts_with("BM")) {
         std::vector<uint8_t> h(head.bytes.begin(), head.bytes.end());
         int64_t width = static_cast<int32_t>(u32(h, 18)), height = static_cast<int32_t>(u32(h, 22));
         if (width > 0 && width <= MAX_BACKGROUND_SIDE && height != 0 && std::abs(height) <= MAX_BACKGROUND_SIDE) {
@@ -37,10 +38,13 @@ rgb_image read_bmp(const std::filesystem::path& file, const std::function<void(i
     }
     file_bytes read = read_regular_file(file, MAX_BACKGROUND_BYTES);
     if (read.result == file_bytes::too_large) {
-        throw bitmap_error(where + " is " + (read.size ? std::to_string(read.size) + " bytes" : "more than " + size_text(MAX_BACKGROUND_BYTES)) +
-                           ": a background bitmap is at most " + size_text(MAX_BACKGROUND_BYTES));
+        throw bitmap_error(
+            where + " is " +
+            (read.size ? std::to_string(read.size) + " bytes" : "more than " + size_text(MAX_BACKGROUND_BYTES)) +
+            ": a background bitmap is at most " + size_text(MAX_BACKGROUND_BYTES));
     }
-    if (read.result == file_bytes::not_regular || read.result == file_bytes::directory) throw bitmap_error(where + " is not a regular file");
+    if (read.result == file_bytes::not_regular || read.result == file_bytes::directory)
+        throw bitmap_error(where + " is not a regular file");
     if (read.result != file_bytes::read) throw bitmap_error(where + " cannot be read");
     std::vector<uint8_t> bytes(read.bytes.begin(), read.bytes.end());
     if (bytes.size() < 14 + 40 || bytes[0] != 'B' || bytes[1] != 'M') {
@@ -50,11 +54,13 @@ rgb_image read_bmp(const std::filesystem::path& file, const std::function<void(i
     const std::string what_to_do = ": save the background as an uncompressed 8-bit or 24-bit BMP";
     uint32_t bits = little_endian::u16(dib.data() + 14), compression = u32(dib, 16);
     if (compression != 0) throw bitmap_error(where + " is a compressed bitmap" + what_to_do);
-    if (bits != 8 && bits != 24) throw bitmap_error(where + " has " + std::to_string(bits) + " bits a pixel" + what_to_do);
+    if (bits != 8 && bits != 24)
+        throw bitmap_error(where + " has " + std::to_string(bits) + " bits a pixel" + what_to_do);
     int64_t width = static_cast<int32_t>(u32(dib, 4)), height = static_cast<int32_t>(u32(dib, 8));
     if (width > MAX_BACKGROUND_SIDE || std::abs(height) > MAX_BACKGROUND_SIDE) {
         throw bitmap_error(where + " is " + std::to_string(width) + " x " + std::to_string(std::abs(height)) +
-                           " pixels: a background bitmap is at most " + std::to_string(MAX_BACKGROUND_SIDE) + " pixels a side");
+                           " pixels: a background bitmap is at most " + std::to_string(MAX_BACKGROUND_SIDE) +
+                           " pixels a side");
     }
     dib_header h = read_dib_header(dib, where);
     before_decoding(h.width, h.height);
@@ -88,8 +94,9 @@ const background_cache::entry& background_cache::read(const std::filesystem::pat
         auto within_budget = [&](int64_t width, int64_t height) {
             size = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * sizeof(rgb);
             if (size > budget_ - decoded_) {
-                throw bitmap_error(file.string() + " is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, " +
-                                   decoded_size(size) + " decoded: the backgrounds of all windows take at most " + size_text(budget_) +
+                throw bitmap_error(file.string() + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                                   " pixels, " + decoded_size(size) +
+                                   " decoded: the backgrounds of all windows take at most " + size_text(budget_) +
                                    " decoded, and " + decoded_size(decoded_) + " of it are taken");
             }
         };
@@ -101,8 +108,8 @@ const background_cache::entry& background_cache::read(const std::filesystem::pat
     return files_.emplace(key, std::move(e)).first->second;
 }
 
-std::optional<background_bitmap> background_cache::for_window(const panel_window& window, const std::string& where, extent screen,
-                                                        std::vector<config_warning>& warnings) {
+std::optional<background_bitmap> background_cache::for_window(const panel_window& window, const std::string& where,
+                                                              extent screen, std::vector<config_warning>& warnings) {
     auto warn = [&](int line, const std::string& message) {
         warnings.push_back({where, line ? line : window.line, message + "; the window is drawn without it"});
     };

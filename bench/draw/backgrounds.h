@@ -44,7 +44,7 @@ public:
     // The bitmap a window shows on a screen of `screen`, or none; what could not be had is
     // added to `warnings` (`where` names the configuration).
     std::optional<background_bitmap> for_window(const panel_window& window, const std::string& where, extent screen,
-                                         std::vector<config_warning>& warnings);
+                                                std::vector<config_warning>& warnings);
 
 private:
     struct entry {

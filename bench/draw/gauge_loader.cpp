@@ -36,7 +36,8 @@ gauge_loader::slot& gauge_loader::load(const std::string& file) {
         m->module = loaded_module::load(module_dir_, native.path->stem().string(), host_, vetting_);
         m->bitmaps = std::make_shared<const bitmap_set>(bitmap_set::from_module_file(*gau.path));
         m->size = size_of_gauge(m->module->gauge(), *m->bitmaps);
-        if (m->size.width <= 0 || m->size.height <= 0) throw std::runtime_error(file + ".gau: its background has no size");
+        if (m->size.width <= 0 || m->size.height <= 0)
+            throw std::runtime_error(file + ".gau: its background has no size");
         m->geometry = std::make_unique<gauge_geometry>(warnings_);
         s.module = std::move(m);
     } catch (const std::exception& e) {
@@ -53,8 +54,8 @@ gauge_loader::found gauge_loader::find(const gauge_placement& p) {
     if (p.gauge.empty() || p.gauge == declared) return {.module = s.module.get()};
     if (lower_ascii(p.gauge) == lower_ascii(declared)) {
         return {.module = s.module.get(),
-                .note = p.key + " names the gauge " + p.gauge + ", which " + s.module->file + ".gau declares as " + declared +
-                        ": matched without regard to case"};
+                .note = p.key + " names the gauge " + p.gauge + ", which " + s.module->file + ".gau declares as " +
+                        declared + ": matched without regard to case"};
     }
     return {.reason = s.module->file + ".gau holds the gauge " + declared + ", not " + p.gauge};
 }

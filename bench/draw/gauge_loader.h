@@ -21,11 +21,11 @@
 namespace bench {
 
 struct gauge_module {
-    std::string file = {};  // the module's file name as it is on disk, without extension
+    std::string file = {};                           // the module's file name as it is on disk, without extension
     std::shared_ptr<const bitmap_set> bitmaps = {};  // shared with what shows the gauge, which may outlive it
     std::unique_ptr<loaded_module> module = {};
     std::unique_ptr<gauge_geometry> geometry = {};  // its layers, each element warned of once
-    extent size = {};  // the gauge's own: its background's
+    extent size = {};                               // the gauge's own: its background's
     std::string gauge_name() const { return module->gauge().name; }
     std::string name() const { return file + "!" + gauge_name(); }
 };
@@ -34,8 +34,8 @@ class gauge_loader {
 public:
     // The geometry's warnings go to `warnings`. A module `vetting` refuses is never loaded:
     // its gauges are missing with the vetting's reason (bench.exe vets with bench check).
-    gauge_loader(std::filesystem::path module_dir, std::filesystem::path gau_dir, panel_system& host, std::ostream& warnings,
-                 module_vetting vetting = {});
+    gauge_loader(std::filesystem::path module_dir, std::filesystem::path gau_dir, panel_system& host,
+                 std::ostream& warnings, module_vetting vetting = {});
     ~gauge_loader();
     gauge_loader(const gauge_loader&) = delete;
     gauge_loader& operator=(const gauge_loader&) = delete;

@@ -29,7 +29,8 @@ std::string number(double value) {
 }
 
 rgb colour_of(uint32_t colorref) {
-    return {.r = static_cast<uint8_t>(colorref & 0xFF), .g = static_cast<uint8_t>(colorref >> 8 & 0xFF),
+    return {.r = static_cast<uint8_t>(colorref & 0xFF),
+            .g = static_cast<uint8_t>(colorref >> 8 & 0xFF),
             .b = static_cast<uint8_t>(colorref >> 16 & 0xFF)};
 }
 
@@ -166,8 +167,9 @@ std::vector<layer> gauge_geometry::layers(std::span<const element_state> element
             const auto& needle = as<needle_element>(e);
             std::optional<double> bearing = needle_bearing(needle, state.value);
             if (!bearing) {
-                warn_once(e, i, std::isnan(state.value) ? "value is not a number; needle not drawn"
-                                                        : "no usable nonlinearity table; needle not drawn");
+                warn_once(e, i,
+                          std::isnan(state.value) ? "value is not a number; needle not drawn"
+                                                  : "no usable nonlinearity table; needle not drawn");
                 break;
             }
             image.at = needle_placement(needle, *bearing);
@@ -179,8 +181,9 @@ std::vector<layer> gauge_geometry::layers(std::span<const element_state> element
             const auto& icon = as<icon_element>(e);
             double frame = std::trunc(state.value);
             if (std::isnan(frame) || frame < 0 || frame >= double(icon.frame_count)) {
-                warn_once(e, i, "frame " + number(state.value) + " is outside 0 to " +
-                                    std::to_string(int64_t{icon.frame_count} - 1) + "; no frame drawn");
+                warn_once(e, i,
+                          "frame " + number(state.value) + " is outside 0 to " +
+                              std::to_string(int64_t{icon.frame_count} - 1) + "; no frame drawn");
                 break;
             }
             image.bitmap_id = e->bitmap_id + static_cast<int32_t>(frame);
@@ -210,7 +213,8 @@ std::vector<layer> gauge_geometry::layers(std::span<const element_state> element
                 .element = i,
                 .text = latin1_to_utf8(state.text),
                 .family = font_family_for(face),
-                .weight = string.font_weight == 0 ? 400 : static_cast<int>(std::min<uint32_t>(string.font_weight, 1000)),
+                .weight =
+                    string.font_weight == 0 ? 400 : static_cast<int>(std::min<uint32_t>(string.font_weight, 1000)),
                 .colour = colour_of(string.fore_color),
                 .back = back_is_transparent ? std::nullopt : std::optional<rgb>(colour_of(string.back_color)),
                 .box = {e->position.x, e->position.y, string.box_width, string.box_height},

@@ -34,7 +34,6 @@ void label(cairo_t* cr, const std::string& text, int32_t x, int32_t y, int32_t w
     g_object_unref(layout);
 }
 
-
 void fill_panel(cairo_t* cr, double light) {
     cairo_set_source_rgb(cr, PANEL_GREY[0] * light, PANEL_GREY[1] * light, PANEL_GREY[2] * light);
 }
@@ -115,7 +114,9 @@ struct region_release {
 };
 using region_ptr = std::unique_ptr<cairo_region_t, region_release>;
 
-bool drawn(const screen_window& w) { return w.rect.width > 0 && w.rect.height > 0 && w.units.width > 0 && w.units.height > 0; }
+bool drawn(const screen_window& w) {
+    return w.rect.width > 0 && w.rect.height > 0 && w.units.width > 0 && w.units.height > 0;
+}
 
 bool has_bitmap(const screen_window& w) { return w.background && w.background->width > 0 && w.background->height > 0; }
 
@@ -176,7 +177,8 @@ picture compose_screen(extent screen, std::span<const screen_window> windows, vi
             cairo_restore(cr);
             if (last_use[w.background] == i) surfaces.erase(w.background);
         } else if (w.fill) {
-            cairo_set_source_rgb(cr, (*w.fill)[0] / 255.0 * light, (*w.fill)[1] / 255.0 * light, (*w.fill)[2] / 255.0 * light);
+            cairo_set_source_rgb(cr, (*w.fill)[0] / 255.0 * light, (*w.fill)[1] / 255.0 * light,
+                                 (*w.fill)[2] / 255.0 * light);
             cairo_paint(cr);
         } else {
             fill_panel(cr, light);
@@ -184,7 +186,8 @@ picture compose_screen(extent screen, std::span<const screen_window> windows, vi
         }
         double sx = double(w.rect.width) / w.units.width, sy = double(w.rect.height) / w.units.height;
         for (const placed_picture& g : w.gauges) {
-            if (!g.gauge || g.gauge->width() <= 0 || g.gauge->height() <= 0 || g.box.width <= 0 || g.box.height <= 0) continue;
+            if (!g.gauge || g.gauge->width() <= 0 || g.gauge->height() <= 0 || g.box.width <= 0 || g.box.height <= 0)
+                continue;
             cairo_save(cr);
             cairo_translate(cr, w.rect.x + g.box.x * sx, w.rect.y + g.box.y * sy);
             cairo_scale(cr, g.box.width * sx / g.gauge->width(), g.box.height * sy / g.gauge->height());
@@ -217,8 +220,8 @@ std::vector<bool> shown_windows(extent screen, std::span<const screen_window> wi
         int64_t right = std::min<int64_t>(int64_t{w.rect.x} + w.rect.width, screen.width);
         int64_t bottom = std::min<int64_t>(int64_t{w.rect.y} + w.rect.height, screen.height);
         if (right <= left || bottom <= top) continue;
-        cairo_rectangle_int_t on_screen = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                                           static_cast<int>(bottom - top)};
+        cairo_rectangle_int_t on_screen = {static_cast<int>(left), static_cast<int>(top),
+                                           static_cast<int>(right - left), static_cast<int>(bottom - top)};
         if (cairo_region_contains_rectangle(covered.get(), &on_screen) == CAIRO_REGION_OVERLAP_IN) continue;
         if (!has_bitmap(w)) cairo_region_union_rectangle(covered.get(), &on_screen);
         shown[i] = true;

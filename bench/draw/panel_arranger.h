@@ -27,8 +27,8 @@ struct missing_gauge {
     std::string key = {}, name = {};
     int slot = 0, line = 0;
     std::string line_text = {};
-    std::optional<pixel_box> box = {};    // in the window's units, where the line gives both sides
-    std::optional<pixel_point> at = {};   // where its line puts it, when the line can be read
+    std::optional<pixel_box> box = {};   // in the window's units, where the line gives both sides
+    std::optional<pixel_point> at = {};  // where its line puts it, when the line can be read
     // Its directories named as the panel's folder holds them, or by their own names: never
     // the whole path of the build.
     std::string reason = {};
@@ -57,10 +57,12 @@ struct panel_scene {
 
 // A reason the loader gave, its directories named as a missing gauge's reason names them for
 // a panel in `panel_folder`: by their path within it, else by their own names.
-std::string reason_for_panel(const gauge_loader& loader, const std::string& reason, const std::filesystem::path& panel_folder);
+std::string reason_for_panel(const gauge_loader& loader, const std::string& reason,
+                             const std::filesystem::path& panel_folder);
 
 // Throws panel_config_error where the layout passes MAX_WINDOW_REACH or MAX_SCREEN_SIDE. A gauge partly outside
 // its window is warned of with how much of it is cut off.
-panel_scene arrange_panel(const panel_config& config, gauge_loader& loader, background_cache& backgrounds, extent screen);
+panel_scene arrange_panel(const panel_config& config, gauge_loader& loader, background_cache& backgrounds,
+                          extent screen);
 
 }  // namespace bench

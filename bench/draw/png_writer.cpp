@@ -37,10 +37,10 @@ std::vector<uint8_t> encode_png(int32_t width, int32_t height, int channels,
     uint8_t header[13];
     for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(static_cast<uint32_t>(width) >> (24 - 8 * i));
     for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (24 - 8 * i));
-    header[8] = 8;                         // bits per sample
-    header[9] = channels == 4 ? 6 : 2;     // RGBA or RGB
-    header[10] = header[11] = 0;           // deflate, filters chosen per row
-    header[12] = 0;                        // not interlaced
+    header[8] = 8;                      // bits per sample
+    header[9] = channels == 4 ? 6 : 2;  // RGBA or RGB
+    header[10] = header[11] = 0;        // deflate, filters chosen per row
+    header[12] = 0;                     // not interlaced
     put_chunk(out, "IHDR", header, sizeof header);
 
     // The IDAT chunk: its length and type first, the deflated rows after, then the CRC.
@@ -87,17 +87,20 @@ std::vector<uint8_t> encode_png(int32_t width, int32_t height, int channels,
 
 std::vector<uint8_t> png_of(const rgb_image& image, bool black_transparent, png_level level) {
     const int channels = black_transparent ? 4 : 3;
-    return encode_png(std::max(image.width, 1), std::max(image.height, 1), channels, [&](int32_t y, uint8_t* out) {
-        for (int32_t x = 0; x < image.width && y < image.height; ++x) {
-            const rgb& c = image.at(x, y);
-            uint8_t* o = out + static_cast<std::size_t>(x) * channels;
-            o[0] = c.r;
-            o[1] = c.g;
-            o[2] = c.b;
-            if (channels == 4) o[3] = c == rgb{} ? 0 : 255;
-        }
-        if (image.width == 0 || y >= image.height) std::fill(out, out + channels * std::max(image.width, 1), 0);
-    }, level);
+    return encode_png(
+        std::max(image.width, 1), std::max(image.height, 1), channels,
+        [&](int32_t y, uint8_t* out) {
+            for (int32_t x = 0; x < image.width && y < image.height; ++x) {
+                const rgb& c = image.at(x, y);
+                uint8_t* o = out + static_cast<std::size_t>(x) * channels;
+                o[0] = c.r;
+                o[1] = c.g;
+                o[2] = c.b;
+                if (channels == 4) o[3] = c == rgb{} ? 0 : 255;
+            }
+            if (image.width == 0 || y >= image.height) std::fill(out, out + channels * std::max(image.width, 1), 0);
+        },
+        level);
 }
 
 }  // namespace bench

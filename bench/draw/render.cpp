@@ -48,8 +48,8 @@ double set_font(PangoLayout* layout, const text_layer& t) {
     constexpr double reference = 100.0;
     pango_font_description_set_absolute_size(font, reference * PANGO_SCALE);
     PangoFontMetrics* metrics = pango_context_get_metrics(context, font, nullptr);
-    double cell = (pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) /
-                  double(PANGO_SCALE);
+    double cell =
+        (pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / double(PANGO_SCALE);
     pango_font_metrics_unref(metrics);
     double size = cell > 0 ? reference * t.box.height / cell : t.box.height;
 
@@ -89,8 +89,7 @@ void paint_text(cairo_t* cr, const text_layer& t, PangoLayout* layout, double to
         cairo_set_source_rgb(cr, t.back->r / 255.0 * t.light, t.back->g / 255.0 * t.light, t.back->b / 255.0 * t.light);
         cairo_paint(cr);
     }
-    cairo_set_source_rgb(cr, t.colour.r / 255.0 * t.light, t.colour.g / 255.0 * t.light,
-                         t.colour.b / 255.0 * t.light);
+    cairo_set_source_rgb(cr, t.colour.r / 255.0 * t.light, t.colour.g / 255.0 * t.light, t.colour.b / 255.0 * t.light);
     cairo_move_to(cr, t.box.x, t.box.y + top);  // the text from the box's left edge
     pango_cairo_update_layout(cr, layout);
     pango_cairo_show_layout(cr, layout);
@@ -108,26 +107,29 @@ std::vector<uint8_t> encode_surface(const unsigned char* data, int width, int he
     }
     const int channels = opaque ? 3 : 4;
     try {
-        return encode_png(width, height, channels, [&](int32_t y, uint8_t* out) {
-            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-            for (int x = 0; x < width; ++x) {
-                uint32_t p = row[x];
-                uint32_t a = p >> 24;
-                uint8_t* o = out + static_cast<std::size_t>(x) * channels;
-                if (a == 255) {
-                    o[0] = static_cast<uint8_t>(p >> 16);
-                    o[1] = static_cast<uint8_t>(p >> 8);
-                    o[2] = static_cast<uint8_t>(p);
-                } else if (a == 0) {
-                    o[0] = o[1] = o[2] = 0;
-                } else {
-                    o[0] = static_cast<uint8_t>(((p >> 16 & 0xFF) * 255 + a / 2) / a);
-                    o[1] = static_cast<uint8_t>(((p >> 8 & 0xFF) * 255 + a / 2) / a);
-                    o[2] = static_cast<uint8_t>(((p & 0xFF) * 255 + a / 2) / a);
+        return encode_png(
+            width, height, channels,
+            [&](int32_t y, uint8_t* out) {
+                const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+                for (int x = 0; x < width; ++x) {
+                    uint32_t p = row[x];
+                    uint32_t a = p >> 24;
+                    uint8_t* o = out + static_cast<std::size_t>(x) * channels;
+                    if (a == 255) {
+                        o[0] = static_cast<uint8_t>(p >> 16);
+                        o[1] = static_cast<uint8_t>(p >> 8);
+                        o[2] = static_cast<uint8_t>(p);
+                    } else if (a == 0) {
+                        o[0] = o[1] = o[2] = 0;
+                    } else {
+                        o[0] = static_cast<uint8_t>(((p >> 16 & 0xFF) * 255 + a / 2) / a);
+                        o[1] = static_cast<uint8_t>(((p >> 8 & 0xFF) * 255 + a / 2) / a);
+                        o[2] = static_cast<uint8_t>(((p & 0xFF) * 255 + a / 2) / a);
+                    }
+                    if (channels == 4) o[3] = static_cast<uint8_t>(a);
                 }
-                if (channels == 4) o[3] = static_cast<uint8_t>(a);
-            }
-        }, level);
+            },
+            level);
     } catch (const png_error& e) {
         throw render_error(e.what());
     }
@@ -213,7 +215,8 @@ picture renderer::paint(std::span<const layer> layers, extent size) const {
             set_matrix(m, image.at);
             cairo_transform(cr, &m);
             cairo_set_source_surface(cr, surface, 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr), image.bilinear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+            cairo_pattern_set_filter(cairo_get_source(cr),
+                                     image.bilinear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
             cairo_paint(cr);  // beyond the bitmap the pattern is clear: no path to blur its edges
             cairo_restore(cr);
         }
@@ -242,7 +245,8 @@ picture::picture(int32_t width, int32_t height)
     : width_(width), height_(height),
       surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1))) {
     if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) {
-        throw render_error("cannot make a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+        throw render_error("cannot make a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels");
     }
 }
 
@@ -253,7 +257,9 @@ picture::rgba picture::pixel(int32_t x, int32_t y) const {
     int stride = cairo_image_surface_get_stride(surface_.get());
     uint32_t p = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x];
     uint8_t a = p >> 24;
-    auto undo = [&](uint32_t v) { return static_cast<uint8_t>(a == 0 ? 0 : std::min<uint32_t>(255, (v * 255 + a / 2) / a)); };
+    auto undo = [&](uint32_t v) {
+        return static_cast<uint8_t>(a == 0 ? 0 : std::min<uint32_t>(255, (v * 255 + a / 2) / a));
+    };
     return {.r = undo(p >> 16 & 0xFF), .g = undo(p >> 8 & 0xFF), .b = undo(p & 0xFF), .a = a};
 }
 
@@ -272,8 +278,7 @@ void check_picture_path(const std::filesystem::path& file) {
                            " does not exist; create it first");
     }
     if (!fs::is_directory(directory_status)) {
-        throw render_error("cannot write " + file.string() + ": " + directory.string() +
-                           " is a file, not a directory");
+        throw render_error("cannot write " + file.string() + ": " + directory.string() + " is a file, not a directory");
     }
     if (::access(directory.c_str(), W_OK | X_OK) != 0) {
         throw render_error("cannot write " + file.string() + ": directory " + directory.string() +
@@ -286,7 +291,8 @@ void check_picture_path(const std::filesystem::path& file) {
     // A picture that is there already and write-protected is kept, as cp and the shell keep it.
     bool write_protected = (static_cast<unsigned>(status.permissions()) & 0222) == 0;
     if (fs::exists(status) && (write_protected || ::access(file.c_str(), W_OK) != 0)) {
-        throw render_error("cannot write " + file.string() + ": it is read-only; make it writable or name another file");
+        throw render_error("cannot write " + file.string() +
+                           ": it is read-only; make it writable or name another file");
     }
 }
 

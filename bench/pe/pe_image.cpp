@@ -16,7 +16,7 @@ constexpr uint32_t IMPORT_DIRECTORY = 1;
 constexpr uint32_t RELOCATION_DIRECTORY = 5;
 constexpr uint16_t RELOCATION_PADDING = 0;  // fills a block to a multiple of four bytes
 constexpr uint16_t RELOCATION_HIGHLOW = 3;  // the whole 32-bit word
-constexpr std::size_t MAX_SECTIONS = 96;     // the format's own limit
+constexpr std::size_t MAX_SECTIONS = 96;    // the format's own limit
 constexpr uint32_t MAX_DIRECTORIES = 16;
 
 using little_endian::u16;
@@ -63,7 +63,8 @@ pe_image pe_image::parse(std::vector<uint8_t> bytes, const std::string& where) {
     const std::vector<uint8_t>& b = *image.bytes_;
     auto need = [&](uint64_t offset, uint64_t length, const char* what) {
         if (offset > b.size() || length > b.size() - offset) {
-            image.fail(std::string(what) + " at " + hex(offset) + " lies beyond the file's " + std::to_string(b.size()) +
+            image.fail(std::string(what) + " at " + hex(offset) + " lies beyond the file's " +
+                       std::to_string(b.size()) +
                        " bytes: the file is cut short or not a module; copy or build it again");
         }
         return b.data() + offset;
@@ -258,8 +259,9 @@ std::set<uint32_t> pe_image::relocated_words() const {
     std::set<uint32_t> words;
     if (!has_relocations()) return words;
     auto table = bytes(d.address, d.size);
-    if (!table) fail("its relocation directory (" + std::to_string(d.size) + " bytes at " + hex(d.address) +
-                     ") lies outside its sections");
+    if (!table)
+        fail("its relocation directory (" + std::to_string(d.size) + " bytes at " + hex(d.address) +
+             ") lies outside its sections");
     // Blocks of (page, block size, 16-bit entries: type in the top four bits, offset below).
     for (uint32_t at = 0; at < d.size;) {
         if (d.size - at < 8) fail("its relocation directory ends inside a block header");

@@ -44,8 +44,8 @@ struct pe_section {
 
 struct pe_export {
     uint32_t ordinal = 0;
-    std::string name = {};  // empty for an export by ordinal alone
-    uint32_t address = 0;   // relative to the image base
+    std::string name = {};   // empty for an export by ordinal alone
+    uint32_t address = 0;    // relative to the image base
     bool forwarded = false;  // the address names another DLL's export, not something of this one
 };
 

@@ -48,8 +48,8 @@ private:
 
 // Where an address of the loaded image lies in the file, for `length` bytes that must
 // all come from one section's raw data.
-uint64_t file_offset(const reader& in, const std::vector<pe_section>& sections, uint32_t rva,
-                     uint64_t length, const char* what) {
+uint64_t file_offset(const reader& in, const std::vector<pe_section>& sections, uint32_t rva, uint64_t length,
+                     const char* what) {
     for (const pe_section& s : sections) {
         uint64_t start = s.virtual_address;
         if (rva < start) continue;
@@ -139,8 +139,7 @@ private:
     // Offsets inside the tree are relative to its root and must stay within the directory.
     uint64_t inside(uint64_t offset, uint64_t length, const char* what) const {
         if (offset > size_ || length > size_ - offset) {
-            in_.fail(std::string(what) + " at " + hex(root_rva_ + offset) +
-                     " lies outside the resource directory");
+            in_.fail(std::string(what) + " at " + hex(root_rva_ + offset) + " lies outside the resource directory");
         }
         in_.need(root_ + offset, length, what);
         return root_ + offset;

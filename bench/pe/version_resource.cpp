@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint32_t VERSION_SIGNATURE = 0xFEEF04BD;
 constexpr std::size_t FIXED_INFO_SIZE = 52;  // the fixed words: signature, versions, flags, dates
-constexpr int MAX_DEPTH = 4;  // the root, StringFileInfo, a table, a value
+constexpr int MAX_DEPTH = 4;                 // the root, StringFileInfo, a table, a value
 
 using little_endian::u16;
 using little_endian::u32;

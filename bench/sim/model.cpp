@@ -27,12 +27,9 @@ constexpr double OIL_TEMPERATURE_TAU = 30, CYLINDER_HEAD_TAU = 15, TEMPERATURE_S
 constexpr double FUEL_FLOW_TAU = 0.8;
 
 constexpr approach_phase APPROACH[] = {
-    {0, 0, "inbound to the outer marker"},
-    {6, 1, "over the outer marker"},
-    {14, 0, "inbound to the middle marker"},
-    {30, 2, "over the middle marker"},
-    {36, 0, "inbound to the inner marker"},
-    {42, 3, "over the inner marker"},
+    {0, 0, "inbound to the outer marker"},   {6, 1, "over the outer marker"},
+    {14, 0, "inbound to the middle marker"}, {30, 2, "over the middle marker"},
+    {36, 0, "inbound to the inner marker"},  {42, 3, "over the inner marker"},
 };
 
 }  // namespace
@@ -97,15 +94,25 @@ uint32_t transponder_step(uint32_t word, int place, int step) {
 }
 
 const std::array<engine_tokens, 2> ENGINE_TOKENS = {{
-    {.throttle = token::THROTTLE1, .propeller = token::PROPELLER1, .mixture = token::MIXTURE1,
-     .carb_heat = token::ENGINE1_CARB_HEAT, .rpm = token::ENGINE1_RPM,
-     .manifold_pressure = token::ENGINE1_MANIFOLD_PRESSURE, .fuel_pressure = token::ENGINE1_FUEL_PRESSURE,
-     .oil_pressure = token::ENGINE1_OIL_PRESSURE, .oil_temperature = token::ENGINE1_OIL_TEMPERATURE,
+    {.throttle = token::THROTTLE1,
+     .propeller = token::PROPELLER1,
+     .mixture = token::MIXTURE1,
+     .carb_heat = token::ENGINE1_CARB_HEAT,
+     .rpm = token::ENGINE1_RPM,
+     .manifold_pressure = token::ENGINE1_MANIFOLD_PRESSURE,
+     .fuel_pressure = token::ENGINE1_FUEL_PRESSURE,
+     .oil_pressure = token::ENGINE1_OIL_PRESSURE,
+     .oil_temperature = token::ENGINE1_OIL_TEMPERATURE,
      .cylinder_head_temperature = token::ENGINE1_CYLINDER_HEAD_TEMPERATURE},
-    {.throttle = token::THROTTLE2, .propeller = token::PROPELLER2, .mixture = token::MIXTURE2,
-     .carb_heat = token::ENGINE2_CARB_HEAT, .rpm = token::ENGINE2_RPM,
-     .manifold_pressure = token::ENGINE2_MANIFOLD_PRESSURE, .fuel_pressure = token::ENGINE2_FUEL_PRESSURE,
-     .oil_pressure = token::ENGINE2_OIL_PRESSURE, .oil_temperature = token::ENGINE2_OIL_TEMPERATURE,
+    {.throttle = token::THROTTLE2,
+     .propeller = token::PROPELLER2,
+     .mixture = token::MIXTURE2,
+     .carb_heat = token::ENGINE2_CARB_HEAT,
+     .rpm = token::ENGINE2_RPM,
+     .manifold_pressure = token::ENGINE2_MANIFOLD_PRESSURE,
+     .fuel_pressure = token::ENGINE2_FUEL_PRESSURE,
+     .oil_pressure = token::ENGINE2_OIL_PRESSURE,
+     .oil_temperature = token::ENGINE2_OIL_TEMPERATURE,
      .cylinder_head_temperature = token::ENGINE2_CYLINDER_HEAD_TEMPERATURE},
 }};
 
@@ -124,7 +131,8 @@ engine_targets engine_settles_at(const engine_inputs& in, double oil_temperature
     double governed = 1800 + 600 * in.propeller;  // the propeller governor holds this at power
     t.rpm = std::min(unloaded, governed) * single_magneto;
     double idle_manifold = 12.0;
-    t.manifold_pressure = idle_manifold + (in.outside_pressure - idle_manifold) * in.throttle - (in.carb_heat ? 1.0 : 0.0);
+    t.manifold_pressure =
+        idle_manifold + (in.outside_pressure - idle_manifold) * in.throttle - (in.carb_heat ? 1.0 : 0.0);
     double power = (t.rpm / 2400) * (t.manifold_pressure / 29.92);
     t.fuel_flow = 6.0 * (1.2 + 15 * power) * (0.55 + 0.65 * in.mixture);  // 6 lb a gallon
     t.fuel_pressure = 2.5 + 4.5 * t.rpm / 2400;
@@ -355,7 +363,8 @@ void piston_twin::step(double seconds) {
 
 void piston_twin::refresh() {
     double flaps = store_.number(token::FLAP_POSITION);
-    store_.set_number(token::STALL_WARNING, airspeed_ < stall_warning_speed(std::isfinite(flaps) ? flaps : 0) ? 1.0 : 0.0);
+    store_.set_number(token::STALL_WARNING,
+                      airspeed_ < stall_warning_speed(std::isfinite(flaps) ? flaps : 0) ? 1.0 : 0.0);
 }
 
 void piston_twin::start_approach() {
@@ -370,12 +379,16 @@ std::vector<model_reading> piston_twin::readings() const {
             if (*approach_time_ >= p.from) approach = std::string(p.name);
         }
     }
-    std::string gear = gear_position_ == 0 ? "up" : gear_position_ == 1 ? "down" : "in transit, " + fixed(gear_position_ * 100, 0) + " % down";
+    std::string gear = gear_position_ == 0   ? "up"
+                       : gear_position_ == 1 ? "down"
+                                             : "in transit, " + fixed(gear_position_ * 100, 0) + " % down";
     return {
         {"airspeed", "indicated airspeed", "kt", airspeed_, fixed(airspeed_, 1), true},
         {"outside_pressure", "outside air pressure", "inHg", outside_pressure_, fixed(outside_pressure_, 2), true},
-        {"magnetos1", "engine 1 magnetos", "", static_cast<double>(magnetos_[0]), std::string(magnetos_name(magnetos_[0])), false},
-        {"magnetos2", "engine 2 magnetos", "", static_cast<double>(magnetos_[1]), std::string(magnetos_name(magnetos_[1])), false},
+        {"magnetos1", "engine 1 magnetos", "", static_cast<double>(magnetos_[0]),
+         std::string(magnetos_name(magnetos_[0])), false},
+        {"magnetos2", "engine 2 magnetos", "", static_cast<double>(magnetos_[1]),
+         std::string(magnetos_name(magnetos_[1])), false},
         {"gear", "landing gear", "0 up, 1 down", gear_position_, gear, false},
         {"approach", "approach", "s", approach_time_.value_or(-1), approach, false},
     };

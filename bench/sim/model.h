@@ -88,11 +88,11 @@ struct engine_inputs {
 struct engine_targets {
     bool running = false;
     double rpm = 0;
-    double manifold_pressure = 0;  // inHg
-    double fuel_pressure = 0;      // psi
-    double fuel_flow = 0;          // lb/h
-    double oil_pressure = 0;       // psi
-    double oil_temperature = 0;    // °C
+    double manifold_pressure = 0;          // inHg
+    double fuel_pressure = 0;              // psi
+    double fuel_flow = 0;                  // lb/h
+    double oil_pressure = 0;               // psi
+    double oil_temperature = 0;            // °C
     double cylinder_head_temperature = 0;  // °C
 };
 // An engine runs while its magnetos are on and its mixture is above idle cut-off.
@@ -123,7 +123,7 @@ struct model_reading {
 
 // The simulated approach: the marker beacons passed in turn, in compressed time.
 struct approach_phase {
-    double from;  // seconds after the approach started
+    double from;    // seconds after the approach started
     double beacon;  // the marker beacon variable's value
     std::string_view name;
 };
@@ -164,7 +164,7 @@ public:
     // may not set.
     bool set(std::string_view name, double value);
 
-    inline static constexpr double CRUISE_AIRSPEED = 150;        // kt
+    inline static constexpr double CRUISE_AIRSPEED = 150;           // kt
     inline static constexpr double CRUISE_OUTSIDE_PRESSURE = 24.9;  // inHg, about 5000 ft
 
 private:

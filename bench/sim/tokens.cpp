@@ -136,8 +136,6 @@ std::optional<variable_info> find_variable(uint32_t token) {
     return find_in(variables(), &variable_info::token, token);
 }
 
-std::optional<key_event_info> find_key_event(uint32_t id) {
-    return find_in(key_events(), &key_event_info::id, id);
-}
+std::optional<key_event_info> find_key_event(uint32_t id) { return find_in(key_events(), &key_event_info::id, id); }
 
 }  // namespace bench::sim

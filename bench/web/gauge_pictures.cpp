@@ -46,7 +46,8 @@ void add_used(const element_header* e, const bitmap_set& bitmaps, std::map<int32
     if (e->kind == ELEMENT_STRING) return;
     int64_t first = e->bitmap_id, end = first + 1;
     if (e->kind == ELEMENT_ICON) end = first + int64_t{as<icon_element>(e).frame_count};
-    for (auto it = bitmaps.all().lower_bound(static_cast<int32_t>(first)); it != bitmaps.all().end() && it->first < end; ++it) {
+    for (auto it = bitmaps.all().lower_bound(static_cast<int32_t>(first)); it != bitmaps.all().end() && it->first < end;
+         ++it) {
         used.emplace(it->first, &it->second);
     }
 }
@@ -65,7 +66,9 @@ std::shared_ptr<const module_look> make_look(const gauge_module& module) {
     }
     look->elements = dumped(elements);
     for (const auto& [id, image] : used) {
-        look->used.push_back({.id = id, .width = image->width, .height = image->height,
+        look->used.push_back({.id = id,
+                              .width = image->width,
+                              .height = image->height,
                               .png = std::make_shared<const std::vector<uint8_t>>(png_of(*image))});
     }
     return look;
@@ -76,11 +79,15 @@ std::shared_ptr<const module_look> make_look(const gauge_module& module) {
 std::string element_json(const element_header& e, const layer* drawn) {
     if (!drawn) return "null";
     if (const auto* text = std::get_if<text_layer>(drawn)) {
-        return dumped({{"t", text->text}, {"w", text->weight}, {"fg", colour_number(text->colour)},
-                       {"bg", text->back ? json(colour_number(*text->back)) : json(nullptr)}, {"l", text->light}});
+        return dumped({{"t", text->text},
+                       {"w", text->weight},
+                       {"fg", colour_number(text->colour)},
+                       {"bg", text->back ? json(colour_number(*text->back)) : json(nullptr)},
+                       {"l", text->light}});
     }
     const auto& image = std::get<image_layer>(*drawn);
-    json out = {{"l", image.light}, {"m", (image.transparent ? IMAGE_TRANSPARENT : 0u) | (image.bilinear ? IMAGE_BILINEAR_COLOR : 0u)}};
+    json out = {{"l", image.light},
+                {"m", (image.transparent ? IMAGE_TRANSPARENT : 0u) | (image.bilinear ? IMAGE_BILINEAR_COLOR : 0u)}};
     switch (e.kind) {
     case ELEMENT_NEEDLE: out["a"] = rounded_bearing(image.bearing); break;
     case ELEMENT_SLIDER:
@@ -112,10 +119,11 @@ gauge_painter element_painter() {
         }
         std::vector<std::string> elements;
         elements.reserve(states.size());
-        for (std::size_t i = 0; i < states.size(); ++i) elements.push_back(element_json(*states[i].element, by_element[i]));
+        for (std::size_t i = 0; i < states.size(); ++i)
+            elements.push_back(element_json(*states[i].element, by_element[i]));
         if (r.before && r.before->module() == look && r.before->elements() == elements) return nullptr;
-        return std::make_shared<const published_picture>(r.gauge, r.version, r.night, std::move(look), std::move(layers),
-                                                         std::move(elements));
+        return std::make_shared<const published_picture>(r.gauge, r.version, r.night, std::move(look),
+                                                         std::move(layers), std::move(elements));
     };
 }
 
@@ -150,9 +158,13 @@ look_sender::update look_sender::next(std::span<const std::shared_ptr<const publ
                 out.bitmaps.push_back(std::move(message));
                 ++bitmaps_;
             }
-            modules.push_back({{"index", known->second}, {"file", look->file}, {"gauge", look->gauge},
-                               {"width", look->size.width}, {"height", look->size.height},
-                               {"elements", json::parse(look->elements)}, {"bitmaps", std::move(bitmaps)}});
+            modules.push_back({{"index", known->second},
+                               {"file", look->file},
+                               {"gauge", look->gauge},
+                               {"width", look->size.width},
+                               {"height", look->size.height},
+                               {"elements", json::parse(look->elements)},
+                               {"bitmaps", std::move(bitmaps)}});
         }
         gauges += gauges.empty() ? "{" : ",";
         gauges += "\"" + std::to_string(id) + "\":{\"v\":" + std::to_string(shown->version());

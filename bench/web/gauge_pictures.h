@@ -29,7 +29,7 @@ using layer_painter = std::function<std::vector<uint8_t>(const bitmap_set&, std:
 
 // A module as the page draws it, made once for each loaded module.
 struct module_look {
-    std::string file = {};  // the module's file name, which names it on the wire
+    std::string file = {};   // the module's file name, which names it on the wire
     std::string gauge = {};  // the gauge's name, as /api/panel lists it
     extent size = {};
     std::shared_ptr<const bitmap_set> bitmaps = {};
@@ -96,10 +96,10 @@ public:
     update next(std::span<const std::shared_ptr<const published_picture>> now, bool fresh);
 
 private:
-    std::map<const module_look*, std::size_t> modules_;  // by the index the page knows it under
-    std::vector<std::shared_ptr<const module_look>> kept_;  // those indexed, so no other takes their address
-                                                            // while a gauge the page has shows them
-    std::size_t next_module_ = 0, bitmaps_ = 0;  // the next indexes given
+    std::map<const module_look*, std::size_t> modules_;           // by the index the page knows it under
+    std::vector<std::shared_ptr<const module_look>> kept_;        // those indexed, so no other takes their address
+                                                                  // while a gauge the page has shows them
+    std::size_t next_module_ = 0, bitmaps_ = 0;                   // the next indexes given
     std::vector<std::shared_ptr<const published_picture>> sent_;  // what the page has, by gauge id
 };
 

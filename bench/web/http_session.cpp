@@ -50,12 +50,9 @@ constexpr std::string_view CONTINUE = "HTTP/1.1 100 Continue\r\n\r\n";
 }  // namespace
 
 http_session::http_session(tcp::socket&& socket, connection_slot slot)
-    : stream_(std::move(socket)),
-      slot_(std::move(slot)),
-      core_(slot_.core()),
+    : stream_(std::move(socket)), slot_(std::move(slot)), core_(slot_.core()),
       // Room for the whole header, or for a chunk's header line and the trailer, never more.
-      buffer_(core_.limits.header_bytes * 2),
-      wait_timer_(stream_.get_executor()) {}
+      buffer_(core_.limits.header_bytes * 2), wait_timer_(stream_.get_executor()) {}
 
 http_session::~http_session() { core_.waiting.erase(slot_.id()); }
 
@@ -103,8 +100,9 @@ void http_session::on_header(beast::error_code ec) {
     beast::error_code no_address;
     asio::ip::address reached = stream_.socket().local_endpoint(no_address).address();
     if (!core_.host_allowed(host, reached)) {
-        return refuse(403, "this server answers only requests addressed to its own names: start bench serve with --allow-host " +
-                               excerpt(host_name_of(host), 60) + " to be reached by that name");
+        return refuse(
+            403, "this server answers only requests addressed to its own names: start bench serve with --allow-host " +
+                     excerpt(host_name_of(host), 60) + " to be reached by that name");
     }
     std::string path;
     std::map<std::string, std::string> query;
@@ -130,7 +128,8 @@ void http_session::on_header(beast::error_code ec) {
             return refuse(415, "compressed request bodies are not taken: send the JSON as it is");
         }
         if (req.count(http::field::transfer_encoding) && !only_chunked(req[http::field::transfer_encoding])) {
-            return refuse(415, "compressed request bodies are not taken: send the JSON as it is, with a length or chunked");
+            return refuse(415,
+                          "compressed request bodies are not taken: send the JSON as it is, with a length or chunked");
         }
         if (!req.count(http::field::content_length) && !parser_->chunked()) {
             return refuse(411, "a POST needs a Content-Length or a chunked body");
@@ -192,7 +191,8 @@ void http_session::answer() {
     }
     bool keep_alive = req.keep_alive();
     if (r.later) {
-        return r.later([self = shared_from_this(), keep_alive](reply made) { self->write(std::move(made), keep_alive); });
+        return r.later(
+            [self = shared_from_this(), keep_alive](reply made) { self->write(std::move(made), keep_alive); });
     }
     if (r.wait) {
         parked_keep_alive_ = keep_alive;

@@ -67,7 +67,9 @@ std::string identity_of(const panel_description& d) {
     for (const described_window& w : d.windows) {
         f.number(w.place.number).number(w.place.units.width).number(w.place.units.height).box(w.place.rect);
         f.number(w.place.order).number(w.place.visible).text(w.title).text(w.ident).number(w.line).number(w.position);
-        f.number(w.background_color ? ((*w.background_color)[0] << 16 | (*w.background_color)[1] << 8 | (*w.background_color)[2]) : -1);
+        f.number(w.background_color
+                     ? ((*w.background_color)[0] << 16 | (*w.background_color)[1] << 8 | (*w.background_color)[2])
+                     : -1);
         f.text(w.background ? w.background->file.string() : "").text(w.background_version);
         f.number(static_cast<int64_t>(w.gauges.size()));
         for (std::size_t g : w.gauges) f.number(static_cast<int64_t>(g));
@@ -79,7 +81,8 @@ std::string identity_of(const panel_description& d) {
         f.text(g.name).number(g.window).line(g.placement).box(g.box).number(g.size.width).number(g.size.height);
         f.number(g.tooltip.has_value()).text(g.tooltip.value_or(""));
         f.number(static_cast<int64_t>(g.areas.size()));
-        for (const described_area& a : g.areas) f.number(static_cast<int64_t>(a.index)).box(a.box).number(a.cursor).number(a.flags);
+        for (const described_area& a : g.areas)
+            f.number(static_cast<int64_t>(a.index)).box(a.box).number(a.cursor).number(a.flags);
     }
     f.number(static_cast<int64_t>(d.missing.size()));
     for (const described_missing& m : d.missing) {
@@ -95,7 +98,8 @@ std::string identity_of(const panel_description& d) {
         for (const gauge_placement& g : vc.gauges) f.line(g);
     }
     f.number(static_cast<int64_t>(d.available.size()));
-    for (const available_gauge& a : d.available) f.text(a.file).text(a.name).number(a.size.width).number(a.size.height).text(a.version);
+    for (const available_gauge& a : d.available)
+        f.text(a.file).text(a.name).number(a.size.width).number(a.size.height).text(a.version);
     f.number(static_cast<int64_t>(d.palettes.size()));
     for (const palette_source& p : d.palettes) f.text(p.name).text(p.file.string());
     f.number(d.read_only).number(static_cast<int64_t>(d.layout_version));
@@ -116,7 +120,9 @@ std::string unreadable_because(const std::filesystem::path& file, const file_byt
     case file_bytes::missing: return file.string() + " is gone";
     case file_bytes::directory:
     case file_bytes::not_regular: return file.string() + " is no longer a regular file";
-    case file_bytes::too_large: return file.string() + " is larger than " + size_text(MAX_CONFIG_BYTES) + ", the most a panel configuration holds";
+    case file_bytes::too_large:
+        return file.string() + " is larger than " + size_text(MAX_CONFIG_BYTES) +
+               ", the most a panel configuration holds";
     case file_bytes::unreadable: return file.string() + " cannot be read (" + on_disk.why + ")";
     case file_bytes::read: break;
     }
@@ -213,7 +219,8 @@ void live_panel::stop() {
 // cycles, which then catch up, a few at most.
 void live_panel::run_thread(std::stop_token stop) {
     using clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / options_.cycles_per_second));
+    const auto period =
+        std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / options_.cycles_per_second));
     clock::time_point next{}, next_watch = clock::now() + WATCH_EVERY;
     rate_meter meter(clock::now());
     bool cycling = false;
@@ -269,14 +276,16 @@ void live_panel::run_thread(std::stop_token stop) {
 // ---- Loading ----
 
 void live_panel::load_values() {
-    for (auto& [token, value] : std::map<uint32_t, var_value>(host_.variables().all())) host_.variables().set_word(token, 0);
+    for (auto& [token, value] : std::map<uint32_t, var_value>(host_.variables().all()))
+        host_.variables().set_word(token, 0);
     if (options_.values_file.empty()) return;
     for (const token_value& v : read_values_file(options_.values_file)) store_value(host_.variables(), v);
 }
 
 panel_config live_panel::shown_config() const {
     panel_config shown = document_.config();
-    if (options_.only_window) std::erase_if(shown.windows, [&](const panel_window& w) { return w.number != *options_.only_window; });
+    if (options_.only_window)
+        std::erase_if(shown.windows, [&](const panel_window& w) { return w.number != *options_.only_window; });
     return shown;
 }
 
@@ -285,7 +294,11 @@ void live_panel::load_modules() {
     note_backgrounds_locked();
     missing_ = scene_.missing;
     for (const placed_gauge& p : scene_.gauges) {
-        gauges_.push_back({.name = p.module->gauge_name(), .window = p.window, .placement = p.placement, .box = p.box, .module = p.module});
+        gauges_.push_back({.name = p.module->gauge_name(),
+                           .window = p.window,
+                           .placement = p.placement,
+                           .box = p.box,
+                           .module = p.module});
     }
     if (!missing_names_.empty() || announced_) return;
     // Said once, when the panel is first loaded: a reset loads the same again.
@@ -293,7 +306,8 @@ void live_panel::load_modules() {
     for (const config_warning& w : scene_.warnings) warnings_ << "bench: warning: " << w.text() << "\n";
     for (const missing_gauge& m : missing_) {
         if (m.unreadable || std::ranges::find(missing_names_, m.name) != missing_names_.end()) continue;
-        warnings_ << "bench: " << m.name << " (" << document_.config().where << ":" << m.line << ") is missing and left out: " << m.reason << "\n";
+        warnings_ << "bench: " << m.name << " (" << document_.config().where << ":" << m.line
+                  << ") is missing and left out: " << m.reason << "\n";
         missing_names_.push_back(m.name);
     }
 }
@@ -322,7 +336,8 @@ void live_panel::start_new_gauges_locked() {
         std::size_t from = host_.trace().size();
         g->instance->update_cycle();
         for (std::size_t i = from; i < host_.trace().size(); ++i) {
-            if (host_.trace()[i].kind == trace_kind::lookup_var) g->looked_up.push_back(static_cast<uint32_t>(host_.trace()[i].number));
+            if (host_.trace()[i].kind == trace_kind::lookup_var)
+                g->looked_up.push_back(static_cast<uint32_t>(host_.trace()[i].number));
         }
     }
     note_tokens_locked();
@@ -360,10 +375,14 @@ void live_panel::describe_locked(bool loaded) {
     d->cycles_per_second = options_.cycles_per_second;
     for (const window_scene& ws : scene_.windows) {
         const panel_window& w = *config.window(ws.place.number);
-        described_window& out = d->windows.emplace_back(described_window{
-            .place = ws.place, .title = w.title, .ident = w.ident, .line = w.line,
-            .position = w.position.value_or(DEFAULT_POSITION), .background_color = w.background_color,
-            .background = ws.background});
+        described_window& out =
+            d->windows.emplace_back(described_window{.place = ws.place,
+                                                     .title = w.title,
+                                                     .ident = w.ident,
+                                                     .line = w.line,
+                                                     .position = w.position.value_or(DEFAULT_POSITION),
+                                                     .background_color = w.background_color,
+                                                     .background = ws.background});
         out.keys = w;
         out.keys.gauges.clear();
         out.keys.unreadable.clear();
@@ -380,9 +399,12 @@ void live_panel::describe_locked(bool loaded) {
         }
     }
     for (const live_gauge& g : gauges_) {
-        described_gauge& out = d->gauges.emplace_back(described_gauge{
-            .name = g.name, .window = g.window, .placement = g.placement, .box = g.box, .size = g.module->size,
-            .tooltip = tooltip_text(g.instance->gauge())});
+        described_gauge& out = d->gauges.emplace_back(described_gauge{.name = g.name,
+                                                                      .window = g.window,
+                                                                      .placement = g.placement,
+                                                                      .box = g.box,
+                                                                      .size = g.module->size,
+                                                                      .tooltip = tooltip_text(g.instance->gauge())});
         std::span<mouse_area> list = mouse_list(g.instance->gauge());
         for (std::size_t a = 0; a < list.size(); ++a) {
             if (list[a].type != MOUSE_CHILD) continue;
@@ -407,7 +429,8 @@ void live_panel::describe_locked(bool loaded) {
     }
     d->read_only = !options_.writable || options_.panel_file.empty();
     d->layout_version = layout_version_;
-    for (uint32_t token : listed_tokens_locked()) d->variables.push_back({token, std::ranges::binary_search(tokens_read_, token)});
+    for (uint32_t token : listed_tokens_locked())
+        d->variables.push_back({token, std::ranges::binary_search(tokens_read_, token)});
     d->model = model_.readings();
     if (loaded) identity_ = identity_of(*d);
     d->identity = identity_;
@@ -465,8 +488,12 @@ void live_panel::redraw_locked(bool force) {
         g.shown = std::move(shown);
         if (!painter_) continue;
         uint64_t version = picture_counter_ + 1;
-        auto drawn = painter_({.gauge = static_cast<uint32_t>(i), .version = version, .module = *g.module,
-                               .instance = *g.instance, .night = night_, .before = g.picture});
+        auto drawn = painter_({.gauge = static_cast<uint32_t>(i),
+                               .version = version,
+                               .module = *g.module,
+                               .instance = *g.instance,
+                               .night = night_,
+                               .before = g.picture});
         if (!drawn) continue;  // the same picture as before
         picture_counter_ = version;
         g.picture = std::move(drawn);
@@ -485,7 +512,8 @@ panel_state live_panel::state_locked() const {
     for (const live_gauge& g : gauges_) s.pictures.push_back(g.picture_version);
     const variable_store& values = host_.variables();
     s.variables.reserve(description_->variables.size());
-    for (const listed_variable& v : description_->variables) s.variables.push_back({v.token, values.number(v.token), values.word(v.token)});
+    for (const listed_variable& v : description_->variables)
+        s.variables.push_back({v.token, values.number(v.token), values.word(v.token)});
     s.model = model_.readings();
     for (const auto& [token, value] : held_) s.held.push_back({token, values.number(token), values.word(token)});
     s.resets = resets_;
@@ -502,7 +530,8 @@ void live_panel::publish_locked() {
     s->description = description_;
     bool events_changed = !published_events_ || published_events_->size() != events_.size() ||
                           (!events_.empty() && published_events_->back().number != events_.back().number);
-    if (events_changed) published_events_ = std::make_shared<const std::vector<logged_event>>(events_.begin(), events_.end());
+    if (events_changed)
+        published_events_ = std::make_shared<const std::vector<logged_event>>(events_.begin(), events_.end());
     s->events = published_events_;
     s->pictures.reserve(gauges_.size());
     for (const live_gauge& g : gauges_) s->pictures.push_back(g.picture);
@@ -574,13 +603,15 @@ mouse_result live_panel::mouse(const mouse_request& request, client_id client) {
             int64_t index = *request.area;
             std::span<mouse_area> list = mouse_list(g.instance->gauge());
             if (index < 0 || static_cast<uint64_t>(index) >= list.size() || list[index].type != MOUSE_CHILD) {
-                throw panel_refusal(reason::not_found, "gauge " + g.name + " has no child area " + std::to_string(index));
+                throw panel_refusal(reason::not_found,
+                                    "gauge " + g.name + " has no child area " + std::to_string(index));
             }
             const pixel_box& box = list[index].box;
             p = {box.x + box.width / 2, box.y + box.height / 2};
         } else if (p.x < 0 || p.y < 0 || p.x >= g.module->size.width || p.y >= g.module->size.height) {
-            throw panel_refusal(reason::malformed, "point " + std::to_string(p.x) + "," + std::to_string(p.y) + " is outside " +
-                                                       g.name + ", which is " + std::to_string(g.module->size.width) + " x " +
+            throw panel_refusal(reason::malformed, "point " + std::to_string(p.x) + "," + std::to_string(p.y) +
+                                                       " is outside " + g.name + ", which is " +
+                                                       std::to_string(g.module->size.width) + " x " +
                                                        std::to_string(g.module->size.height) + " pixels");
         }
         mouse_report pressed = g.instance->press(p);
@@ -593,7 +624,8 @@ mouse_result live_panel::mouse(const mouse_request& request, client_id client) {
     case mouse_action::move: {
         auto held = pressed_.find(key);
         if (held == pressed_.end()) {
-            throw panel_refusal(reason::conflict, "no button is down on gauge " + g.name + " from this client: send down first");
+            throw panel_refusal(reason::conflict,
+                                "no button is down on gauge " + g.name + " from this client: send down first");
         }
         mouse_report& pressed = held->second;
         if (request.action == mouse_action::repeat) {
@@ -615,7 +647,8 @@ mouse_result live_panel::mouse(const mouse_request& request, client_id client) {
     uint64_t events_before = events_logged_;
     cycle_locked(false);
     return {.area = hit && hit->area ? std::optional<std::size_t>(hit->index) : std::nullopt,
-            .calls = calls, .events_sent = events_logged_ - events_before};
+            .calls = calls,
+            .events_sent = events_logged_ - events_before};
 }
 
 void live_panel::release(client_id client) {
@@ -635,16 +668,21 @@ void live_panel::set_variable(const variable_request& request) {
         bool known = std::ranges::any_of(model_.readings(), [&](const sim::model_reading& r) { return r.name == n; });
         if (!known) throw panel_refusal(reason::not_found, "the model has no quantity '" + n + "'");
         // Refused before anything is set: a refused request changes nothing.
-        if (request.hold) throw panel_refusal(reason::malformed, "\"hold\" is for token variables: the model keeps its own " + n + " as typed");
+        if (request.hold)
+            throw panel_refusal(reason::malformed,
+                                "\"hold\" is for token variables: the model keeps its own " + n + " as typed");
         if (!request.number) throw panel_refusal(reason::malformed, "the request needs \"value\"");
-        if (!model_.set(n, *request.number)) throw panel_refusal(reason::malformed, "the model's " + n + " is not set by hand");
+        if (!model_.set(n, *request.number))
+            throw panel_refusal(reason::malformed, "the model's " + n + " is not set by hand");
     } else {
         uint32_t token = *request.token;
         bool known = std::ranges::binary_search(tokens_read_, token) || sim::find_variable(token);
         if (!known) throw panel_refusal(reason::not_found, "no gauge reads token variable " + std::to_string(token));
         if (request.word) host_.variables().set_word(token, *request.word);
         else if (request.number) host_.variables().set_number(token, *request.number);
-        else if (!request.hold) throw panel_refusal(reason::malformed, "the request needs \"value\"");  // a hold alone keeps the value as it stands
+        else if (!request.hold)
+            throw panel_refusal(reason::malformed,
+                                "the request needs \"value\"");  // a hold alone keeps the value as it stands
         if (request.hold && *request.hold) held_[token] = host_.variables().value(token);
         else if (request.hold) held_.erase(token);
     }
@@ -693,7 +731,8 @@ void live_panel::control(panel_switch what) {
 void live_panel::with_module(const std::string& file, const std::function<void(const gauge_module&)>& use) {
     std::lock_guard lock(mutex_);
     auto known = std::ranges::find(available_, file, &available_gauge::file);
-    if (known == available_.end()) throw panel_refusal(reason::not_found, "the bench has no gauge module " + excerpt(file, 40));
+    if (known == available_.end())
+        throw panel_refusal(reason::not_found, "the bench has no gauge module " + excerpt(file, 40));
     gauge_loader::found found = loader_.find({.file = known->file});
     if (!found.module) throw panel_refusal(reason::not_found, reason_for_panel(loader_, found.reason, folder_));
     use(*found.module);
@@ -704,7 +743,8 @@ edit_outcome live_panel::edit_layout(const layout_edit& edit) {
     if (edit.from_version && *edit.from_version != layout_version_) {
         throw panel_refusal(reason::conflict, std::string(LAYOUT_CHANGED_ELSEWHERE) + " (layout version " +
                                                   std::to_string(layout_version_) + ", this edit was made at " +
-                                                  std::to_string(*edit.from_version) + "): nothing changed; read the layout again");
+                                                  std::to_string(*edit.from_version) +
+                                                  "): nothing changed; read the layout again");
     }
     panel_document before = document_;
     extent screen_before = screen_;
@@ -725,8 +765,10 @@ edit_outcome live_panel::edit_layout(const layout_edit& edit) {
         case layout_edit::kind::remove: document_.remove(edit.window, edit.key); break;
         case layout_edit::kind::add: outcome.key = document_.add(edit.window, edit.name, edit.numbers); break;
         case layout_edit::kind::screen:
-            if (edit.screen.width < 1 || edit.screen.height < 1 || edit.screen.width > MAX_SCREEN_SIDE || edit.screen.height > MAX_SCREEN_SIDE) {
-                throw panel_refusal(reason::malformed, "a screen's sides lie between 1 and " + std::to_string(MAX_SCREEN_SIDE) + " pixels");
+            if (edit.screen.width < 1 || edit.screen.height < 1 || edit.screen.width > MAX_SCREEN_SIDE ||
+                edit.screen.height > MAX_SCREEN_SIDE) {
+                throw panel_refusal(reason::malformed, "a screen's sides lie between 1 and " +
+                                                           std::to_string(MAX_SCREEN_SIDE) + " pixels");
             }
             screen_ = edit.screen;
             break;
@@ -734,8 +776,9 @@ edit_outcome live_panel::edit_layout(const layout_edit& edit) {
             std::shared_ptr<const std::string> text = history_.find(edit.layout_version);
             if (!text) {
                 throw panel_refusal(reason::not_found, "layout version " + std::to_string(edit.layout_version) +
-                                                           " is no longer kept: the last " + std::to_string(HISTORY_VERSIONS) +
-                                                           " versions are, within " + std::to_string(HISTORY_BYTES >> 20) + " MiB of text");
+                                                           " is no longer kept: the last " +
+                                                           std::to_string(HISTORY_VERSIONS) + " versions are, within " +
+                                                           std::to_string(HISTORY_BYTES >> 20) + " MiB of text");
             }
             document_.restore(*text);
             break;
@@ -751,8 +794,9 @@ edit_outcome live_panel::edit_layout(const layout_edit& edit) {
             document_.set_window_key(edit.window, "window_pos",
                                      fraction_pair_text({fraction(p.x, screen_.width), fraction(p.y, screen_.height)}));
             if (p.width && p.height) {
-                document_.set_window_key(edit.window, "window_size",
-                                         fraction_pair_text({fraction(*p.width, screen_.width), fraction(*p.height, screen_.height)}));
+                document_.set_window_key(
+                    edit.window, "window_size",
+                    fraction_pair_text({fraction(*p.width, screen_.width), fraction(*p.height, screen_.height)}));
             }
             break;
         }
@@ -765,7 +809,9 @@ edit_outcome live_panel::edit_layout(const layout_edit& edit) {
         case layout_edit::kind::remove_window: document_.remove_window(edit.window); break;
         case layout_edit::kind::reload: {
             if (options_.panel_file.empty()) {
-                throw panel_refusal(reason::forbidden, "this panel was not read from a file of yours: start bench serve with --panel FILE to load one");
+                throw panel_refusal(
+                    reason::forbidden,
+                    "this panel was not read from a file of yours: start bench serve with --panel FILE to load one");
             }
             std::string problem;
             std::optional<panel_config> config = file_on_disk_locked(problem);
@@ -781,7 +827,8 @@ edit_outcome live_panel::edit_layout(const layout_edit& edit) {
         relayout_locked(before.text());
     } catch (const panel_edit_error& e) {
         undo();  // an edit of several changes goes whole or not at all
-        throw panel_refusal(e.what_kind == panel_edit_error::not_found ? reason::not_found : reason::malformed, e.what());
+        throw panel_refusal(e.what_kind == panel_edit_error::not_found ? reason::not_found : reason::malformed,
+                            e.what());
     } catch (const panel_config_error& e) {  // the layout passed a limit: the edit is undone
         undo();
         throw panel_refusal(reason::malformed, e.what());
@@ -792,7 +839,9 @@ edit_outcome live_panel::edit_layout(const layout_edit& edit) {
 save_result live_panel::save_layout(const save_options& options) {
     std::lock_guard lock(mutex_);
     if (!options_.writable || options_.panel_file.empty()) {
-        throw panel_refusal(reason::forbidden, "this panel is read-only: start bench serve with --panel FILE, without --read-only, to save its layout");
+        throw panel_refusal(
+            reason::forbidden,
+            "this panel is read-only: start bench serve with --panel FILE, without --read-only, to save its layout");
     }
     std::vector<line_change> changes = document_.changes();
     bool over = false;
@@ -807,7 +856,8 @@ save_result live_panel::save_layout(const save_options& options) {
         } catch (const panel_changed_error& e) {
             throw panel_refusal(reason::conflict, e.what());
         } catch (const panel_write_error& e) {
-            throw panel_refusal(e.what_kind == panel_write_error::refused ? reason::conflict : reason::failed, e.what());
+            throw panel_refusal(e.what_kind == panel_write_error::refused ? reason::conflict : reason::failed,
+                                e.what());
         }
         unsaved_ = 0;
         panel_stamp_.reset();  // what is on disk now is read once more, to be sure it is what was written
@@ -954,7 +1004,8 @@ void live_panel::relayout_locked(std::string_view before, bool new_version) {
     std::map<std::tuple<int, std::string, gauge_module*>, std::size_t> by_key;
     for (std::size_t i = 0; i < old.size(); ++i) {
         int line = old[i].placement.line;
-        if (line > 0 && static_cast<std::size_t>(line) < carried.size() && carried[line] > 0) by_line.emplace(carried[line], i);
+        if (line > 0 && static_cast<std::size_t>(line) < carried.size() && carried[line] > 0)
+            by_line.emplace(carried[line], i);
         by_key.emplace(std::tuple{old[i].window, lower_ascii(old[i].placement.key), old[i].module}, i);
     }
     std::vector<bool> kept(old.size(), false);
@@ -983,10 +1034,15 @@ void live_panel::relayout_locked(std::string_view before, bool new_version) {
             g.window = p.window;
             g.placement = p.placement;
             g.box = p.box;
-            if (*match[n] != gauges_.size()) g.picture.reset();  // its id changes: its pictures go out afresh under the new one
+            if (*match[n] != gauges_.size())
+                g.picture.reset();  // its id changes: its pictures go out afresh under the new one
             gauges_.push_back(std::move(g));
         } else {
-            gauges_.push_back({.name = p.module->gauge_name(), .window = p.window, .placement = p.placement, .box = p.box, .module = p.module});
+            gauges_.push_back({.name = p.module->gauge_name(),
+                               .window = p.window,
+                               .placement = p.placement,
+                               .box = p.box,
+                               .module = p.module});
         }
     }
     for (std::size_t i = 0; i < old.size(); ++i) {

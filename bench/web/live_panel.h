@@ -36,15 +36,15 @@
 namespace bench::web {
 
 struct live_options {
-    std::filesystem::path module_dir;  // the native modules
-    std::filesystem::path gau_dir;     // the built .gau files, whose bitmaps are drawn
+    std::filesystem::path module_dir;   // the native modules
+    std::filesystem::path gau_dir;      // the built .gau files, whose bitmaps are drawn
     std::filesystem::path values_file;  // the state reset returns to; none: all zero
     panel_config layout;
     double cycles_per_second = 18;
     std::filesystem::path panel_file = {};  // the file the layout was read from, and the one a save writes
     bool writable = false;                  // saving allowed
     extent screen = DEFAULT_SCREEN;
-    std::optional<int> only_window = {};    // only this [WindowNN] is shown
+    std::optional<int> only_window = {};  // only this [WindowNN] is shown
     // Other panel configurations the palette offers, read only, each when the page asks.
     std::vector<std::filesystem::path> palettes = {};
     module_vetting vetting = {};  // what a module must pass before it is loaded (gauge_loader)
@@ -107,7 +107,7 @@ struct variable_value {
 
 // The configuration's file on disk as the panel last looked at it.
 struct disk_state {
-    uint64_t loaded = 0;   // times the file, changed on disk with nothing unsaved, was loaded at once (or on request)
+    uint64_t loaded = 0;  // times the file, changed on disk with nothing unsaved, was loaded at once (or on request)
     // 0: the file on disk is what was read or saved; else a number, new with each change
     // found that was not loaded (edits unsaved, or the file cannot be loaded as it is).
     uint64_t changed = 0;
@@ -120,8 +120,8 @@ struct panel_state {
     uint64_t cycle = 0;
     bool paused = false;
     bool night = false;
-    double rate = 0;                        // cycles a second, as measured
-    std::vector<uint64_t> pictures = {};    // each gauge's picture version, by id; 0: none yet
+    double rate = 0;                             // cycles a second, as measured
+    std::vector<uint64_t> pictures = {};         // each gauge's picture version, by id; 0: none yet
     std::vector<variable_value> variables = {};  // every listed token (see panel_description), in token order
     std::vector<sim::model_reading> model = {};
     std::vector<variable_value> held = {};  // the tokens held against the model, in token order
@@ -157,9 +157,9 @@ struct described_window {
     int position = 0;
     std::optional<colour> background_color = {};
     std::optional<background_bitmap> background = {};
-    std::string background_version = {};      // new for another bitmap, or the same one changed on disk
-    std::vector<std::size_t> gauges = {};     // ids
-    std::vector<std::string> missing = {};    // names
+    std::string background_version = {};    // new for another bitmap, or the same one changed on disk
+    std::vector<std::size_t> gauges = {};   // ids
+    std::vector<std::string> missing = {};  // names
 };
 
 struct described_missing {
@@ -210,7 +210,7 @@ struct panel_description {
 struct panel_snapshot {
     panel_state state = {};
     std::shared_ptr<const panel_description> description = {};
-    std::shared_ptr<const std::vector<logged_event>> events = {};  // the log, oldest first
+    std::shared_ptr<const std::vector<logged_event>> events = {};         // the log, oldest first
     std::vector<std::shared_ptr<const published_picture>> pictures = {};  // by gauge id
 
     uint64_t version() const { return state.version; }
@@ -254,13 +254,25 @@ struct window_placing {
 };
 
 struct layout_edit {
-    enum class kind { move, resize, add, remove, screen, restore, set_window, place_window, add_window, remove_window, reload };
+    enum class kind {
+        move,
+        resize,
+        add,
+        remove,
+        screen,
+        restore,
+        set_window,
+        place_window,
+        add_window,
+        remove_window,
+        reload
+    };
     kind action = kind::move;
-    int window = 0;            // move, resize, add, remove; set_window, place_window, remove_window
-    std::string key = {};      // move, resize, remove; set_window: one of EDITED_WINDOW_KEYS
-    std::string name = {};     // add: FILE!GAUGE or FILE
-    gauge_numbers numbers = {};  // move, resize, add: in the window's units
-    extent screen = {};          // screen
+    int window = 0;               // move, resize, add, remove; set_window, place_window, remove_window
+    std::string key = {};         // move, resize, remove; set_window: one of EDITED_WINDOW_KEYS
+    std::string name = {};        // add: FILE!GAUGE or FILE
+    gauge_numbers numbers = {};   // move, resize, add: in the window's units
+    extent screen = {};           // screen
     uint64_t layout_version = 0;  // restore
     // The layout version the edit was made from, where the one asking gives it: an edit made
     // from a version that is no longer the panel's (another page edited since) is refused.
@@ -281,7 +293,7 @@ struct save_result {
     std::filesystem::path file = {};
     bool written = false;
     std::vector<line_change> changes = {};
-    bool over_changed = false;         // written over a file changed on disk; FILE.bak holds what it held
+    bool over_changed = false;            // written over a file changed on disk; FILE.bak holds what it held
     std::vector<std::string> notes = {};  // what the writer says besides (a hard link split)
 };
 
@@ -388,7 +400,7 @@ private:
         gauge_module* module = nullptr;
         std::unique_ptr<gauge_instance> instance = {};
         std::vector<uint32_t> looked_up = {};  // what it looked up itself in its first cycle
-        std::string shown = {};  // what the gauge showed when last drawn, to tell a change
+        std::string shown = {};                // what the gauge showed when last drawn, to tell a change
         std::shared_ptr<const published_picture> picture = {};
         uint64_t picture_version = 0;
     };

@@ -63,7 +63,9 @@ json state_change(const json& before, const json& after) {
 json scene_json() {
     json grey = json::array();
     for (double share : PANEL_GREY) grey.push_back(static_cast<int>(std::lround(share * 255)));
-    return {{"panel_grey", grey}, {"background_light", NIGHT_LIGHT_BACKGROUND}, {"digit_share", TEXT_FACE_DIGIT_SHARE},
+    return {{"panel_grey", grey},
+            {"background_light", NIGHT_LIGHT_BACKGROUND},
+            {"digit_share", TEXT_FACE_DIGIT_SHARE},
             {"full_cell_digits", FULL_CELL_DIGITS}};
 }
 
@@ -147,7 +149,8 @@ void live_socket::take(const std::string& text) {
     std::string name = type ? type->get<std::string>() : "";
     std::optional<panel_request> what = panel_request_named(name);
     if (!what) {
-        return refuse(id, {400, "unknown request type " + excerpt(name, 40) + ": use mouse, variable, control, layout or save"});
+        return refuse(
+            id, {400, "unknown request type " + excerpt(name, 40) + ": use mouse, variable, control, layout or save"});
     }
     using outcome = std::variant<panel_answer, refusal>;
     ++asked_;
@@ -182,15 +185,17 @@ void live_socket::refuse(const json& id, const refusal& refused) {
     }
     // Behind answers still to come: it goes out in its turn.
     ++asked_;
-    core_.on_panel<std::string>([message] { return message; }, [self = shared_from_this()](std::string text) {
-        --self->asked_;
-        self->enqueue(refusal_text(std::move(text)));
-        self->write_next();
-        self->read();
-    });
+    core_.on_panel<std::string>([message] { return message; },
+                                [self = shared_from_this()](std::string text) {
+                                    --self->asked_;
+                                    self->enqueue(refusal_text(std::move(text)));
+                                    self->write_next();
+                                    self->read();
+                                });
 }
 
-std::vector<live_socket::outgoing> live_socket::make_update(const std::shared_ptr<const panel_view>& now, const json* answer) {
+std::vector<live_socket::outgoing> live_socket::make_update(const std::shared_ptr<const panel_view>& now,
+                                                            const json* answer) {
     std::vector<outgoing> made;
     bool fresh = !sent_ || sent_->identity() != now->identity();
     if (!fresh && !answer && sent_->version() == now->version()) return made;
@@ -207,7 +212,8 @@ std::vector<live_socket::outgoing> live_socket::make_update(const std::shared_pt
         message["type"] = "state";
     }
     json events = now->events(events_sent_);
-    if (snapshot.events && !snapshot.events->empty()) events_sent_ = std::max(events_sent_, snapshot.events->back().number);
+    if (snapshot.events && !snapshot.events->empty())
+        events_sent_ = std::max(events_sent_, snapshot.events->back().number);
     if (fresh || !events.empty()) message["events"] = std::move(events);
     if (answer) message["answer"] = *answer;
     look_sender::update looks = looks_.next(snapshot.pictures, fresh);

@@ -79,9 +79,9 @@ private:
     // Requests with the panel: until they are answered no state goes out unasked, so that
     // each answer carries the state it made.
     std::size_t asked_ = 0;
-    std::shared_ptr<const panel_view> sent_;      // the state this page has
-    look_sender looks_;                           // what it has of each gauge's look
-    uint64_t events_sent_ = 0;                    // the number of the last key event it has
+    std::shared_ptr<const panel_view> sent_;  // the state this page has
+    look_sender looks_;                       // what it has of each gauge's look
+    uint64_t events_sent_ = 0;                // the number of the last key event it has
 };
 
 }  // namespace bench::web

@@ -62,22 +62,28 @@ std::string display_text(const std::string& text) {
 json box_json(const pixel_box& b) { return {{"x", b.x}, {"y", b.y}, {"width", b.width}, {"height", b.height}}; }
 
 // A gauge the bench has at rest, at an address of its module file's version.
-std::string module_picture_address(const available_gauge& a) { return "/api/modules/" + a.file + "/picture.png?v=" + a.version; }
+std::string module_picture_address(const available_gauge& a) {
+    return "/api/modules/" + a.file + "/picture.png?v=" + a.version;
+}
 
 // A window's keys that the page edits, as the reader took them: text to show and change,
 // null where the file does not give the key.
 json window_keys_json(const panel_window& w) {
-    auto text_or_null = [](bool given, const std::string& text) { return given ? json(display_text(text)) : json(nullptr); };
+    auto text_or_null = [](bool given, const std::string& text) {
+        return given ? json(display_text(text)) : json(nullptr);
+    };
     std::string size = w.width ? std::to_string(*w.width) + (w.height ? "," + std::to_string(*w.height) : "") : "";
-    return {{"size_mm", text_or_null(w.width.has_value(), size)},
-            {"window_pos", text_or_null(w.window_pos.has_value(), w.window_pos ? fraction_pair_text(*w.window_pos) : "")},
-            {"window_size", text_or_null(w.window_size.has_value(), w.window_size ? fraction_pair_text(*w.window_size) : "")},
-            {"position", text_or_null(w.position.has_value(), std::to_string(w.position.value_or(0)))},
-            {"visible", w.visible ? "1" : "0"},
-            {"ident", display_text(w.ident)},
-            {"zorder", text_or_null(w.zorder.has_value(), std::to_string(w.zorder.value_or(0)))},
-            {"file", display_text(w.file)},
-            {"file_1024", display_text(w.file_1024)}};
+    return {
+        {"size_mm", text_or_null(w.width.has_value(), size)},
+        {"window_pos", text_or_null(w.window_pos.has_value(), w.window_pos ? fraction_pair_text(*w.window_pos) : "")},
+        {"window_size",
+         text_or_null(w.window_size.has_value(), w.window_size ? fraction_pair_text(*w.window_size) : "")},
+        {"position", text_or_null(w.position.has_value(), std::to_string(w.position.value_or(0)))},
+        {"visible", w.visible ? "1" : "0"},
+        {"ident", display_text(w.ident)},
+        {"zorder", text_or_null(w.zorder.has_value(), std::to_string(w.zorder.value_or(0)))},
+        {"file", display_text(w.file)},
+        {"file_1024", display_text(w.file_1024)}};
 }
 
 json description_json(const panel_description& d) {
@@ -89,14 +95,23 @@ json description_json(const panel_description& d) {
         json missing = json::array();
         for (const std::string& m : w.missing) missing.push_back(display_text(m));
         const window_place& place = w.place;
-        windows.push_back({{"number", place.number}, {"title", display_text(w.title)}, {"ident", display_text(w.ident)},
-                           {"line", w.line}, {"units", {{"width", place.units.width}, {"height", place.units.height}}},
-                           {"width", place.units.width}, {"height", place.units.height}, {"rect", box_json(place.rect)},
-                           {"order", place.order}, {"visible", place.visible}, {"position", w.position},
+        windows.push_back({{"number", place.number},
+                           {"title", display_text(w.title)},
+                           {"ident", display_text(w.ident)},
+                           {"line", w.line},
+                           {"units", {{"width", place.units.width}, {"height", place.units.height}}},
+                           {"width", place.units.width},
+                           {"height", place.units.height},
+                           {"rect", box_json(place.rect)},
+                           {"order", place.order},
+                           {"visible", place.visible},
+                           {"position", w.position},
                            {"background", w.background ? json("/api/windows/" + std::to_string(place.number) +
                                                               "/background.png?v=" + w.background_version)
                                                        : json(nullptr)},
-                           {"background_color", colour}, {"gauges", w.gauges}, {"missing", missing},
+                           {"background_color", colour},
+                           {"gauges", w.gauges},
+                           {"missing", missing},
                            {"keys", window_keys_json(w.keys)}});
     }
     json gauges = json::array();
@@ -105,24 +120,41 @@ json description_json(const panel_description& d) {
         json areas = json::array();
         for (const described_area& a : g.areas) {
             areas.push_back({{"index", a.index},
-                             {"x", a.box.x}, {"y", a.box.y}, {"width", a.box.width}, {"height", a.box.height},
+                             {"x", a.box.x},
+                             {"y", a.box.y},
+                             {"width", a.box.width},
+                             {"height", a.box.height},
                              {"cursor", cursor_name(a.cursor)},
                              {"click", (a.flags & MOUSE_LEFT_SINGLE) == MOUSE_LEFT_SINGLE},
                              {"repeat", (a.flags & MOUSE_DOWN_REPEAT) != 0},
                              {"drag", (a.flags & MOUSE_LEFT_DRAG) != 0}});
         }
-        gauges.push_back({{"id", i}, {"name", g.name}, {"window", g.window}, {"key", display_text(g.placement.key)},
-                          {"slot", g.placement.slot}, {"line", g.placement.line}, {"line_text", display_text(g.placement.line_text)},
-                          {"width", g.size.width}, {"height", g.size.height}, {"box", box_json(g.box)},
-                          {"tooltip", g.tooltip ? json(*g.tooltip) : json(nullptr)}, {"areas", areas}});
+        gauges.push_back({{"id", i},
+                          {"name", g.name},
+                          {"window", g.window},
+                          {"key", display_text(g.placement.key)},
+                          {"slot", g.placement.slot},
+                          {"line", g.placement.line},
+                          {"line_text", display_text(g.placement.line_text)},
+                          {"width", g.size.width},
+                          {"height", g.size.height},
+                          {"box", box_json(g.box)},
+                          {"tooltip", g.tooltip ? json(*g.tooltip) : json(nullptr)},
+                          {"areas", areas}});
     }
     json missing = json::array();
     for (const described_missing& dm : d.missing) {
         const missing_gauge& m = dm.gauge;
-        missing.push_back({{"name", display_text(m.name)}, {"key", display_text(m.key)}, {"window", m.window}, {"slot", m.slot},
-                           {"line", m.line}, {"line_text", display_text(m.line_text)},
-                           {"x", dm.x ? json(*dm.x) : json(nullptr)}, {"y", dm.y ? json(*dm.y) : json(nullptr)},
-                           {"box", m.box ? box_json(*m.box) : json(nullptr)}, {"reason", display_text(m.reason)}});
+        missing.push_back({{"name", display_text(m.name)},
+                           {"key", display_text(m.key)},
+                           {"window", m.window},
+                           {"slot", m.slot},
+                           {"line", m.line},
+                           {"line_text", display_text(m.line_text)},
+                           {"x", dm.x ? json(*dm.x) : json(nullptr)},
+                           {"y", dm.y ? json(*dm.y) : json(nullptr)},
+                           {"box", m.box ? box_json(*m.box) : json(nullptr)},
+                           {"reason", display_text(m.reason)}});
     }
     json warnings = json::array();
     for (const config_warning& w : d.warnings) {
@@ -133,15 +165,22 @@ json description_json(const panel_description& d) {
         json list = json::array();
         auto optional = [](const std::optional<int32_t>& v) { return v ? json(*v) : json(nullptr); };
         for (const gauge_placement& g : vc.gauges) {
-            list.push_back({{"key", display_text(g.key)}, {"name", display_text(g.name())}, {"line", g.line},
-                            {"line_text", display_text(g.line_text)}, {"x", g.x}, {"y", g.y}, {"width", optional(g.width)},
+            list.push_back({{"key", display_text(g.key)},
+                            {"name", display_text(g.name())},
+                            {"line", g.line},
+                            {"line_text", display_text(g.line_text)},
+                            {"x", g.x},
+                            {"y", g.y},
+                            {"width", optional(g.width)},
                             {"height", optional(g.height)}});
         }
         vcockpits.push_back({{"number", vc.number}, {"line", vc.line}, {"gauges", list}});
     }
     json available = json::array();
     for (const available_gauge& a : d.available) {
-        available.push_back({{"name", a.name}, {"width", a.size.width}, {"height", a.size.height},
+        available.push_back({{"name", a.name},
+                             {"width", a.size.width},
+                             {"height", a.size.height},
                              {"picture", module_picture_address(a)}});
     }
     json palettes = json::array();
@@ -165,10 +204,20 @@ json description_json(const panel_description& d) {
     for (const sim::key_event_info& e : sim::key_events()) events[std::to_string(e.id)] = e.name;
     return {{"panel", {{"file", display_text(d.file.filename().string())}, {"path", display_text(d.file.string())}}},
             {"screen", {{"width", d.screen.width}, {"height", d.screen.height}}},
-            {"cycles_per_second", d.cycles_per_second}, {"windows", windows}, {"gauges", gauges}, {"missing", missing},
-            {"warnings", warnings}, {"vcockpits", vcockpits}, {"available", available}, {"palettes", palettes},
-            {"read_only", d.read_only}, {"layout_version", d.layout_version},
-            {"variables", variables}, {"model", model}, {"key_events", events}, {"identity", d.identity}};
+            {"cycles_per_second", d.cycles_per_second},
+            {"windows", windows},
+            {"gauges", gauges},
+            {"missing", missing},
+            {"warnings", warnings},
+            {"vcockpits", vcockpits},
+            {"available", available},
+            {"palettes", palettes},
+            {"read_only", d.read_only},
+            {"layout_version", d.layout_version},
+            {"variables", variables},
+            {"model", model},
+            {"key_events", events},
+            {"identity", d.identity}};
 }
 
 json state_json(const panel_state& s) {
@@ -180,21 +229,35 @@ json state_json(const panel_state& s) {
                              {"text", value_text(v)}});
     }
     json model = json::array();
-    for (const sim::model_reading& r : s.model) model.push_back({{"name", r.name}, {"value", r.value}, {"text", r.text}});
+    for (const sim::model_reading& r : s.model)
+        model.push_back({{"name", r.name}, {"value", r.value}, {"text", r.text}});
     json held = json::object();
     for (const variable_value& v : s.held) held[std::to_string(v.token)] = value_text(v);
-    return {{"version", s.version}, {"cycle", s.cycle}, {"paused", s.paused}, {"night", s.night},
-            {"rate", s.rate}, {"pictures", s.pictures}, {"variables", variables}, {"model", model},
-            {"held", held}, {"resets", s.resets}, {"layout_version", s.layout_version}, {"unsaved", s.unsaved},
-            {"disk", {{"loaded", s.disk.loaded}, {"changed", s.disk.changed},
-                      {"problem", s.disk.problem.empty() ? json(nullptr) : json(display_text(s.disk.problem))}}},
+    return {{"version", s.version},
+            {"cycle", s.cycle},
+            {"paused", s.paused},
+            {"night", s.night},
+            {"rate", s.rate},
+            {"pictures", s.pictures},
+            {"variables", variables},
+            {"model", model},
+            {"held", held},
+            {"resets", s.resets},
+            {"layout_version", s.layout_version},
+            {"unsaved", s.unsaved},
+            {"disk",
+             {{"loaded", s.disk.loaded},
+              {"changed", s.disk.changed},
+              {"problem", s.disk.problem.empty() ? json(nullptr) : json(display_text(s.disk.problem))}}},
             {"backgrounds", s.backgrounds}};
 }
 
 json changes_json(const std::vector<line_change>& changes) {
     json list = json::array();
     for (const line_change& c : changes) {
-        list.push_back({{"key", display_text(c.key)}, {"window", c.window}, {"line", c.line},
+        list.push_back({{"key", display_text(c.key)},
+                        {"window", c.window},
+                        {"line", c.line},
                         {"before", c.before ? json(display_text(*c.before)) : json(nullptr)},
                         {"after", c.after ? json(display_text(*c.after)) : json(nullptr)},
                         {"renumbered", c.renumbered},
@@ -221,7 +284,8 @@ mouse_request mouse_of(const json& request) {
         m.action = mouse_action::move;
         const json& points = member(request, "points");
         if (!points.is_array() || points.size() > MAX_DRAG_POINTS) {
-            throw request_error(400, "\"points\" must be a list of at most " + std::to_string(MAX_DRAG_POINTS) + " [x, y] pairs");
+            throw request_error(
+                400, "\"points\" must be a list of at most " + std::to_string(MAX_DRAG_POINTS) + " [x, y] pairs");
         }
         for (const json& p : points) {
             if (!p.is_array() || p.size() != 2) throw request_error(400, "each point must be an [x, y] pair");
@@ -239,7 +303,8 @@ uint32_t word_of(const json& w) {
     if (!w.is_string()) return static_cast<uint32_t>(whole_number(w, "word", 0, UINT32_MAX));
     std::string text = w.get<std::string>();
     std::optional<uint32_t> word = parse_hex_word(text);
-    if (!word) throw request_error(400, "\"word\" " + excerpt(text, 40) + " is not a 32-bit word: give " + HEX_WORD_FORM);
+    if (!word)
+        throw request_error(400, "\"word\" " + excerpt(text, 40) + " is not a 32-bit word: give " + HEX_WORD_FORM);
     return *word;
 }
 
@@ -270,22 +335,25 @@ panel_switch switch_of(const json& request) {
     const json& action = member(request, "action");
     std::string what = action.is_string() ? action.get<std::string>() : "";
     static constexpr std::pair<std::string_view, panel_switch> SWITCHES[] = {
-        {"pause", panel_switch::pause}, {"run", panel_switch::run}, {"step", panel_switch::step},
-        {"night", panel_switch::night}, {"day", panel_switch::day}, {"reset", panel_switch::reset},
+        {"pause", panel_switch::pause},       {"run", panel_switch::run}, {"step", panel_switch::step},
+        {"night", panel_switch::night},       {"day", panel_switch::day}, {"reset", panel_switch::reset},
         {"approach", panel_switch::approach},
     };
     for (const auto& [name, s] : SWITCHES) {
         if (what == name) return s;
     }
-    throw request_error(400, "unknown action " + excerpt(what, 40) + ": use pause, run, step, night, day, reset or approach");
+    throw request_error(
+        400, "unknown action " + excerpt(what, 40) + ": use pause, run, step, night, day, reset or approach");
 }
 
 gauge_numbers numbers_of(const json& request) {
     constexpr int64_t M = MAX_CONFIG_NUMBER;
     gauge_numbers n{.x = static_cast<int32_t>(whole_number(member(request, "x"), "x", -M, M)),
                     .y = static_cast<int32_t>(whole_number(member(request, "y"), "y", -M, M))};
-    if (const json* w = optional_member(request, "width")) n.width = static_cast<int32_t>(whole_number(*w, "width", 1, M));
-    if (const json* h = optional_member(request, "height")) n.height = static_cast<int32_t>(whole_number(*h, "height", 1, M));
+    if (const json* w = optional_member(request, "width"))
+        n.width = static_cast<int32_t>(whole_number(*w, "width", 1, M));
+    if (const json* h = optional_member(request, "height"))
+        n.height = static_cast<int32_t>(whole_number(*h, "height", 1, M));
     return n;
 }
 
@@ -318,7 +386,9 @@ layout_edit edit_of(const json& request) {
     auto window = [&] { return static_cast<int>(whole_number(member(request, "window"), "window", 0, 9999)); };
     layout_edit e;
     if (action == "move" || action == "resize" || action == "remove") {
-        e.action = action == "move" ? layout_edit::kind::move : action == "resize" ? layout_edit::kind::resize : layout_edit::kind::remove;
+        e.action = action == "move"     ? layout_edit::kind::move
+                   : action == "resize" ? layout_edit::kind::resize
+                                        : layout_edit::kind::remove;
         e.window = window();
         e.key = text_member(request, "key");
         if (e.action != layout_edit::kind::remove) e.numbers = numbers_of(request);
@@ -333,7 +403,8 @@ layout_edit edit_of(const json& request) {
                     static_cast<int32_t>(whole_number(member(request, "height"), "height", 1, MAX_SCREEN_SIDE))};
     } else if (action == "restore") {
         e.action = layout_edit::kind::restore;
-        e.layout_version = static_cast<uint64_t>(whole_number(member(request, "layout_version"), "layout_version", 1, INT32_MAX));
+        e.layout_version =
+            static_cast<uint64_t>(whole_number(member(request, "layout_version"), "layout_version", 1, INT32_MAX));
     } else if (action == "set_window") {
         e.action = layout_edit::kind::set_window;
         e.window = window();
@@ -357,8 +428,8 @@ layout_edit edit_of(const json& request) {
         e.title = text_member(request, "title");
         if (const json* settings = optional_member(request, "settings")) {
             if (!settings->is_array() || settings->size() > EDITED_WINDOW_KEYS.size()) {
-                throw request_error(400, "\"settings\" must be a list of at most " + std::to_string(EDITED_WINDOW_KEYS.size()) +
-                                             " [key, value] pairs");
+                throw request_error(400, "\"settings\" must be a list of at most " +
+                                             std::to_string(EDITED_WINDOW_KEYS.size()) + " [key, value] pairs");
             }
             for (const json& pair : *settings) {
                 if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
@@ -373,9 +444,10 @@ layout_edit edit_of(const json& request) {
     } else if (action == "reload") {
         e.action = layout_edit::kind::reload;
     } else {
-        throw request_error(400, "unknown layout action " + excerpt(action, 40) +
-                                     ": use move, resize, add, remove, screen, restore, set_window, place_window, add_window, "
-                                     "remove_window or reload");
+        throw request_error(
+            400, "unknown layout action " + excerpt(action, 40) +
+                     ": use move, resize, add, remove, screen, restore, set_window, place_window, add_window, "
+                     "remove_window or reload");
     }
     e.from_version = from_version;
     return e;
@@ -442,14 +514,28 @@ json palette_json(const std::string& name, const gauge_listing& listing, const p
             std::string own = found->second->name.substr(found->second->name.find('!') + 1);
             if (g.gauge.empty() || lower_ascii(g.gauge) == lower_ascii(own)) has = found->second;
         }
-        gauge_placement line{.key = g.key, .line = g.line, .file = g.file, .gauge = g.gauge, .x = g.x, .y = g.y,
-                             .width = g.width, .height = g.height};
+        gauge_placement line{.key = g.key,
+                             .line = g.line,
+                             .file = g.file,
+                             .gauge = g.gauge,
+                             .x = g.x,
+                             .y = g.y,
+                             .width = g.width,
+                             .height = g.height};
         std::optional<pixel_box> box = has ? std::optional(placed_box(line, has->size)) : given_box(line);
-        gauges.push_back({{"key", display_text(g.key)}, {"window", g.window}, {"vcockpit", g.virtual_cockpit},
-                          {"title", display_text(g.window_title)}, {"line", g.line}, {"name", display_text(g.name())},
-                          {"x", g.x}, {"y", g.y}, {"width", optional(g.width)}, {"height", optional(g.height)},
+        gauges.push_back({{"key", display_text(g.key)},
+                          {"window", g.window},
+                          {"vcockpit", g.virtual_cockpit},
+                          {"title", display_text(g.window_title)},
+                          {"line", g.line},
+                          {"name", display_text(g.name())},
+                          {"x", g.x},
+                          {"y", g.y},
+                          {"width", optional(g.width)},
+                          {"height", optional(g.height)},
                           {"size", box ? json{{"width", box->width}, {"height", box->height}} : json(nullptr)},
-                          {"available", has != nullptr}, {"picture", has ? json(module_picture_address(*has)) : json(nullptr)}});
+                          {"available", has != nullptr},
+                          {"picture", has ? json(module_picture_address(*has)) : json(nullptr)}});
     }
     json warnings = json::array();
     for (const config_warning& w : listing.warnings) {
@@ -459,10 +545,8 @@ json palette_json(const std::string& name, const gauge_listing& listing, const p
 }
 
 constexpr panel_request_route ROUTES[] = {
-    {panel_request::mouse, "mouse", "/api/mouse"},
-    {panel_request::variable, "variable", "/api/variable"},
-    {panel_request::control, "control", "/api/control"},
-    {panel_request::layout, "layout", "/api/layout"},
+    {panel_request::mouse, "mouse", "/api/mouse"},       {panel_request::variable, "variable", "/api/variable"},
+    {panel_request::control, "control", "/api/control"}, {panel_request::layout, "layout", "/api/layout"},
     {panel_request::save, "save", "/api/layout/save"},
 };
 
@@ -475,8 +559,11 @@ refusal refusal_of(std::exception_ptr error) {
         return {e.status, e.what()};
     } catch (const panel_refusal& e) {
         using reason = panel_refusal::reason;
-        int status = e.why == reason::malformed ? 400 : e.why == reason::not_found ? 404 : e.why == reason::forbidden ? 403
-                   : e.why == reason::conflict  ? 409 : 500;
+        int status = e.why == reason::malformed   ? 400
+                     : e.why == reason::not_found ? 404
+                     : e.why == reason::forbidden ? 403
+                     : e.why == reason::conflict  ? 409
+                                                  : 500;
         return {status, e.what()};
     } catch (const json::exception& e) {
         return {400, std::string("malformed JSON: ") + e.what()};
@@ -498,7 +585,9 @@ std::optional<panel_request> panel_request_named(std::string_view name) {
 
 json event_json(const logged_event& e) {
     auto info = sim::find_key_event(e.event.id);
-    return {{"number", e.number}, {"cycle", e.cycle}, {"id", e.event.id},
+    return {{"number", e.number},
+            {"cycle", e.cycle},
+            {"id", e.event.id},
             {"name", info ? std::string(info->name) : "key event " + std::to_string(e.event.id)},
             {"value", static_cast<int32_t>(e.event.value)}};
 }
@@ -507,7 +596,8 @@ json event_json(const logged_event& e) {
 
 class described_json {
 public:
-    explicit described_json(std::shared_ptr<const panel_description> description) : description_(std::move(description)) {}
+    explicit described_json(std::shared_ptr<const panel_description> description)
+        : description_(std::move(description)) {}
     const panel_description* source() const { return description_.get(); }
     const json& value() const {
         std::call_once(once_, [this] {
@@ -528,7 +618,8 @@ private:
     mutable std::string text_;
 };
 
-panel_view::panel_view(std::shared_ptr<const panel_snapshot> snapshot, std::shared_ptr<const described_json> description)
+panel_view::panel_view(std::shared_ptr<const panel_snapshot> snapshot,
+                       std::shared_ptr<const described_json> description)
     : snapshot_(std::move(snapshot)), description_(std::move(description)) {}
 
 const json& panel_view::state() const {
@@ -572,7 +663,8 @@ std::string panel_answer::http_text() const {
 
 // ---- The protocol ----
 
-panel_protocol::panel_protocol(live_panel& panel, layer_painter painter) : panel_(panel), pictures_(std::move(painter)) {
+panel_protocol::panel_protocol(live_panel& panel, layer_painter painter)
+    : panel_(panel), pictures_(std::move(painter)) {
     panel_.on_change([this](const std::shared_ptr<const panel_snapshot>& s) { take(s); });
 }
 
@@ -606,7 +698,9 @@ panel_answer panel_protocol::run(panel_request what, const json& request, client
     switch (what) {
     case panel_request::mouse: {
         mouse_result hit = panel_.mouse(mouse_of(request), client);
-        answer.own = {{"area", hit.area ? json(*hit.area) : json(nullptr)}, {"calls", hit.calls}, {"events_sent", hit.events_sent}};
+        answer.own = {{"area", hit.area ? json(*hit.area) : json(nullptr)},
+                      {"calls", hit.calls},
+                      {"events_sent", hit.events_sent}};
         break;
     }
     case panel_request::variable: panel_.set_variable(variable_of(request)); break;
@@ -624,8 +718,11 @@ panel_answer panel_protocol::run(panel_request what, const json& request, client
         save_result saved = panel_.save_layout(save_of(request));
         json notes = json::array();
         for (const std::string& n : saved.notes) notes.push_back(display_text(n));
-        answer.own = {{"file", display_text(saved.file.string())}, {"written", saved.written}, {"changes", changes_json(saved.changes)},
-                      {"over_changed", saved.over_changed}, {"notes", notes}};
+        answer.own = {{"file", display_text(saved.file.string())},
+                      {"written", saved.written},
+                      {"changes", changes_json(saved.changes)},
+                      {"over_changed", saved.over_changed},
+                      {"notes", notes}};
         break;
     }
     }
@@ -641,7 +738,8 @@ std::shared_ptr<const std::vector<uint8_t>> panel_protocol::gauge_png(int gauge)
     }
     if (!pictures[gauge]) throw request_error(404, "that gauge has no picture yet");
     if (!pictures_.paints()) {
-        throw request_error(501, "the Linux bench draws pictures: this one has no renderer, and its page draws every gauge itself");
+        throw request_error(
+            501, "the Linux bench draws pictures: this one has no renderer, and its page draws every gauge itself");
     }
     return pictures_.gauge(*pictures[gauge]);
 }
@@ -675,7 +773,9 @@ std::shared_ptr<const std::vector<uint8_t>> panel_protocol::kept_module_png(cons
 json panel_protocol::palette(std::size_t number) const {
     std::shared_ptr<const panel_view> now = latest();
     const panel_description& d = *now->snapshot().description;
-    if (number >= d.palettes.size()) throw request_error(404, "no palette " + std::to_string(number) + ": the bench offers " + count_of(d.palettes.size(), "configuration"));
+    if (number >= d.palettes.size())
+        throw request_error(404, "no palette " + std::to_string(number) + ": the bench offers " +
+                                     count_of(d.palettes.size(), "configuration"));
     const palette_source& source = d.palettes[number];
     try {
         return palette_json(source.name, read_gauge_listing(source.file), d);
@@ -685,21 +785,25 @@ json panel_protocol::palette(std::size_t number) const {
 }
 
 json panel_protocol::uploaded_palette(const json& request) const {
-    std::string name = shown_file_name(optional_member(request, "name") && request["name"].is_string() ? request["name"].get<std::string>() : "");
+    std::string name = shown_file_name(
+        optional_member(request, "name") && request["name"].is_string() ? request["name"].get<std::string>() : "");
     const json& text = member(request, "base64");
     if (!text.is_string()) throw request_error(400, "\"base64\" must be the file's bytes in base64");
     const std::string& encoded = text.get_ref<const std::string&>();
     if (encoded.size() / 4 * 3 > MAX_CONFIG_BYTES + 2) {
-        throw request_error(413, name + " is larger than " + size_text(MAX_CONFIG_BYTES) + ", the most a panel configuration holds");
+        throw request_error(
+            413, name + " is larger than " + size_text(MAX_CONFIG_BYTES) + ", the most a panel configuration holds");
     }
     std::optional<std::vector<uint8_t>> bytes = base64_decoded(encoded);
     if (!bytes) throw request_error(400, "\"base64\" is not base64: send the file's bytes as btoa gives them");
     if (bytes->size() > MAX_CONFIG_BYTES) {
-        throw request_error(413, name + " is larger than " + size_text(MAX_CONFIG_BYTES) + ", the most a panel configuration holds");
+        throw request_error(
+            413, name + " is larger than " + size_text(MAX_CONFIG_BYTES) + ", the most a panel configuration holds");
     }
     std::shared_ptr<const panel_view> now = latest();
     try {
-        panel_config config = parse_panel_config(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), name);
+        panel_config config =
+            parse_panel_config(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), name);
         gauge_listing listing{.where = name, .gauges = list_gauges(config), .warnings = std::move(config.warnings)};
         return palette_json(name, listing, *now->snapshot().description);
     } catch (const panel_config_error& e) {

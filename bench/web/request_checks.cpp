@@ -38,7 +38,8 @@ json parse_request(std::string_view text) {
     } catch (const json::out_of_range& e) {  // the parser's number overflow: its message quotes the number
         std::string what = e.what();
         std::size_t open = what.find('\''), close = what.rfind('\'');
-        std::string number = open < close ? what.substr(open + 1, std::min<std::size_t>(close - open - 1, 40)) : "a number";
+        std::string number =
+            open < close ? what.substr(open + 1, std::min<std::size_t>(close - open - 1, 40)) : "a number";
         throw request_error(400, number + " is beyond the range of a number (about -1.8e308 to 1.8e308)");
     } catch (const json::exception&) {
         throw request_error(400, "the request body is not JSON");

@@ -21,7 +21,8 @@ struct request_error : std::runtime_error {
     int status;
 };
 
-inline constexpr int32_t MAX_POINT = 100000;  // pixels from a gauge's corner; a drag may leave the gauge, not the screen
+inline constexpr int32_t MAX_POINT =
+    100000;  // pixels from a gauge's corner; a drag may leave the gauge, not the screen
 
 // How deep arrays and objects nest in JSON text (brackets in strings not counted); the
 // count stops past `most`.

@@ -87,7 +87,8 @@ bool server_core::host_allowed(std::string_view host, const asio::ip::address& r
     asio::ip::address named = asio::ip::make_address(name, ec);
     if (ec) return false;
     auto plain = [](asio::ip::address a) {
-        if (a.is_v6() && a.to_v6().is_v4_mapped()) return asio::ip::address(asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6()));
+        if (a.is_v6() && a.to_v6().is_v4_mapped())
+            return asio::ip::address(asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6()));
         return a;
     };
     return plain(named) == plain(reached);
@@ -165,7 +166,8 @@ void preview_server::state::refuse_at_once(tcp::socket& socket) const {
     boost::system::error_code ignored;
     socket.non_blocking(true, ignored);
     char sink[4096];
-    for (int i = 0; i < 16 && socket.read_some(asio::buffer(sink), ignored) > 0;) ++i;  // what came already: no reset for it
+    for (int i = 0; i < 16 && socket.read_some(asio::buffer(sink), ignored) > 0;)
+        ++i;  // what came already: no reset for it
     socket.write_some(asio::buffer(answer), ignored);
     socket.shutdown(tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
@@ -197,10 +199,12 @@ void preview_server::routes() {
         });
     }
     // What only reads the latest snapshot is answered here, never waiting for the panel.
-    r.add("GET", "/api/panel", [this](const request_context&) { return reply::json_text(protocol_.latest()->description_text()); });
+    r.add("GET", "/api/panel",
+          [this](const request_context&) { return reply::json_text(protocol_.latest()->description_text()); });
     r.add("GET", "/api/state", [this](const request_context& c) {
         uint64_t after = c.query_number("after"), events = c.query_number("events");
-        return reply{.wait = reply::deferred{after, [this, events] { return reply::json_text(protocol_.latest()->state_text(events)); }}};
+        return reply{.wait = reply::deferred{
+                         after, [this, events] { return reply::json_text(protocol_.latest()->state_text(events)); }}};
     });
     r.add("GET", "/api/gauges/{}/picture.png", [this](const request_context& c) {
         return reply::bytes(*protocol_.gauge_png(c.param_number(0)), "image/png");
@@ -210,13 +214,16 @@ void preview_server::routes() {
     r.add("GET", "/api/palettes/{}", [this](const request_context& c) {
         return reply::json(protocol_.palette(static_cast<std::size_t>(c.param_number(0))));
     });
-    r.add("POST", "/api/palette", [this](const request_context& c) { return reply::json(protocol_.uploaded_palette(c.body)); },
-          MAX_PALETTE_BODY_BYTES);
+    r.add(
+        "POST", "/api/palette",
+        [this](const request_context& c) { return reply::json(protocol_.uploaded_palette(c.body)); },
+        MAX_PALETTE_BODY_BYTES);
 
     // What needs the panel goes to its thread, and its answer comes back here.
     server_core* core = &state_->core;
     auto on_panel = [core](std::function<reply()> work) {
-        return reply{.later = [core, work = std::move(work)](reply::answer answer) { core->on_panel(work, std::move(answer)); }};
+        return reply{
+            .later = [core, work = std::move(work)](reply::answer answer) { core->on_panel(work, std::move(answer)); }};
     };
     for (const panel_request_route& route : panel_request_routes()) {
         r.add("POST", std::string(route.path), [this, on_panel, what = route.what](const request_context& c) {
@@ -265,7 +272,8 @@ void preview_server::bind() {
     auto found = resolver.resolve(options_.listen, std::to_string(options_.port),
                                   tcp::resolver::passive | tcp::resolver::numeric_service, ec);
     if (ec || found.empty()) {
-        throw std::runtime_error("cannot listen on " + options_.listen + ": name an address of this machine with --listen");
+        throw std::runtime_error("cannot listen on " + options_.listen +
+                                 ": name an address of this machine with --listen");
     }
     tcp::endpoint endpoint = found.begin()->endpoint();
     tcp::acceptor& acceptor = state_->acceptor;
@@ -277,10 +285,12 @@ void preview_server::bind() {
     if (ec) {
         acceptor.close(ec);
         if (options_.port == 0) {
-            throw std::runtime_error("cannot listen on " + options_.listen + ": name an address of this machine with --listen");
+            throw std::runtime_error("cannot listen on " + options_.listen +
+                                     ": name an address of this machine with --listen");
         }
         throw std::runtime_error("cannot listen on " + where +
-                                 ": the port is taken or the address is not this machine's; choose another with " + options_.other_port);
+                                 ": the port is taken or the address is not this machine's; choose another with " +
+                                 options_.other_port);
     }
     port_ = acceptor.local_endpoint().port();
 }

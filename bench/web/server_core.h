@@ -25,7 +25,6 @@ namespace bench::web {
 class http_session;
 class live_socket;
 
-
 struct server_core;
 
 // The way back from the panel's thread: open while the server is; closed before it goes,
@@ -94,7 +93,7 @@ struct server_core {
     std::string listen;
     server_limits limits;
     std::vector<std::string> allowed_hosts = {};  // as host_name_of gives them
-    std::size_t open = 0;           // connections open now
+    std::size_t open = 0;                         // connections open now
     client_id last_client = LOCAL_CLIENT;
     std::map<client_id, std::weak_ptr<live_socket>> sockets;
     std::map<client_id, std::weak_ptr<http_session>> waiting;  // GET /api/state, parked

@@ -25,8 +25,7 @@ void cycles(benchmark::State& state, const std::vector<std::string>& gauges, sou
 
 void not_built(benchmark::State& state, const std::string& gauge) {
     std::string message = all_gauges::not_built_message(test_env::gauge_dir(), gauge);
-    for (auto _ : state) {
-    }
+    for (auto _ : state) {}
     state.SkipWithError(message.c_str());
 }
 

@@ -36,12 +36,14 @@ std::string large_config(std::size_t bytes) {
     std::string out = "// a large panel\r\n[Window Titles]\r\nWindow00=Main Panel\r\n";
     auto fits = [&](const std::string& more) { return out.size() + more.size() <= bytes; };
     for (int w = 0;; ++w) {
-        std::string header = "[Window" + std::string(w < 10 ? "0" : "") + std::to_string(w) + "]\r\nsize_mm=1024,768\r\nposition=7\r\n";
+        std::string header =
+            "[Window" + std::string(w < 10 ? "0" : "") + std::to_string(w) + "]\r\nsize_mm=1024,768\r\nposition=7\r\n";
         if (!fits(header)) return out;
         out += header;
         for (int g = 0; g < 10; ++g) {
-            std::string lines = "gauge0" + std::to_string(g) + "=QK_Pell_map1!QK_Pell_map1,  " + std::to_string(10 * g) +
-                                ", 40, 150   // a gauge\r\n; " + std::string(4500, '-') + "\r\n";
+            std::string lines = "gauge0" + std::to_string(g) + "=QK_Pell_map1!QK_Pell_map1,  " +
+                                std::to_string(10 * g) + ", 40, 150   // a gauge\r\n; " + std::string(4500, '-') +
+                                "\r\n";
             if (!fits(lines)) return out;
             out += lines;
         }
@@ -55,7 +57,8 @@ void read_largest(benchmark::State& state) {
 }
 
 void edit_largest(benchmark::State& state) {
-    bench::panel_document document(bench::parse_panel_config(large_config(bench::MAX_CONFIG_BYTES - 1000), "large.cfg"));
+    bench::panel_document document(
+        bench::parse_panel_config(large_config(bench::MAX_CONFIG_BYTES - 1000), "large.cfg"));
     int x = 0;
     for (auto _ : state) document.move(0, "gauge05", {.x = ++x % 500, .y = 40});
     benchmark::DoNotOptimize(document.text().size());
@@ -64,7 +67,8 @@ void edit_largest(benchmark::State& state) {
 // The change list of the largest configuration after a move and a removal that numbers
 // the window's later gauges down: every line of both texts compared.
 void told_largest(benchmark::State& state) {
-    bench::panel_document document(bench::parse_panel_config(large_config(bench::MAX_CONFIG_BYTES - 1000), "large.cfg"));
+    bench::panel_document document(
+        bench::parse_panel_config(large_config(bench::MAX_CONFIG_BYTES - 1000), "large.cfg"));
     document.move(3, "gauge05", {.x = 1, .y = 2});
     document.remove(0, "gauge00");
     for (auto _ : state) benchmark::DoNotOptimize(document.changes().size());
@@ -73,7 +77,8 @@ void told_largest(benchmark::State& state) {
 // A window of the largest configuration removed, the later windows numbered down, and
 // the change list told; the text set back between the runs is not timed.
 void remove_window_largest(benchmark::State& state) {
-    bench::panel_document document(bench::parse_panel_config(large_config(bench::MAX_CONFIG_BYTES - 1000), "large.cfg"));
+    bench::panel_document document(
+        bench::parse_panel_config(large_config(bench::MAX_CONFIG_BYTES - 1000), "large.cfg"));
     const std::string text = document.text();
     for (auto _ : state) {
         document.remove_window(0);
@@ -107,7 +112,8 @@ void renumber_longest_section(benchmark::State& state) {
 // largest configuration followed across the removal of its first gauge, the window's later
 // ones numbered down.
 void carry_largest(benchmark::State& state) {
-    bench::panel_document document(bench::parse_panel_config(large_config(bench::MAX_CONFIG_BYTES - 1000), "large.cfg"));
+    bench::panel_document document(
+        bench::parse_panel_config(large_config(bench::MAX_CONFIG_BYTES - 1000), "large.cfg"));
     const std::string before = document.text();
     document.remove(0, "gauge00");
     for (auto _ : state) benchmark::DoNotOptimize(bench::carried_lines(before, document.text()).size());
@@ -116,8 +122,8 @@ void carry_largest(benchmark::State& state) {
 void lay_out_most_windows(benchmark::State& state) {
     std::string text;
     for (std::size_t w = 0; w < bench::MAX_CONFIG_WINDOWS; ++w) {
-        text += "[Window" + std::to_string(1000 + w) + "]\nsize_mm=100," + std::to_string(100 + w) + "\nposition=" +
-                std::to_string(w % 9) + "\nzorder=" + std::to_string(w % 3) + "\n";
+        text += "[Window" + std::to_string(1000 + w) + "]\nsize_mm=100," + std::to_string(100 + w) +
+                "\nposition=" + std::to_string(w % 9) + "\nzorder=" + std::to_string(w % 3) + "\n";
     }
     bench::panel_config config = bench::parse_panel_config(text, "windows.cfg");
     std::vector<bench::window_facts> facts(config.windows.size());
@@ -130,19 +136,24 @@ void arrange_twin(benchmark::State& state) {
     std::ostringstream quiet;
     bench::gauge_loader loader(test_env::gauge_dir(), resource_files::shipped_dir(), host, quiet);
     bench::background_cache backgrounds(TWIN.parent_path());
-    for (auto _ : state) benchmark::DoNotOptimize(bench::arrange_panel(config, loader, backgrounds, {1024, 768}).gauges.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench::arrange_panel(config, loader, backgrounds, {1024, 768}).gauges.size());
 }
 
 void live_edit(benchmark::State& state) {
     std::ostringstream quiet;
-    bench::web::live_panel panel({.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(), .values_file = {},
-                                  .layout = bench::read_panel_config(TWIN), .cycles_per_second = 18},
+    bench::web::live_panel panel({.module_dir = test_env::gauge_dir(),
+                                  .gau_dir = resource_files::shipped_dir(),
+                                  .values_file = {},
+                                  .layout = bench::read_panel_config(TWIN),
+                                  .cycles_per_second = 18},
                                  bench::web::element_painter(), quiet);
     bench::web::panel_protocol protocol(panel);
     int x = 0;
     for (auto _ : state) {
-        bench::web::panel_answer answer = protocol.run(
-            bench::web::panel_request::layout, {{"action", "move"}, {"window", 0}, {"key", "gauge12"}, {"x", 700 + ++x % 40}, {"y", 200}});
+        bench::web::panel_answer answer =
+            protocol.run(bench::web::panel_request::layout,
+                         {{"action", "move"}, {"window", 0}, {"key", "gauge12"}, {"x", 700 + ++x % 40}, {"y", 200}});
         benchmark::DoNotOptimize(answer.own.size());
     }
 }
@@ -151,8 +162,12 @@ void live_edit(benchmark::State& state) {
 // configuration and its three backgrounds, unchanged (their size and time only).
 void look_at_files(benchmark::State& state) {
     std::ostringstream quiet;
-    bench::web::live_panel panel({.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(), .values_file = {},
-                                  .layout = bench::read_panel_config(TWIN), .cycles_per_second = 18, .panel_file = TWIN},
+    bench::web::live_panel panel({.module_dir = test_env::gauge_dir(),
+                                  .gau_dir = resource_files::shipped_dir(),
+                                  .values_file = {},
+                                  .layout = bench::read_panel_config(TWIN),
+                                  .cycles_per_second = 18,
+                                  .panel_file = TWIN},
                                  bench::web::element_painter(), quiet);
     panel.check_files();  // the first look reads the file, to be sure it is what was read
     for (auto _ : state) panel.check_files();

@@ -54,8 +54,11 @@ using nlohmann::json;
 using clock_type = std::chrono::steady_clock;
 
 bench::web::live_options options(bench::panel_config layout) {
-    return {.module_dir = test_env::gauge_dir(), .gau_dir = resource_files::shipped_dir(),
-            .values_file = SOURCE_DIR "/resources/panel/cruise.txt", .layout = std::move(layout), .cycles_per_second = 18};
+    return {.module_dir = test_env::gauge_dir(),
+            .gau_dir = resource_files::shipped_dir(),
+            .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
+            .layout = std::move(layout),
+            .cycles_per_second = 18};
 }
 
 std::ostringstream quiet;  // the missing gauges' lines
@@ -70,8 +73,10 @@ int gauge_id(const bench::web::live_panel& panel, const std::string& name) {
 
 // The default panel served on a loopback port of its own, cycling as `bench serve` does.
 struct served {
-    served() : panel(options(bench::read_panel_config(SOURCE_DIR "/resources/panel/default.cfg")), bench::web::element_painter(), quiet),
-               protocol(panel), server(protocol, {.listen = "127.0.0.1", .port = 0}) {
+    served()
+        : panel(options(bench::read_panel_config(SOURCE_DIR "/resources/panel/default.cfg")),
+                bench::web::element_painter(), quiet),
+          protocol(panel), server(protocol, {.listen = "127.0.0.1", .port = 0}) {
         server.bind();
         panel.start();
         thread = std::jthread([this] { server.run(); });
@@ -107,11 +112,13 @@ void click_to_picture(benchmark::State& state) {
         page.read(buffer);
         if (page.got_binary()) return;
         json m = json::parse(beast::buffers_to_string(buffer.data()));
-        if (m.contains("gauges") && m["gauges"].contains(key)) shown = std::max(shown, m["gauges"][key]["v"].get<uint64_t>());
+        if (m.contains("gauges") && m["gauges"].contains(key))
+            shown = std::max(shown, m["gauges"][key]["v"].get<uint64_t>());
     };
     read_one();  // the hello, with every gauge's look
     while (shown == 0) read_one();
-    std::string down = json{{"type", "mouse"}, {"gauge", transponder}, {"action", "down"}, {"area", 1}}.dump();  // tens up
+    std::string down =
+        json{{"type", "mouse"}, {"gauge", transponder}, {"action", "down"}, {"area", 1}}.dump();  // tens up
     std::string up = json{{"type", "mouse"}, {"gauge", transponder}, {"action", "up"}}.dump();
     for (auto _ : state) {
         uint64_t before = shown;
@@ -170,9 +177,15 @@ void cycle_every_gauge_changing(benchmark::State& state) {
                 values.push_back({.token = read[i], .word = d << 12 | d << 8 | d << 4 | d, .number = 0});
                 continue;
             }
-            double v = unit == "0 or 1" ? n % 2 : unit == "0 to 3" ? n % 3 : unit == "0 to 16384" ? 16384 * phase
-                     : unit == "0 to 1" ? phase : unit == "rpm" ? 1700 * phase : unit == "lb/ft²" ? 2400 * phase
-                     : unit == "°R" ? 401 + 234 * phase : unit == "°C" ? 80 * phase - 40 : 1000 * phase;
+            double v = unit == "0 or 1"       ? n % 2
+                       : unit == "0 to 3"     ? n % 3
+                       : unit == "0 to 16384" ? 16384 * phase
+                       : unit == "0 to 1"     ? phase
+                       : unit == "rpm"        ? 1700 * phase
+                       : unit == "lb/ft²"     ? 2400 * phase
+                       : unit == "°R"         ? 401 + 234 * phase
+                       : unit == "°C"         ? 80 * phase - 40
+                                              : 1000 * phase;
             values.push_back({.token = read[i], .word = {}, .number = v});
         }
         panel.apply_values(values);
@@ -218,7 +231,8 @@ void hello(benchmark::State& state) {
 // server closes comes back.
 class crowd {
 public:
-    crowd(int port, int slow, int watchers) : endpoint_(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)) {
+    crowd(int port, int slow, int watchers)
+        : endpoint_(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)) {
         for (int i = 0; i < slow; ++i) std::make_shared<slow_client>(*this, i % 2 == 0)->start();
         for (int i = 0; i < watchers; ++i) std::make_shared<watcher>(*this)->start();
         thread_ = std::jthread([this] { io_.run(); });
@@ -251,14 +265,15 @@ private:
             });
         }
         void drip() {
-            asio::async_write(socket, asio::buffer(text), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                if (ec) return self->again();
-                self->text = self->header ? "X-Slow: 1\r\n" : " ";
-                self->timer.expires_after(std::chrono::seconds(1));
-                self->timer.async_wait([self](beast::error_code e) {
-                    if (!e) self->drip();
-                });
-            });
+            asio::async_write(socket, asio::buffer(text),
+                              [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                  if (ec) return self->again();
+                                  self->text = self->header ? "X-Slow: 1\r\n" : " ";
+                                  self->timer.expires_after(std::chrono::seconds(1));
+                                  self->timer.async_wait([self](beast::error_code e) {
+                                      if (!e) self->drip();
+                                  });
+                              });
         }
         void again() { come_back(timer, shared_from_this()); }
         crowd& c;
@@ -375,8 +390,9 @@ void request_during_reset(benchmark::State& state) {
     bool resetting = state.range(0) != 0;
     asio::io_context io;
     kept_connection resetter(io, s.server.port()), other(io, s.server.port());
-    const std::string reset = "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                              "Content-Length: 19\r\n\r\n{\"action\": \"reset\"}";
+    const std::string reset =
+        "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+        "Content-Length: 19\r\n\r\n{\"action\": \"reset\"}";
     const std::string panel = "GET /api/panel HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     std::vector<double> times, reset_times;
     double first = 0;
@@ -449,13 +465,15 @@ void interrupt_to_exit(benchmark::State& state) {
         // Resets from as many clients: once the first is answered, the rest have been read
         // and wait for the panel, about 20 ms each.
         std::vector<kept_connection> resetting;
-        const std::string reset = "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                                  "Content-Length: 19\r\n\r\n{\"action\": \"reset\"}";
+        const std::string reset =
+            "POST /api/control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+            "Content-Length: 19\r\n\r\n{\"action\": \"reset\"}";
         resetting.reserve(resets);
         for (int i = 0; i < resets; ++i) resetting.emplace_back(io, port).send(reset);
         if (resets > 0) {
             std::vector<pollfd> waiting;
-            for (kept_connection& c : resetting) waiting.push_back({.fd = c.socket.native_handle(), .events = POLLIN, .revents = 0});
+            for (kept_connection& c : resetting)
+                waiting.push_back({.fd = c.socket.native_handle(), .events = POLLIN, .revents = 0});
             ::poll(waiting.data(), waiting.size(), -1);
         }
         state.ResumeTiming();
@@ -469,9 +487,25 @@ void interrupt_to_exit(benchmark::State& state) {
 BENCHMARK(click_to_picture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(cycle_every_gauge_changing)->Arg(20)->Arg(200)->Arg(1000)->ArgName("gauges")->Unit(benchmark::kMillisecond);
 BENCHMARK(hello)->Arg(20)->Arg(200)->Arg(1000)->ArgName("gauges")->Unit(benchmark::kMillisecond);
-BENCHMARK(panel_request_in_a_crowd)->ArgsProduct({{220}, {0, 1}})->ArgNames({"watchers", "paused"})
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
-BENCHMARK(request_during_reset)->Arg(0)->Arg(1)->ArgName("reset")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
-BENCHMARK(interrupt_to_exit)->Arg(0)->Arg(100)->ArgName("queued_resets")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(panel_request_in_a_crowd)
+    ->ArgsProduct({{220}, {0, 1}})
+    ->ArgNames({"watchers", "paused"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(3);
+BENCHMARK(request_during_reset)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("reset")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(300);
+BENCHMARK(interrupt_to_exit)
+    ->Arg(0)
+    ->Arg(100)
+    ->ArgName("queued_resets")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -28,7 +28,8 @@ namespace {
 
 // The cruise state, through the one reader of values files.
 void set_cruise(bench::variable_store& store) {
-    for (const bench::token_value& v : bench::read_values_file(std::filesystem::path(SOURCE_DIR) / "resources/panel/cruise.txt"))
+    for (const bench::token_value& v :
+         bench::read_values_file(std::filesystem::path(SOURCE_DIR) / "resources/panel/cruise.txt"))
         bench::store_value(store, v);
 }
 
@@ -49,7 +50,8 @@ struct panel {
         for (const char* name : all_gauges::NAMES) {
             bench::gauge_loader::found found = loader.find({.file = name});
             if (!found.module) continue;
-            drawn_gauge g{.name = name, .module = found.module,
+            drawn_gauge g{.name = name,
+                          .module = found.module,
                           .instance = std::make_unique<bench::gauge_instance>(*found.module->module, host),
                           .renderer = std::make_unique<bench::renderer>(*found.module->bitmaps, warnings)};
             g.instance->initialize();

@@ -27,6 +27,7 @@ extern nonlinearity_row flap_needle_table[2];
 extern static_image_decl dial;
 extern needle_decl flap_needle;
 
+// clang-format off
 constinit static_image_decl dial = static_image(dial, {
     .bitmap_id = DIAL_BITMAP,
     .next = flap_needle,
@@ -56,15 +57,18 @@ constinit mouse_area flaps_indicator_mouse_areas[] = {
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
+// clang-format on
 
 }  // namespace
 
 // ---- The gauge ----
+// clang-format off
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Mell_FlapsInd",
     .first_element = dial,
     .mouse_areas = flaps_indicator_mouse_areas,
 });
+// clang-format on
 
 namespace {
 

@@ -20,6 +20,7 @@ double HOST_CALL stall_light_frame(icon_element* icon);
 extern static_image_decl unlit_light;
 extern icon_decl stall_light;
 
+// clang-format off
 constinit static_image_decl unlit_light = static_image(unlit_light, {
     .bitmap_id = UNLIT_LIGHT_BITMAP,
     .next = stall_light,
@@ -39,15 +40,18 @@ constinit mouse_area stall_light_mouse_areas[] = {
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
+// clang-format on
 
 }  // namespace
 
 // ---- The gauge ----
+// clang-format off
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Osk_StallWng",
     .first_element = unlit_light,
     .mouse_areas = stall_light_mouse_areas,
 });
+// clang-format on
 
 namespace {
 

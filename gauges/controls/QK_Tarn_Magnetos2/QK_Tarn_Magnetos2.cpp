@@ -39,6 +39,7 @@ extern static_image_decl panel_face;
 extern icon_decl magneto1_knob;
 extern icon_decl magneto2_knob;
 
+// clang-format off
 constinit static_image_decl panel_face = static_image(panel_face, {
     .bitmap_id = PANEL_FACE_BITMAP,
     .next = magneto1_knob,
@@ -61,12 +62,14 @@ constinit icon_decl magneto2_knob = icon(magneto2_knob, {
     .frame_count = 4,
     .update = knob_frame<magneto2_position>,
 });
+// clang-format on
 
 // ---- Mouse areas: one per position label ----
 // Each sends its switch's event for the position and turns the knob to it.
 template <uint32_t EVENT, int32_t& POSITION, int32_t VALUE>
 int HOST_CALL select_position(pixel_point*, uint32_t);
 
+// clang-format off
 constinit mouse_area magnetos_mouse_areas[] = {
     mouse_parent(),
     mouse_tooltip("Magnetos"),
@@ -89,18 +92,21 @@ constinit mouse_area magnetos_mouse_areas[] = {
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
+// clang-format on
 
 void magnetos_first_draw();
 
 }  // namespace
 
 // ---- The gauge: the knobs' initial positions at the first pre-draw ----
+// clang-format off
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Tarn_Magnetos2",
     .first_element = panel_face,
     .mouse_areas = magnetos_mouse_areas,
     .first_draw_assignments = magnetos_first_draw,
 });
+// clang-format on
 
 namespace {
 

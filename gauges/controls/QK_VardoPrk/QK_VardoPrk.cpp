@@ -27,6 +27,7 @@ double HOST_CALL parking_brake_frame(icon_element* icon);
 extern static_image_decl housing;
 extern icon_decl handle;
 
+// clang-format off
 constinit static_image_decl housing = static_image(housing, {
     .bitmap_id = HOUSING_BITMAP,
     .image_flags = IMAGE_FLAGS_LUMINOUS,
@@ -51,15 +52,18 @@ constinit mouse_area parking_brake_mouse_areas[] = {
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
+// clang-format on
 
 }  // namespace
 
 // ---- The gauge ----
+// clang-format off
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_VardoPrk",
     .first_element = housing,
     .mouse_areas = parking_brake_mouse_areas,
 });
+// clang-format on
 
 namespace {
 

@@ -64,6 +64,7 @@ extern slider_decl mixture2_lever;
 extern slider_decl h_lever1;
 extern slider_decl h_lever2;
 
+// clang-format off
 constinit static_image_decl quadrant = static_image(quadrant, {
     .bitmap_id = QUADRANT_BITMAP,
     .image_flags = IMAGE_FLAGS_LUMINOUS,
@@ -156,6 +157,7 @@ constinit slider_decl h_lever2 = slider(h_lever2, {
     .x_update = horizontal_value,
     .y_update = vertical_value,
 });
+// clang-format on
 
 // ---- Mouse areas: one narrow vertical strip over each settable lever; none on the H levers ----
 // Each sends its lever's event with the value for the point's height: set_lever<event, k, base>.
@@ -164,6 +166,7 @@ int HOST_CALL set_lever(pixel_point* point, uint32_t);
 
 constexpr uint32_t LEVER_CLICK = MOUSE_LEFT_SINGLE | MOUSE_LEFT_DRAG;  // click, and each point of a drag
 
+// clang-format off
 constinit mouse_area quadrant_mouse_areas[] = {
     mouse_parent(),
     mouse_tooltip("Power Quadrant"),
@@ -177,15 +180,18 @@ constinit mouse_area quadrant_mouse_areas[] = {
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
+// clang-format on
 
 }  // namespace
 
 // ---- The gauge: no hooks, the frame's service handler alone ----
+// clang-format off
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Vardo_PwrQuadr",
     .first_element = quadrant,
     .mouse_areas = quadrant_mouse_areas,
 });
+// clang-format on
 
 namespace {
 

@@ -36,6 +36,7 @@ extern static_image_decl panel;
 extern icon_decl flap_lever;
 extern icon_decl gear_lever;
 
+// clang-format off
 constinit static_image_decl panel = static_image(panel, {
     .bitmap_id = PANEL_BITMAP,
     .image_flags = IMAGE_FLAGS_LUMINOUS,
@@ -74,15 +75,18 @@ constinit mouse_area controls_mouse_areas[] = {
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
+// clang-format on
 
 }  // namespace
 
 // ---- The gauge ----
+// clang-format off
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Vardo_ctrls",
     .first_element = panel,
     .mouse_areas = controls_mouse_areas,
 });
+// clang-format on
 
 namespace {
 

@@ -4,11 +4,13 @@
 
 namespace {
 
+// clang-format off
 constexpr rpm_engine ENGINE1 = {
     .gauge_name = "QKV_Vardo_RPM1",
     .speed_token = 390,
     .upper_limit = 2450,
 };
+// clang-format on
 
 }  // namespace
 

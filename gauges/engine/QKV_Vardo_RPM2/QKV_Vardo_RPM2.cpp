@@ -4,11 +4,13 @@
 
 namespace {
 
+// clang-format off
 constexpr rpm_engine ENGINE2 = {
     .gauge_name = "QKV_Vardo_RPM2",
     .speed_token = 429,
     .upper_limit = 2400,
 };
+// clang-format on
 
 }  // namespace
 

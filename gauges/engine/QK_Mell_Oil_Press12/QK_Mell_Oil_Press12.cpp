@@ -26,6 +26,7 @@ double HOST_CALL oil_pressure(needle_element* needle);
 // although the dial is marked up to 150.
 
 // From the highest value down, as the left needle's scale is drawn.
+// clang-format off
 constinit nonlinearity_row oil_pressure1_table[] = {
     {.point = {55, 48}, .value = 16384},  // the middle, a little above row 1
     {.point = {55, 54}, .value = 8176},   // the middle, just above the centre line
@@ -57,6 +58,7 @@ constexpr oil_instrument PRESSURE = {
     },
     .right_position = {92, 62},
 };
+// clang-format on
 
 }  // namespace
 

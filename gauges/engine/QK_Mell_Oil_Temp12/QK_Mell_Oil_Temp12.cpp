@@ -28,6 +28,7 @@ double HOST_CALL oil_temperature(needle_element* needle);
 // the point of their 80 row, although the dial is marked up to 150.
 
 // From the highest value down, as the left needle's scale is drawn.
+// clang-format off
 constinit nonlinearity_row oil_temperature1_table[] = {
     {.point = {54, 48}, .value = 80},
     {.point = {56, 52}, .value = 50},
@@ -63,6 +64,7 @@ constexpr oil_instrument TEMPERATURE = {
     },
     .right_position = {91, 62},
 };
+// clang-format on
 
 }  // namespace
 

@@ -4,10 +4,12 @@
 
 namespace {
 
+// clang-format off
 constexpr manifold_engine ENGINE1 = {
     .gauge_name = "QK_Pell_map1",
     .pressure_token = 391,
 };
+// clang-format on
 
 }  // namespace
 

@@ -4,10 +4,12 @@
 
 namespace {
 
+// clang-format off
 constexpr manifold_engine ENGINE2 = {
     .gauge_name = "QK_Pell_map2",
     .pressure_token = 430,
 };
+// clang-format on
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 namespace {
 
+// clang-format off
 constexpr triple_engine LEFT_ENGINE = {
     .gauge_name = "QK_Vardo_TriploL",
     .cht_token = 415,
@@ -12,6 +13,7 @@ constexpr triple_engine LEFT_ENGINE = {
     .carb_air_switch_addition = 16,
     .carb_air_position = {48, 74},
 };
+// clang-format on
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 namespace {
 
+// clang-format off
 constexpr triple_engine RIGHT_ENGINE = {
     .gauge_name = "QK_Vardo_TriploR",
     .cht_token = 454,
@@ -12,6 +13,7 @@ constexpr triple_engine RIGHT_ENGINE = {
     .carb_air_switch_addition = 17,
     .carb_air_position = {50, 74},
 };
+// clang-format on
 
 }  // namespace
 

@@ -54,6 +54,7 @@ struct manifold_element_records {
     needle_decl subdial_needle;
 };
 
+// clang-format off
 template <const manifold_engine& ENGINE>
 constinit manifold_element_records manifold_elements = {
     .dial = static_image(manifold_elements<ENGINE>.dial, {
@@ -102,15 +103,18 @@ constinit mouse_area manifold_mouse_areas[] = {
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
+// clang-format on
 
 // ---- The gauge: no hooks, the frame's service handler alone ----
 template <const manifold_engine& ENGINE>
 constexpr gauge_decl manifold_gauge(gauge_decl& self) {
+    // clang-format off
     return gauge(self, {
         .name = ENGINE.gauge_name,
         .first_element = manifold_elements<ENGINE>.dial,
         .mouse_areas = manifold_mouse_areas,
     });
+    // clang-format on
 }
 
 // ---- Update callbacks ----

@@ -30,7 +30,7 @@ struct oil_needle {
 };
 
 struct oil_instrument {
-    const char* gauge_name;       // equals the module's file name
+    const char* gauge_name;  // equals the module's file name
     int32_t face_bitmap;
     needle_update_fn needle_value;  // both needles': the one expression of the module
     oil_needle left;                // engine 1
@@ -48,6 +48,7 @@ struct oil_element_records {
     needle_decl right_needle;
 };
 
+// clang-format off
 template <const oil_instrument& INSTRUMENT>
 constinit oil_element_records oil_elements = {
     .face = static_image(oil_elements<INSTRUMENT>.face, {
@@ -81,15 +82,18 @@ constinit mouse_area oil_mouse_areas[] = {
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
+// clang-format on
 
 // ---- The gauge: no hooks, the frame's service handler alone ----
 template <const oil_instrument& INSTRUMENT>
 constexpr gauge_decl oil_gauge(gauge_decl& self) {
+    // clang-format off
     return gauge(self, {
         .name = INSTRUMENT.gauge_name,
         .first_element = oil_elements<INSTRUMENT>.face,
         .mouse_areas = oil_mouse_areas,
     });
+    // clang-format on
 }
 
 }  // namespace

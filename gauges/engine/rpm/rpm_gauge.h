@@ -46,6 +46,7 @@ struct rpm_element_records {
     needle_decl speed_needle;
 };
 
+// clang-format off
 template <const rpm_engine& ENGINE>
 constinit rpm_element_records rpm_elements = {
     .dial = static_image(rpm_elements<ENGINE>.dial, {
@@ -80,15 +81,18 @@ constinit mouse_area rpm_mouse_areas[] = {
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
+// clang-format on
 
 // ---- The gauge: no hooks, the frame's service handler alone ----
 template <const rpm_engine& ENGINE>
 constexpr gauge_decl rpm_gauge(gauge_decl& self) {
+    // clang-format off
     return gauge(self, {
         .name = ENGINE.gauge_name,
         .first_element = rpm_elements<ENGINE>.dial,
         .mouse_areas = rpm_mouse_areas,
     });
+    // clang-format on
 }
 
 // ---- Update callback ----

@@ -70,6 +70,7 @@ struct triple_element_records {
     needle_decl carb_air_needle;
 };
 
+// clang-format off
 template <const triple_engine& ENGINE>
 constinit triple_element_records triple_elements = {
     .face = static_image(triple_elements<ENGINE>.face, {
@@ -140,20 +141,25 @@ constinit mouse_area triple_mouse_areas[] = {
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
+// clang-format on
 
 // Runs at every pre-update, whether or not the sound module was found.
 template <const triple_engine& ENGINE>
-void triple_pre_update_lookups() { lookup_var(&carb_air_switch_var<ENGINE>); }
+void triple_pre_update_lookups() {
+    lookup_var(&carb_air_switch_var<ENGINE>);
+}
 
 // ---- The gauge: one lookup at every pre-update ----
 template <const triple_engine& ENGINE>
 constexpr gauge_decl triple_gauge(gauge_decl& self) {
+    // clang-format off
     return gauge(self, {
         .name = ENGINE.gauge_name,
         .first_element = triple_elements<ENGINE>.face,
         .mouse_areas = triple_mouse_areas,
         .pre_update_lookups = triple_pre_update_lookups<ENGINE>,
     });
+    // clang-format on
 }
 
 // ---- Update callbacks ----

@@ -57,6 +57,7 @@ extern string_decl transponder_hundreds;
 extern string_decl transponder_tens;
 extern string_decl transponder_units;
 
+// clang-format off
 constinit static_image_decl transponder_face = static_image(transponder_face, {
     .bitmap_id = TRANSPONDER_FACE_BITMAP,
     .next = transponder_thousands,
@@ -102,11 +103,13 @@ constinit string_decl transponder_units = string_element_of(transponder_units, {
     .style = digit_style(400),
     .update = digit_text<UNITS_PLACE>,
 });
+// clang-format on
 
 // ---- Mouse areas: the down area on each knob's left half, the up area on its right ----
 // Each sends its one key event with the value 0.
 constexpr uint32_t STEP_CLICK = MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT;  // repeats while held
 
+// clang-format off
 constinit mouse_area transponder_mouse_areas[] = {
     mouse_parent(),
     mouse_child({.box = {358, 77, 23, 45}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = sends<TRANSPONDER_TENS_UP>}),
@@ -120,15 +123,18 @@ constinit mouse_area transponder_mouse_areas[] = {
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
+// clang-format on
 
 }  // namespace
 
 // ---- The gauge: no hooks, the frame's service handler alone ----
+// clang-format off
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Quill_Transponder",
     .first_element = transponder_face,
     .mouse_areas = transponder_mouse_areas,
 });
+// clang-format on
 
 namespace {
 

@@ -50,6 +50,7 @@ enum : uint32_t {
 constexpr uint32_t WINDOW_COLOR = 0x000000;  // back and highlight
 constexpr int32_t SETTING_BOX_HEIGHT = 24;
 
+// clang-format off
 constexpr string_style SETTING_STYLE = {
     .fore_color = 0x0080FF,  // orange (0x00BBGGRR)
     .back_color = WINDOW_COLOR,
@@ -57,6 +58,7 @@ constexpr string_style SETTING_STYLE = {
     .font_face = "Quartz",
     .font_weight = 100,
 };
+// clang-format on
 
 // How each window prints its setting: rounded to a whole number and padded with zeros to
 // five, four and three characters, a minus sign counting toward the width.
@@ -80,6 +82,7 @@ extern string_decl ap_alt_window;
 extern string_decl ap_vs_window;
 extern string_decl ap_hdg_window;
 
+// clang-format off
 constinit static_image_decl ap_face = static_image(ap_face, {
     .bitmap_id = AP_FACE_BITMAP,
     .next = ap_master_lamp,
@@ -171,6 +174,7 @@ constinit string_decl ap_hdg_window = string_element_of(ap_hdg_window, {
     .style = SETTING_STYLE,
     .update = setting_text<HDG_SETTING_FORMAT>,
 });
+// clang-format on
 
 // ---- Mouse areas: buttons and hold knobs take a click, the stepping areas repeat ----
 // Each sends its one key event with the value 0.
@@ -180,6 +184,7 @@ constexpr uint32_t STEP_CLICK = MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT;  // repea
 // The HDG HOLD area overlaps the HDG - area (x 258 to 261) and the HDG + area (x 266 to
 // 271) and comes after both in the list; which of two overlapping areas a click reaches
 // is the host's rule, so the order is kept as it is.
+// clang-format off
 constinit mouse_area ap_mouse_areas[] = {
     mouse_parent(),
     mouse_tooltip("Autopilot "),  // the trailing blank is the gauge's own
@@ -198,15 +203,18 @@ constinit mouse_area ap_mouse_areas[] = {
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
+// clang-format on
 
 }  // namespace
 
 // ---- The gauge: no hooks, the frame's service handler alone ----
+// clang-format off
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Tarn_AP_Pnl",
     .first_element = ap_face,
     .mouse_areas = ap_mouse_areas,
 });
+// clang-format on
 
 namespace {
 

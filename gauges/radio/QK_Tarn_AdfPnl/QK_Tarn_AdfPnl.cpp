@@ -32,6 +32,7 @@ enum : uint32_t {
 
 constexpr uint32_t WINDOW_COLOR = 0x000000;  // back and highlight
 
+// clang-format off
 constexpr string_style FREQUENCY_STYLE = {
     .fore_color = 0xD6D6D6,  // light grey
     .back_color = WINDOW_COLOR,
@@ -39,6 +40,7 @@ constexpr string_style FREQUENCY_STYLE = {
     .font_face = "Arial",
     .font_weight = 400,
 };
+// clang-format on
 
 // Refreshed at every pre-update; read by adf_frequency_text.
 constinit module_var adf_outer_digits_var = {.token_id = ADF_OUTER_DIGITS_VAR};
@@ -49,6 +51,7 @@ double HOST_CALL adf_frequency_text(string_element* string);
 extern static_image_decl adf_face;
 extern string_decl adf_frequency;
 
+// clang-format off
 constinit static_image_decl adf_face = static_image(adf_face, {
     .bitmap_id = ADF_FACE_BITMAP,
     .next = adf_frequency,
@@ -64,11 +67,13 @@ constinit string_decl adf_frequency = string_element_of(adf_frequency, {
     .style = FREQUENCY_STYLE,
     .update = adf_frequency_text,
 });
+// clang-format on
 
 // ---- Mouse areas: three up along the knob's upper half, three down along its lower ----
 // Each sends its one key event with the value 0.
 constexpr uint32_t STEP_CLICK = MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT;  // repeats while held
 
+// clang-format off
 constinit mouse_area adf_mouse_areas[] = {
     mouse_parent(),
     mouse_child({.box = {295, 78, 33, 35}, .cursor = CURSOR_UP_ARROW, .flags = STEP_CLICK, .callback = sends<ADF_TUNE_UP_RIGHT>}),
@@ -80,6 +85,7 @@ constinit mouse_area adf_mouse_areas[] = {
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
+// clang-format on
 
 // Runs at every pre-update, whether or not the sound module was found.
 void adf_pre_update_lookups() { lookup_var(&adf_outer_digits_var); }
@@ -87,12 +93,14 @@ void adf_pre_update_lookups() { lookup_var(&adf_outer_digits_var); }
 }  // namespace
 
 // ---- The gauge: one lookup at every pre-update ----
+// clang-format off
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Tarn_AdfPnl",
     .first_element = adf_face,
     .mouse_areas = adf_mouse_areas,
     .pre_update_lookups = adf_pre_update_lookups,
 });
+// clang-format on
 
 namespace {
 
@@ -103,8 +111,8 @@ constexpr char FREQUENCY_DIGITS[] = "%d%d%d%d.%d";
 // number and the text read back as a number. A nibble above 9 is written as two digits and
 // moves the digits to its left one place up; a frequency below 1000 loses its leading zero.
 double HOST_CALL adf_frequency_text(string_element* string) {
-    uint32_t middle = string->sources[0].value.word;    // bits 12 and above are ignored
-    uint32_t outer = adf_outer_digits_var.value.word;   // as of the latest pre-update
+    uint32_t middle = string->sources[0].value.word;   // bits 12 and above are ignored
+    uint32_t outer = adf_outer_digits_var.value.word;  // as of the latest pre-update
     char text[16];
     static_assert(longest_digit_text(FREQUENCY_DIGITS) < sizeof text, "every nibble 15 still fits");
     wsprintfA(text, FREQUENCY_DIGITS, packed_digit(outer, 8), packed_digit(middle, 8), packed_digit(middle, 4),

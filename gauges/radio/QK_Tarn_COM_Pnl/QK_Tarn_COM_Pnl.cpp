@@ -5,6 +5,7 @@
 
 namespace {
 
+// clang-format off
 constexpr vhf_radio_panel COM_PANEL = {
     .gauge_name = "QK_Tarn_COM_Pnl",
     .radio1 = {
@@ -27,6 +28,7 @@ constexpr vhf_radio_panel COM_PANEL = {
     },
     .inner_order = INNER_UP_FIRST,
 };
+// clang-format on
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 namespace {
 
+// clang-format off
 constexpr vhf_radio_panel NAV_PANEL = {
     .gauge_name = "QK_Tarn_NavFreq_Pnl",
     .radio1 = {
@@ -27,6 +28,7 @@ constexpr vhf_radio_panel NAV_PANEL = {
     },
     .inner_order = INNER_DOWN_FIRST,
 };
+// clang-format on
 
 }  // namespace
 

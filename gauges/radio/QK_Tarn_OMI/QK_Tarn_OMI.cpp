@@ -21,6 +21,7 @@ double HOST_CALL marker_lights_frame(icon_element* icon);
 extern static_image_decl marker_face;
 extern icon_decl marker_lights;
 
+// clang-format off
 constinit static_image_decl marker_face = static_image(marker_face, {
     .bitmap_id = MARKER_FACE_BITMAP,
     .next = marker_lights,
@@ -40,15 +41,18 @@ constinit mouse_area marker_mouse_areas[] = {
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
+// clang-format on
 
 }  // namespace
 
 // ---- The gauge: no hooks, the frame's service handler alone ----
+// clang-format off
 constinit gauge_decl module_gauge = gauge(module_gauge, {
     .name = "QK_Tarn_OMI",
     .first_element = marker_face,
     .mouse_areas = marker_mouse_areas,
 });
+// clang-format on
 
 namespace {
 

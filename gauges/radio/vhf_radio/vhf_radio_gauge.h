@@ -29,7 +29,7 @@ struct vhf_step_area {
 // One radio: its window and its knob's four areas. Left of the knob's centre steps down,
 // right of it steps up; the outer areas lie beside the knob, the inner ones on it.
 struct vhf_radio {
-    uint32_t frequency_token;  // four BCD digits, tens of megahertz highest
+    uint32_t frequency_token;   // four BCD digits, tens of megahertz highest
     pixel_point text_position;  // top-left of the string box; the text starts inside the window
     int32_t text_box_width;     // every box ends at x = 349, two pixels past the face
     vhf_step_area outer_down;
@@ -59,6 +59,7 @@ enum : int32_t {
 
 constexpr uint32_t WINDOW_COLOR = 0x000000;  // back and highlight
 
+// clang-format off
 constexpr string_style FREQUENCY_STYLE = {
     .fore_color = 0xD6D6D6,  // light grey
     .back_color = WINDOW_COLOR,
@@ -66,6 +67,7 @@ constexpr string_style FREQUENCY_STYLE = {
     .font_face = "Arial",
     .font_weight = 400,
 };
+// clang-format on
 
 double HOST_CALL vhf_frequency_text(string_element* string);
 
@@ -77,6 +79,7 @@ struct vhf_element_records {
     string_decl radio2_frequency;
 };
 
+// clang-format off
 template <const vhf_radio_panel& PANEL>
 constinit vhf_element_records vhf_elements = {
     .face = static_image(vhf_elements<PANEL>.face, {
@@ -101,6 +104,7 @@ constinit vhf_element_records vhf_elements = {
         .update = vhf_frequency_text,
     }),
 };
+// clang-format on
 
 // ---- Mouse areas: per knob outer up, outer down, then its two inner areas ----
 constexpr uint32_t STEP_CLICK = MOUSE_LEFT_SINGLE | MOUSE_DOWN_REPEAT;  // repeats while held
@@ -118,6 +122,7 @@ constexpr mouse_area second_inner(const vhf_radio& radio, vhf_inner_order order)
     return order == INNER_UP_FIRST ? step_down(radio.inner_down) : step_up(radio.inner_up);
 }
 
+// clang-format off
 template <const vhf_radio_panel& PANEL>
 constinit mouse_area vhf_mouse_areas[] = {
     mouse_parent(),
@@ -132,15 +137,18 @@ constinit mouse_area vhf_mouse_areas[] = {
     mouse_end_of_parent(),
     mouse_end_of_list(),
 };
+// clang-format on
 
 // ---- The gauge: no hooks, the frame's service handler alone ----
 template <const vhf_radio_panel& PANEL>
 constexpr gauge_decl vhf_radio_gauge(gauge_decl& self) {
+    // clang-format off
     return gauge(self, {
         .name = PANEL.gauge_name,
         .first_element = vhf_elements<PANEL>.face,
         .mouse_areas = vhf_mouse_areas<PANEL>,
     });
+    // clang-format on
 }
 
 // ---- Update callback: the same for both windows, each on its own source ----

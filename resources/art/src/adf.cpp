@@ -231,8 +231,7 @@ void tune_knob(cairo_t* cr) {
     {
         saved s(cr);
         cairo_arc(cr, TUNE_KNOB.x, TUNE_KNOB.y, TUNE_RADIUS + 2.5, 0, 2 * PI);
-        cairo_pattern_t* ring = cairo_pattern_create_linear(0, TUNE_KNOB.y - TUNE_RADIUS, 0,
-                                                            TUNE_KNOB.y + TUNE_RADIUS);
+        cairo_pattern_t* ring = cairo_pattern_create_linear(0, TUNE_KNOB.y - TUNE_RADIUS, 0, TUNE_KNOB.y + TUNE_RADIUS);
         cairo_pattern_add_color_stop_rgb(ring, 0, 0.10, 0.10, 0.11);
         cairo_pattern_add_color_stop_rgb(ring, 1, 0.36, 0.36, 0.38);
         cairo_set_source(cr, ring);
@@ -255,14 +254,14 @@ void tune_knob(cairo_t* cr) {
 void draw_face(cairo_canvas& c) {
     cairo_t* cr = c.cr();
     plate(cr, {0, 0, FACE_W, FACE_H}, 6, colour::PANEL_GREY, 3308);
-    for (point p : {point{9, 9}, point{FACE_W - 9.0, 9}, point{9, FACE_H - 9.0},
-                    point{FACE_W - 9.0, FACE_H - 9.0}}) {
+    for (point p : {point{9, 9}, point{FACE_W - 9.0, 9}, point{9, FACE_H - 9.0}, point{FACE_W - 9.0, FACE_H - 9.0}}) {
         screw(cr, p, 3.8, p.x < 100 ? 35 : -20);
     }
     text(cr, "ADF", {40, 24}, {.size = 11, .bold = true, .letter_spacing = 1.2});
     switches(cr);
     signal_meter(cr);
-    text(cr, "FREQUENCY  kHz", {WINDOW.x + WINDOW.w / 2, WINDOW.y - 8}, {.size = 6.5, .bold = true, .letter_spacing = 1.0});
+    text(cr, "FREQUENCY  kHz", {WINDOW.x + WINDOW.w / 2, WINDOW.y - 8},
+         {.size = 6.5, .bold = true, .letter_spacing = 1.0});
     display_window(cr, WINDOW, 3);
     text(cr, "TUNE", {232, 146}, LEGEND);
     mode_knob(cr);

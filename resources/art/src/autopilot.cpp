@@ -88,8 +88,7 @@ void panel(cairo_t* cr) {
     cairo_set_source(cr, shade);
     cairo_fill(cr);
     cairo_pattern_destroy(shade);
-    for (point p : {point{9, 44}, point{FACE_W - 9.0, 44}, point{9, FACE_H - 9.0},
-                    point{FACE_W - 9.0, FACE_H - 9.0}}) {
+    for (point p : {point{9, 44}, point{FACE_W - 9.0, 44}, point{9, FACE_H - 9.0}, point{FACE_W - 9.0, FACE_H - 9.0}}) {
         screw(cr, p, 3.4, p.x < 100 ? 25 : -40);
     }
 }
@@ -227,8 +226,8 @@ void hold_knob(cairo_t* cr, point c, double r, bool lit) {
     set_colour(cr, rgb8(30, 30, 32));
     cairo_fill(cr);
     cairo_arc(cr, c.x, c.y, cap, 0, 2 * PI);
-    cairo_pattern_t* top = cairo_pattern_create_radial(c.x - cap * 0.3, c.y - cap * 0.35, cap * 0.1,
-                                                       c.x, c.y, cap * 1.1);
+    cairo_pattern_t* top =
+        cairo_pattern_create_radial(c.x - cap * 0.3, c.y - cap * 0.35, cap * 0.1, c.x, c.y, cap * 1.1);
     if (lit) {
         cairo_pattern_add_color_stop_rgb(top, 0, GREEN_GLOW.r, GREEN_GLOW.g, GREEN_GLOW.b);
         cairo_pattern_add_color_stop_rgb(top, 0.55, GREEN.r, GREEN.g, GREEN.b);
@@ -271,8 +270,8 @@ void button(cairo_t* cr, rect at, const char* legend, bool lit) {
     cairo_pattern_destroy(face);
     if (lit) {
         // Light from behind the cap: brightest in the middle.
-        cairo_pattern_t* glow = cairo_pattern_create_radial(cap.x + cap.w / 2, cap.y + cap.h / 2, 1,
-                                                            cap.x + cap.w / 2, cap.y + cap.h / 2, cap.w / 2);
+        cairo_pattern_t* glow = cairo_pattern_create_radial(cap.x + cap.w / 2, cap.y + cap.h / 2, 1, cap.x + cap.w / 2,
+                                                            cap.y + cap.h / 2, cap.w / 2);
         cairo_pattern_add_color_stop_rgba(glow, 0, GREEN_GLOW.r, GREEN_GLOW.g, GREEN_GLOW.b, 0.55);
         cairo_pattern_add_color_stop_rgba(glow, 1, GREEN_GLOW.r, GREEN_GLOW.g, GREEN_GLOW.b, 0.0);
         cairo_set_source(cr, glow);

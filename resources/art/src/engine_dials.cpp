@@ -82,9 +82,8 @@ void face(cairo_canvas& c, std::uint32_t seed) {
         cairo_clip(cr);
         crinkle(cr, SIZE, SIZE, seed, 0.09);
         // The bezel's shadow falls on the face from the upper left.
-        cairo_pattern_t* shadow =
-            cairo_pattern_create_radial(CENTRE.x + 3, CENTRE.y + 4, FACE_RADIUS * 0.80, CENTRE.x + 3,
-                                        CENTRE.y + 4, FACE_RADIUS + 4);
+        cairo_pattern_t* shadow = cairo_pattern_create_radial(CENTRE.x + 3, CENTRE.y + 4, FACE_RADIUS * 0.80,
+                                                              CENTRE.x + 3, CENTRE.y + 4, FACE_RADIUS + 4);
         cairo_pattern_add_color_stop_rgba(shadow, 0, 0, 0, 0, 0);
         cairo_pattern_add_color_stop_rgba(shadow, 1, 0, 0, 0, 0.55);
         cairo_set_source(cr, shadow);
@@ -99,8 +98,8 @@ void boss(cairo_t* cr, point at, double radius) {
     cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
     cairo_fill(cr);
     cairo_arc(cr, at.x, at.y, radius, 0, 2 * PI);
-    cairo_pattern_t* dome = cairo_pattern_create_radial(at.x - radius * 0.4, at.y - radius * 0.45,
-                                                        radius * 0.1, at.x, at.y, radius);
+    cairo_pattern_t* dome =
+        cairo_pattern_create_radial(at.x - radius * 0.4, at.y - radius * 0.45, radius * 0.1, at.x, at.y, radius);
     cairo_pattern_add_color_stop_rgb(dome, 0, 0.34, 0.34, 0.36);
     cairo_pattern_add_color_stop_rgb(dome, 1, 0.10, 0.10, 0.11);
     cairo_set_source(cr, dome);
@@ -110,8 +109,7 @@ void boss(cairo_t* cr, point at, double radius) {
 void hub(cairo_t* cr, point p, double radius, rgb colour) {
     saved s(cr);
     cairo_arc(cr, p.x, p.y, radius, 0, 2 * PI);
-    cairo_pattern_t* dome =
-        cairo_pattern_create_radial(p.x - radius * 0.4, p.y - radius * 0.4, 0.2, p.x, p.y, radius);
+    cairo_pattern_t* dome = cairo_pattern_create_radial(p.x - radius * 0.4, p.y - radius * 0.4, 0.2, p.x, p.y, radius);
     const rgb light = mix(colour, rgb8(255, 255, 255), 0.45), dark = scaled(colour, 0.55);
     cairo_pattern_add_color_stop_rgb(dome, 0, light.r, light.g, light.b);
     cairo_pattern_add_color_stop_rgb(dome, 1, dark.r, dark.g, dark.b);

@@ -11,9 +11,9 @@
 namespace art::engine_dial {
 
 constexpr int SIZE = 302;
-constexpr point CENTRE{151, 151};      // of the bitmap, the bezel and the face
+constexpr point CENTRE{151, 151};  // of the bitmap, the bezel and the face
 constexpr double FACE_RADIUS = 137;
-constexpr double SCALE_RADIUS = 128;    // the outer end of the ticks, about CENTRE
+constexpr double SCALE_RADIUS = 128;  // the outer end of the ticks, about CENTRE
 
 // The needle's centre of rotation on the dial, as a pixel and as that pixel's centre.
 constexpr point PIVOT_PIXEL{150, 152};

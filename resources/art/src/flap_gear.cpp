@@ -23,7 +23,7 @@ constexpr int PANEL_W = 240, PANEL_H = 182;
 constexpr int FLAP_LEVER_ID = 4352;  // frames 4352..4356
 constexpr int FLAP_FRAMES = 5;
 constexpr int FLAP_W = 129, FLAP_H = 150;
-constexpr point FLAP_AT{5, 18};  // the icon's position on the panel
+constexpr point FLAP_AT{5, 18};      // the icon's position on the panel
 constexpr int GEAR_LEVER_ID = 4608;  // frames 4608 (up), 4609 (down)
 constexpr int GEAR_W = 50, GEAR_H = 80;
 constexpr point GEAR_AT{170, 50};
@@ -77,8 +77,8 @@ void draw_sector(cairo_t* cr) {
     cairo_line_to(cr, c.x + 4, c.y - SECTOR_RADIUS);
     cairo_line_to(cr, c.x + 4, c.y + SECTOR_RADIUS);
     cairo_close_path(cr);
-    cairo_pattern_t* face = cairo_pattern_create_linear(c.x - SECTOR_RADIUS, c.y - SECTOR_RADIUS,
-                                                        c.x, c.y + SECTOR_RADIUS);
+    cairo_pattern_t* face =
+        cairo_pattern_create_linear(c.x - SECTOR_RADIUS, c.y - SECTOR_RADIUS, c.x, c.y + SECTOR_RADIUS);
     const rgb light = mix(SECTOR_COLOUR, rgb8(255, 255, 255), 0.06);
     const rgb dark = scaled(SECTOR_COLOUR, 0.8);
     cairo_pattern_add_color_stop_rgb(face, 0, light.r, light.g, light.b);
@@ -91,8 +91,8 @@ void draw_sector(cairo_t* cr) {
     crinkle(cr, PANEL_W, PANEL_H, 4311, 0.08);
     cairo_restore(cr);
     cairo_set_line_width(cr, 1.0);
-    cairo_pattern_t* edge = cairo_pattern_create_linear(c.x - SECTOR_RADIUS, c.y - SECTOR_RADIUS,
-                                                        c.x, c.y + SECTOR_RADIUS);
+    cairo_pattern_t* edge =
+        cairo_pattern_create_linear(c.x - SECTOR_RADIUS, c.y - SECTOR_RADIUS, c.x, c.y + SECTOR_RADIUS);
     cairo_pattern_add_color_stop_rgba(edge, 0, 1, 1, 1, 0.30);
     cairo_pattern_add_color_stop_rgba(edge, 0.55, 1, 1, 1, 0.04);
     cairo_pattern_add_color_stop_rgba(edge, 1, 0, 0, 0, 0.7);
@@ -146,8 +146,7 @@ void raised_disc(cairo_t* cr, point c, double r, rgb colour, double dome) {
     cairo_fill(cr);
     cairo_pattern_destroy(ring);
     cairo_arc(cr, c.x, c.y, r - 0.4, 0, 2 * PI);
-    cairo_pattern_t* face = cairo_pattern_create_radial(c.x - r * 0.35, c.y - r * 0.4, r * 0.1,
-                                                        c.x, c.y, r * 1.05);
+    cairo_pattern_t* face = cairo_pattern_create_radial(c.x - r * 0.35, c.y - r * 0.4, r * 0.1, c.x, c.y, r * 1.05);
     const rgb light = mix(colour, rgb8(255, 255, 255), 0.6);
     const rgb shade = scaled(colour, 1 - dome);
     cairo_pattern_add_color_stop_rgb(face, 0, light.r, light.g, light.b);
@@ -170,8 +169,8 @@ void raised_disc(cairo_t* cr, point c, double r, rgb colour, double dome) {
 void draw_placard(cairo_t* cr) {
     saved s(cr);
     rounded_rect(cr, PLACARD, 2);
-    cairo_pattern_t* metal = cairo_pattern_create_linear(PLACARD.x, PLACARD.y, PLACARD.x + PLACARD.w,
-                                                         PLACARD.y + PLACARD.h);
+    cairo_pattern_t* metal =
+        cairo_pattern_create_linear(PLACARD.x, PLACARD.y, PLACARD.x + PLACARD.w, PLACARD.y + PLACARD.h);
     cairo_pattern_add_color_stop_rgb(metal, 0, 0.84, 0.83, 0.78);
     cairo_pattern_add_color_stop_rgb(metal, 1, 0.66, 0.65, 0.61);
     cairo_set_source(cr, metal);
@@ -280,7 +279,7 @@ void knob_shape(cairo_t* cr, double length, double grow) {
 void draw_flap_lever(cairo_canvas& canvas, double angle) {
     cairo_t* cr = canvas.cr();
     cairo_translate(cr, -FLAP_AT.x, -FLAP_AT.y);  // panel pixels from here on
-    const double rot = angle * PI / 180;  // pointing left, turned up by the angle
+    const double rot = angle * PI / 180;          // pointing left, turned up by the angle
     {
         // Shadow, only where the panel lies below the lever.
         saved s(cr);
@@ -424,12 +423,12 @@ gauge_art flap_gear_art() {
     }
     for (int frame = 0; frame < FLAP_FRAMES; ++frame) {
         const int gear = frame < 3 ? 0 : 1;
-        art.proofs.push_back({"flaps" + std::to_string(frame) + (gear ? "_gear_down" : "_gear_up"),
-                              PANEL_ID,
-                              {{FLAP_LEVER_ID + frame, FLAP_AT.x, FLAP_AT.y},
-                               {GEAR_LEVER_ID + gear, GEAR_AT.x, GEAR_AT.y}},
-                              {},
-                              {FLAP_DOWN_AREA, FLAP_UP_AREA, GEAR_AREA}});
+        art.proofs.push_back(
+            {"flaps" + std::to_string(frame) + (gear ? "_gear_down" : "_gear_up"),
+             PANEL_ID,
+             {{FLAP_LEVER_ID + frame, FLAP_AT.x, FLAP_AT.y}, {GEAR_LEVER_ID + gear, GEAR_AT.x, GEAR_AT.y}},
+             {},
+             {FLAP_DOWN_AREA, FLAP_UP_AREA, GEAR_AREA}});
     }
     return art;
 }

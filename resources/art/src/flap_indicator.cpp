@@ -85,8 +85,7 @@ void draw_dial(cairo_canvas& canvas) {
         set_colour(cr, FACE);
         cairo_fill_preserve(cr);
         cairo_clip(cr);
-        cairo_pattern_t* rim = cairo_pattern_create_radial(c.x, c.y, NEEDLE_REACH + 1, c.x, c.y,
-                                                           FACE_RADIUS);
+        cairo_pattern_t* rim = cairo_pattern_create_radial(c.x, c.y, NEEDLE_REACH + 1, c.x, c.y, FACE_RADIUS);
         cairo_pattern_add_color_stop_rgba(rim, 0, 0, 0, 0, 0);
         cairo_pattern_add_color_stop_rgba(rim, 1, 0, 0, 0, 0.40);
         cairo_set_source(cr, rim);
@@ -158,8 +157,8 @@ gauge_art flap_indicator_art() {
     for (int k = 0; k <= 4; ++k) {
         art.proofs.push_back({names[k],
                               DIAL_ID,
-                              {{NEEDLE_ID, double(CENTRE_X), double(CENTRE_Y), double(PIVOT_X),
-                                double(PIVOT_Y), marks[k].x - 0.5, marks[k].y - 0.5, true}},
+                              {{NEEDLE_ID, double(CENTRE_X), double(CENTRE_Y), double(PIVOT_X), double(PIVOT_Y),
+                                marks[k].x - 0.5, marks[k].y - 0.5, true}},
                               {},
                               {}});
     }

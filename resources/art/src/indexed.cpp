@@ -62,8 +62,7 @@ std::vector<rgba_pixel> flatten(const cairo_canvas& canvas) {
                 g += lift;
                 b += lift;
             }
-            o = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                 static_cast<std::uint8_t>(b), 255};
+            o = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), 255};
         }
     }
     return out;
@@ -78,8 +77,7 @@ int distance(const liq_color& c, const rgba_pixel& p) {
 
 indexed_image quantize(const cairo_canvas& canvas) {
     std::vector<rgba_pixel> rgba = flatten(canvas);
-    const bool has_transparent =
-        std::any_of(rgba.begin(), rgba.end(), [](const rgba_pixel& p) { return p.a == 0; });
+    const bool has_transparent = std::any_of(rgba.begin(), rgba.end(), [](const rgba_pixel& p) { return p.a == 0; });
 
     std::unique_ptr<liq_attr, liq_attr_release> attr(liq_attr_create());
     if (!attr) throw std::runtime_error("libimagequant: out of memory");
@@ -100,8 +98,7 @@ indexed_image quantize(const cairo_canvas& canvas) {
     out.width = canvas.width();
     out.height = canvas.height();
     out.pixels.resize(rgba.size());
-    if (liq_write_remapped_image(result.get(), image.get(), out.pixels.data(),
-                                 out.pixels.size()) != LIQ_OK) {
+    if (liq_write_remapped_image(result.get(), image.get(), out.pixels.data(), out.pixels.size()) != LIQ_OK) {
         throw std::runtime_error("libimagequant: remapping failed");
     }
     const liq_palette* pal = liq_get_palette(result.get());
@@ -153,8 +150,8 @@ void put32(std::ofstream& f, std::uint32_t v) {
     f.write(b, 4);
 }
 
-void put_file_and_info_header(std::ofstream& f, int width, int height, std::uint16_t bits,
-                              std::uint32_t colours, std::uint32_t row_bytes) {
+void put_file_and_info_header(std::ofstream& f, int width, int height, std::uint16_t bits, std::uint32_t colours,
+                              std::uint32_t row_bytes) {
     constexpr std::uint32_t FILE_HEADER = 14, INFO_HEADER = 40;
     const std::uint32_t pixel_bytes = row_bytes * static_cast<std::uint32_t>(height);
     const std::uint32_t offset = FILE_HEADER + INFO_HEADER + 4 * colours;
@@ -165,9 +162,9 @@ void put_file_and_info_header(std::ofstream& f, int width, int height, std::uint
     put32(f, INFO_HEADER);
     put32(f, static_cast<std::uint32_t>(width));
     put32(f, static_cast<std::uint32_t>(height));  // positive: bottom-up rows
-    put16(f, 1);                                     // planes
-    put16(f, bits);                                  // bits per pixel
-    put32(f, 0);                                     // BI_RGB, uncompressed
+    put16(f, 1);                                   // planes
+    put16(f, bits);                                // bits per pixel
+    put32(f, 0);                                   // BI_RGB, uncompressed
     put32(f, pixel_bytes);
     put32(f, 2835);  // 72 dpi
     put32(f, 2835);
@@ -184,8 +181,7 @@ void write_bmp(const std::filesystem::path& path, const indexed_image& image) {
     if (!f) throw std::runtime_error("cannot write " + path.string());
     put_file_and_info_header(f, image.width, image.height, 8, colours, row_bytes);
     for (const palette_entry& e : image.palette) {
-        const char quad[4] = {static_cast<char>(e.b), static_cast<char>(e.g),
-                              static_cast<char>(e.r), 0};
+        const char quad[4] = {static_cast<char>(e.b), static_cast<char>(e.g), static_cast<char>(e.r), 0};
         f.write(quad, 4);
     }
     std::vector<char> row(row_bytes, 0);
@@ -204,12 +200,9 @@ surface_ptr to_surface(const indexed_image& image) {
     for (int y = 0; y < image.height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
         for (int x = 0; x < image.width; ++x) {
-            const palette_entry& e =
-                image.palette[image.pixels[static_cast<std::size_t>(y) * image.width + x]];
+            const palette_entry& e = image.palette[image.pixels[static_cast<std::size_t>(y) * image.width + x]];
             const bool clear = e == palette_entry{0, 0, 0};
-            row[x] = clear ? 0u
-                           : (0xFF000000u | (std::uint32_t{e.r} << 16) |
-                              (std::uint32_t{e.g} << 8) | e.b);
+            row[x] = clear ? 0u : (0xFF000000u | (std::uint32_t{e.r} << 16) | (std::uint32_t{e.g} << 8) | e.b);
         }
     }
     cairo_surface_mark_dirty(s.get());
@@ -259,9 +252,9 @@ surface_ptr to_surface(const true_colour_image& image) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
         for (int x = 0; x < image.width; ++x) {
             const palette_entry& e = image.pixels[static_cast<std::size_t>(y) * image.width + x];
-            row[x] = e == palette_entry{} ? 0u
-                                         : (0xFF000000u | (std::uint32_t{e.r} << 16) |
-                                            (std::uint32_t{e.g} << 8) | e.b);
+            row[x] = e == palette_entry{}
+                         ? 0u
+                         : (0xFF000000u | (std::uint32_t{e.r} << 16) | (std::uint32_t{e.g} << 8) | e.b);
         }
     }
     cairo_surface_mark_dirty(s.get());

@@ -19,9 +19,9 @@ struct palette_entry {
 struct indexed_image {
     int width = 0;
     int height = 0;
-    std::vector<palette_entry> palette;         // at most 256 entries
-    std::vector<std::uint8_t> pixels;           // row-major, top row first
-    std::optional<std::uint8_t> transparent;    // index of the (0,0,0) entry, if used
+    std::vector<palette_entry> palette;       // at most 256 entries
+    std::vector<std::uint8_t> pixels;         // row-major, top row first
+    std::optional<std::uint8_t> transparent;  // index of the (0,0,0) entry, if used
 };
 
 // Quantizes a canvas to at most 256 colours. Pixels that are (nearly) fully
@@ -39,7 +39,7 @@ surface_ptr to_surface(const indexed_image& image);
 struct true_colour_image {
     int width = 0;
     int height = 0;
-    std::vector<palette_entry> pixels; // row-major, top row first
+    std::vector<palette_entry> pixels;  // row-major, top row first
 };
 
 // A canvas in true colour: (nearly) fully transparent pixels become exact (0,0,0),

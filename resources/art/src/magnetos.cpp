@@ -21,7 +21,7 @@ constexpr int FRAMES = 4;
 
 struct rotary_switch {
     const char* number;
-    point icon;         // where the knob bitmap stands on the face
+    point icon;                   // where the knob bitmap stands on the face
     rect off, right, left, both;  // click boxes that carry the labels
 };
 
@@ -35,8 +35,8 @@ constexpr rotary_switch SWITCHES[] = {
 // OFF points left, RT up and left, LF straight up, BOTH up and right.
 constexpr double FRAME_BEARING[FRAMES] = {270, 315, 0, 45};
 
-constexpr double BASE_RADIUS = 31;     // the knob's round base, opaque in its bitmap
-constexpr double MOUNT_RADIUS = 35;    // the ring on the face around the base
+constexpr double BASE_RADIUS = 31;   // the knob's round base, opaque in its bitmap
+constexpr double MOUNT_RADIUS = 35;  // the ring on the face around the base
 constexpr double HANDLE_TIP = 42;
 constexpr double HANDLE_TAIL = 20;
 
@@ -60,8 +60,8 @@ void draw_face(cairo_canvas& c) {
         cairo_set_source_rgba(cr, 1, 1, 1, 0.10);
         cairo_stroke(cr);
     }
-    for (point p : {point{10, 10}, point{FACE_W - 10.0, 10}, point{10, FACE_H - 10.0},
-                    point{FACE_W - 10.0, FACE_H - 10.0}}) {
+    for (point p :
+         {point{10, 10}, point{FACE_W - 10.0, 10}, point{10, FACE_H - 10.0}, point{FACE_W - 10.0, FACE_H - 10.0}}) {
         screw(cr, p, 4.2, p.x < 100 ? 30 : -60);
     }
     for (const rotary_switch& sw : SWITCHES) {
@@ -70,8 +70,7 @@ void draw_face(cairo_canvas& c) {
         {
             saved s(cr);
             cairo_arc(cr, c0.x, c0.y, MOUNT_RADIUS, 0, 2 * PI);
-            cairo_pattern_t* ring = cairo_pattern_create_linear(c0.x, c0.y - MOUNT_RADIUS, c0.x,
-                                                                c0.y + MOUNT_RADIUS);
+            cairo_pattern_t* ring = cairo_pattern_create_linear(c0.x, c0.y - MOUNT_RADIUS, c0.x, c0.y + MOUNT_RADIUS);
             cairo_pattern_add_color_stop_rgb(ring, 0, 0.06, 0.06, 0.065);
             cairo_pattern_add_color_stop_rgb(ring, 1, 0.20, 0.20, 0.22);
             cairo_set_source(cr, ring);
@@ -111,8 +110,8 @@ void draw_knob(cairo_canvas& c, double bearing_deg) {
     {
         saved s(cr);
         cairo_arc(cr, c0.x, c0.y, BASE_RADIUS, 0, 2 * PI);
-        cairo_pattern_t* skirt = cairo_pattern_create_linear(c0.x - BASE_RADIUS, c0.y - BASE_RADIUS,
-                                                             c0.x + BASE_RADIUS, c0.y + BASE_RADIUS);
+        cairo_pattern_t* skirt =
+            cairo_pattern_create_linear(c0.x - BASE_RADIUS, c0.y - BASE_RADIUS, c0.x + BASE_RADIUS, c0.y + BASE_RADIUS);
         cairo_pattern_add_color_stop_rgb(skirt, 0, 0.72, 0.73, 0.75);
         cairo_pattern_add_color_stop_rgb(skirt, 0.5, 0.38, 0.39, 0.41);
         cairo_pattern_add_color_stop_rgb(skirt, 1, 0.16, 0.16, 0.17);
@@ -205,8 +204,7 @@ gauge_art magneto_art() {
         art.proofs.push_back({names[frame],
                               FACE_ID,
                               {{KNOB1_ID + frame, SWITCHES[0].icon.x, SWITCHES[0].icon.y},
-                               {KNOB2_ID + (FRAMES - 1 - frame), SWITCHES[1].icon.x,
-                                SWITCHES[1].icon.y}},
+                               {KNOB2_ID + (FRAMES - 1 - frame), SWITCHES[1].icon.x, SWITCHES[1].icon.y}},
                               {},
                               {}});
         for (const rotary_switch& sw : SWITCHES) {

@@ -20,9 +20,7 @@ namespace fs = std::filesystem;
 
 namespace art {
 
-picture new_picture(int id, int width, int height) {
-    return {id, std::make_unique<cairo_canvas>(width, height)};
-}
+picture new_picture(int id, int width, int height) { return {id, std::make_unique<cairo_canvas>(width, height)}; }
 
 picture true_colour_copy(int id, int of) { return {id, nullptr, 24, of}; }
 
@@ -90,41 +88,25 @@ void write_proof(const fs::path& dir, const gauge_art& gauge, const proof& proof
 
 int run(const fs::path& root, const fs::path* proof_dir) {
     const gauge_art gauges[] = {
-        magneto_art(),
-        transponder_art(),
-        adf_art(),
-        com_radio_art(),
-        nav_radio_art(),
-        triple_right_art(),
-        triple_left_art(),
-        power_quadrant_art(),
-        flap_gear_art(),
-        flap_indicator_art(),
-        parking_brake_art(),
-        stall_light_art(),
-        autopilot_art(),
-        marker_lights_art(),
-        rpm1_art(),
-        rpm2_art(),
-        manifold1_art(),
-        manifold2_art(),
-        oil_pressure_art(),
-        oil_temperature_art(),
-        twin_panel_art(),
-        release_panel_art(root),
+        magneto_art(),    transponder_art(),       adf_art(),           com_radio_art(),
+        nav_radio_art(),  triple_right_art(),      triple_left_art(),   power_quadrant_art(),
+        flap_gear_art(),  flap_indicator_art(),    parking_brake_art(), stall_light_art(),
+        autopilot_art(),  marker_lights_art(),     rpm1_art(),          rpm2_art(),
+        manifold1_art(),  manifold2_art(),         oil_pressure_art(),  oil_temperature_art(),
+        twin_panel_art(), release_panel_art(root),
     };
     for (const gauge_art& gauge : gauges) {
         const fs::path dir = root / gauge.module;
         fs::create_directories(dir);
         std::map<int, surface_ptr> shown;
-        std::map<int, indexed_image> written; // the palette pictures, for copies of them
+        std::map<int, indexed_image> written;  // the palette pictures, for copies of them
         for (const picture& picture : gauge.pictures) {
             const bool named = !picture.file.empty();
             const fs::path file = dir / (named ? picture.file : std::to_string(picture.id) + ".bmp");
             surface_ptr drawn;
             if (picture.bits == 24) {
-                const true_colour_image image = picture.copy_of ? expand(written.at(picture.copy_of))
-                                                              : true_colour(*picture.canvas);
+                const true_colour_image image =
+                    picture.copy_of ? expand(written.at(picture.copy_of)) : true_colour(*picture.canvas);
                 write_bmp(file, image);
                 drawn = to_surface(image);
             } else {
@@ -143,8 +125,8 @@ int run(const fs::path& root, const fs::path* proof_dir) {
                 cairo_set_source_surface(big.cr(), drawn.get(), 0, 0);
                 cairo_pattern_set_filter(cairo_get_source(big.cr()), CAIRO_FILTER_NEAREST);
                 cairo_paint(big.cr());
-                std::string stem = gauge.module + "_" + (named ? fs::path(picture.file).stem().string()
-                                                                : std::to_string(picture.id));
+                std::string stem =
+                    gauge.module + "_" + (named ? fs::path(picture.file).stem().string() : std::to_string(picture.id));
                 std::replace(stem.begin(), stem.end(), '/', '_');
                 const fs::path proof = *proof_dir / (stem + ".png");
                 cairo_surface_write_to_png(big.surface(), proof.c_str());

@@ -45,20 +45,18 @@ constexpr point SUB_NEEDLE_PIVOT_PIXEL{7, 4};
 bearing_scale pressure_scale() {
     std::vector<bearing_mark> marks;
     for (int i = 0; i < 3; ++i) {
-        marks.push_back(
-            table_mark(engine_dial::PIVOT_PIXEL, {ROWS[i].x, ROWS[i].y}, DIAL_READING[i]));
+        marks.push_back(table_mark(engine_dial::PIVOT_PIXEL, {ROWS[i].x, ROWS[i].y}, DIAL_READING[i]));
     }
     const double per_inch = (marks[2].bearing - marks[1].bearing) / (DIAL_READING[2] - DIAL_READING[1]);
     marks.push_back({DIAL_TOP, marks[2].bearing + (DIAL_TOP - DIAL_READING[2]) * per_inch});
-    return bearing_scale(engine_dial::PIVOT, marks,
-                        circle_track(engine_dial::CENTRE, engine_dial::SCALE_RADIUS));
+    return bearing_scale(engine_dial::PIVOT, marks, circle_track(engine_dial::CENTRE, engine_dial::SCALE_RADIUS));
 }
 
 bearing_scale subdial_scale(double radius) {
     return bearing_scale(SUB_PIVOT,
-                        {table_mark(SUB_PIVOT_PIXEL, {SUB_ROWS[0].x, SUB_ROWS[0].y}, SUB_ROWS[0].value),
-                         table_mark(SUB_PIVOT_PIXEL, {SUB_ROWS[1].x, SUB_ROWS[1].y}, SUB_ROWS[1].value)},
-                        circle_track(SUB_PIVOT, radius));
+                         {table_mark(SUB_PIVOT_PIXEL, {SUB_ROWS[0].x, SUB_ROWS[0].y}, SUB_ROWS[0].value),
+                          table_mark(SUB_PIVOT_PIXEL, {SUB_ROWS[1].x, SUB_ROWS[1].y}, SUB_ROWS[1].value)},
+                         circle_track(SUB_PIVOT, radius));
 }
 
 // The value that turns the sub-dial's needle to its k-th tick, a tenth of a turn each.
@@ -75,8 +73,8 @@ void draw_subdial(cairo_t* cr) {
         cairo_arc(cr, SUB_PIVOT.x, SUB_PIVOT.y, SUB_RADIUS + 3.5, 0, 2 * PI);
         set_colour(cr, rgb8(33, 34, 37));
         cairo_fill_preserve(cr);
-        cairo_pattern_t* lip = cairo_pattern_create_linear(SUB_PIVOT.x - 30, SUB_PIVOT.y - 40,
-                                                           SUB_PIVOT.x + 30, SUB_PIVOT.y + 40);
+        cairo_pattern_t* lip =
+            cairo_pattern_create_linear(SUB_PIVOT.x - 30, SUB_PIVOT.y - 40, SUB_PIVOT.x + 30, SUB_PIVOT.y + 40);
         cairo_pattern_add_color_stop_rgba(lip, 0, 0, 0, 0, 0.7);
         cairo_pattern_add_color_stop_rgba(lip, 1, 1, 1, 1, 0.25);
         cairo_set_source(cr, lip);
@@ -114,8 +112,7 @@ void draw_dial(cairo_canvas& c) {
     // A tick every inch, longer every five, longest at the numerals.
     for (int v = 10; v <= DIAL_TOP; ++v) {
         const bool major = v % 10 == 0, half = v % 5 == 0;
-        scale.tick(cr, v, major ? -17.0 : half ? -12.5 : -8.0, 0.6, major ? 3.0 : half ? 2.0 : 1.3,
-                   white);
+        scale.tick(cr, v, major ? -17.0 : half ? -12.5 : -8.0, 0.6, major ? 3.0 : half ? 2.0 : 1.3, white);
     }
     for (double v : RED_BARS) scale.tick(cr, v, -12.0, 5.5, 3.4, colour::RED);
     for (int v = 10; v <= DIAL_TOP; v += 10) {
@@ -157,16 +154,15 @@ gauge_art manifold_art(const char* module) {
 
     const int sub_row[] = {0, 1, 1};
     for (int row = 0; row < 3; ++row) {
-        art.proofs.push_back({"row" + std::to_string(row),
-                              DIAL_ID,
-                              {{NEEDLE_ID, engine_dial::PIVOT_PIXEL.x, engine_dial::PIVOT_PIXEL.y,
-                                engine_dial::NEEDLE_PIVOT_PIXEL.x, engine_dial::NEEDLE_PIVOT_PIXEL.y,
-                                ROWS[row].x, ROWS[row].y, true},
-                               {SUB_NEEDLE_ID, SUB_PIVOT_PIXEL.x, SUB_PIVOT_PIXEL.y,
-                                SUB_NEEDLE_PIVOT_PIXEL.x, SUB_NEEDLE_PIVOT_PIXEL.y,
-                                SUB_ROWS[sub_row[row]].x, SUB_ROWS[sub_row[row]].y, true}},
-                              {},
-                              {}});
+        art.proofs.push_back(
+            {"row" + std::to_string(row),
+             DIAL_ID,
+             {{NEEDLE_ID, engine_dial::PIVOT_PIXEL.x, engine_dial::PIVOT_PIXEL.y, engine_dial::NEEDLE_PIVOT_PIXEL.x,
+               engine_dial::NEEDLE_PIVOT_PIXEL.y, ROWS[row].x, ROWS[row].y, true},
+              {SUB_NEEDLE_ID, SUB_PIVOT_PIXEL.x, SUB_PIVOT_PIXEL.y, SUB_NEEDLE_PIVOT_PIXEL.x, SUB_NEEDLE_PIVOT_PIXEL.y,
+               SUB_ROWS[sub_row[row]].x, SUB_ROWS[sub_row[row]].y, true}},
+             {},
+             {}});
     }
     return art;
 }

@@ -19,9 +19,9 @@ constexpr int FACE_W = 250, FACE_H = 104;
 struct lamp {
     const char* letter;
     point centre;
-    rgb dark;     // the lens unlit
-    rgb lit;      // the lens lit
-    rgb glow;     // the lit lens's bright middle
+    rgb dark;  // the lens unlit
+    rgb lit;   // the lens lit
+    rgb glow;  // the lit lens's bright middle
 };
 
 constexpr lamp LAMPS[] = {
@@ -45,8 +45,8 @@ void chrome_ring(cairo_t* cr, point c) {
     cairo_new_path(cr);
     cairo_arc(cr, c.x, c.y, RING_OUTER, 0, 2 * PI);
     cairo_arc_negative(cr, c.x, c.y, RING_INNER, 2 * PI, 0);
-    cairo_pattern_t* metal = cairo_pattern_create_linear(c.x - RING_OUTER, c.y - RING_OUTER,
-                                                         c.x + RING_OUTER, c.y + RING_OUTER);
+    cairo_pattern_t* metal =
+        cairo_pattern_create_linear(c.x - RING_OUTER, c.y - RING_OUTER, c.x + RING_OUTER, c.y + RING_OUTER);
     cairo_pattern_add_color_stop_rgb(metal, 0.00, 0.95, 0.96, 0.97);
     cairo_pattern_add_color_stop_rgb(metal, 0.30, 0.70, 0.72, 0.75);
     cairo_pattern_add_color_stop_rgb(metal, 0.50, 0.38, 0.39, 0.42);
@@ -61,8 +61,8 @@ void chrome_ring(cairo_t* cr, point c) {
     cairo_set_source_rgba(cr, 0.05, 0.05, 0.06, 0.8);
     cairo_stroke(cr);
     cairo_arc(cr, c.x, c.y, RING_OUTER - 3.2, 0, 2 * PI);
-    cairo_pattern_t* bead = cairo_pattern_create_linear(c.x - RING_OUTER, c.y - RING_OUTER,
-                                                        c.x + RING_OUTER, c.y + RING_OUTER);
+    cairo_pattern_t* bead =
+        cairo_pattern_create_linear(c.x - RING_OUTER, c.y - RING_OUTER, c.x + RING_OUTER, c.y + RING_OUTER);
     cairo_pattern_add_color_stop_rgba(bead, 0, 1, 1, 1, 0.7);
     cairo_pattern_add_color_stop_rgba(bead, 1, 0, 0, 0, 0.5);
     cairo_set_source(cr, bead);
@@ -144,8 +144,7 @@ void lens(cairo_t* cr, const lamp& lamp, bool lit) {
 void draw_face(cairo_canvas& c, int lit) {
     cairo_t* cr = c.cr();
     plate(cr, {0, 0, FACE_W, FACE_H}, 5, rgb8(17, 17, 19), 4352);
-    for (point p : {point{9, 9}, point{FACE_W - 9.0, 9}, point{9, FACE_H - 9.0},
-                    point{FACE_W - 9.0, FACE_H - 9.0}}) {
+    for (point p : {point{9, 9}, point{FACE_W - 9.0, 9}, point{9, FACE_H - 9.0}, point{FACE_W - 9.0, FACE_H - 9.0}}) {
         screw(cr, p, 3.6, p.x < 100 ? 35 : -55);
     }
     for (int i = 0; i < static_cast<int>(std::size(LAMPS)); ++i) {

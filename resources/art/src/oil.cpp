@@ -59,10 +59,10 @@ struct instrument {
     const char* top_legend;
     const char* unit;
     side left, right;
-    bool laid_through_rows;  // temperature: the rows fix the numbered marks
-    bool middle_bars;        // pressure: short white bars mark the middle
-    double low, high;         // the numbered range of each scale
-    double minor, major;      // tick steps
+    bool laid_through_rows;      // temperature: the rows fix the numbered marks
+    bool middle_bars;            // pressure: short white bars mark the middle
+    double low, high;            // the numbered range of each scale
+    double minor, major;         // tick steps
     double green_to, yellow_to;  // the band, from the crossing up: green, yellow, then red
 };
 
@@ -153,8 +153,8 @@ bearing_scale side_scale(const instrument& in, bool left) {
         // Only the bottom mark is the table's; the numbering is even up the stroke from it.
         const row& zero = left ? side.rows.back() : side.rows.front();
         const bearing_scale any(pivot, {{0, 0}, {1, 1}}, track);
-        const point bottom = any.at_bearing(
-            table_mark(pivot_pixel, {double(zero.point.x), double(zero.point.y)}, 0).bearing);
+        const point bottom =
+            any.at_bearing(table_mark(pivot_pixel, {double(zero.point.x), double(zero.point.y)}, 0).bearing);
         const double t0 = distance_up(in, left, bottom);
         for (double v = in.low; v <= in.high; v += in.major) {
             const double t = t0 + (STROKE_REACH - t0) * (v - in.low) / (in.high - in.low);
@@ -171,8 +171,7 @@ void needle_boss(cairo_t* cr, point at) {
     cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
     cairo_fill(cr);
     cairo_arc(cr, at.x, at.y, 4.0, 0, 2 * PI);
-    cairo_pattern_t* dome =
-        cairo_pattern_create_radial(at.x - 1.4, at.y - 1.6, 0.3, at.x, at.y, 4.0);
+    cairo_pattern_t* dome = cairo_pattern_create_radial(at.x - 1.4, at.y - 1.6, 0.3, at.x, at.y, 4.0);
     cairo_pattern_add_color_stop_rgb(dome, 0, 0.62, 0.62, 0.60);
     cairo_pattern_add_color_stop_rgb(dome, 1, 0.16, 0.16, 0.18);
     cairo_set_source(cr, dome);
@@ -228,9 +227,8 @@ void draw_face(cairo_canvas& c, const instrument& in) {
         cairo_fill_preserve(cr);
         cairo_clip(cr);
         crinkle(cr, FACE_SIZE, FACE_SIZE, in.face_id + 1, 0.08);
-        cairo_pattern_t* shadow =
-            cairo_pattern_create_radial(DIAL_CENTRE.x, DIAL_CENTRE.y, FACE_RADIUS * 0.8,
-                                        DIAL_CENTRE.x, DIAL_CENTRE.y, FACE_RADIUS);
+        cairo_pattern_t* shadow = cairo_pattern_create_radial(DIAL_CENTRE.x, DIAL_CENTRE.y, FACE_RADIUS * 0.8,
+                                                              DIAL_CENTRE.x, DIAL_CENTRE.y, FACE_RADIUS);
         cairo_pattern_add_color_stop_rgba(shadow, 0, 0, 0, 0, 0);
         cairo_pattern_add_color_stop_rgba(shadow, 1, 0, 0, 0, 0.4);
         cairo_set_source(cr, shadow);
@@ -312,10 +310,10 @@ gauge_art oil_art(const instrument& in) {
         art.proofs.push_back(
             {"value_" + std::to_string(static_cast<int>(l.value)),
              in.face_id,
-             {{in.left_needle_id, double(in.left.pivot.x), double(in.left.pivot.y),
-               NEEDLE_PIVOT_PIXEL.x, NEEDLE_PIVOT_PIXEL.y, double(l.point.x), double(l.point.y), true},
-              {in.right_needle_id, double(in.right.pivot.x), double(in.right.pivot.y),
-               NEEDLE_PIVOT_PIXEL.x, NEEDLE_PIVOT_PIXEL.y, double(rr.point.x), double(rr.point.y), true}},
+             {{in.left_needle_id, double(in.left.pivot.x), double(in.left.pivot.y), NEEDLE_PIVOT_PIXEL.x,
+               NEEDLE_PIVOT_PIXEL.y, double(l.point.x), double(l.point.y), true},
+              {in.right_needle_id, double(in.right.pivot.x), double(in.right.pivot.y), NEEDLE_PIVOT_PIXEL.x,
+               NEEDLE_PIVOT_PIXEL.y, double(rr.point.x), double(rr.point.y), true}},
              {},
              {}});
     }

@@ -41,8 +41,8 @@ void draw_housing(cairo_t* cr) {
     cairo_fill(cr);
     // Flange: polished chrome, light from the upper left.
     cairo_arc(cr, c.x, c.y, FLANGE_RADIUS, 0, 2 * PI);
-    cairo_pattern_t* flange = cairo_pattern_create_linear(c.x - FLANGE_RADIUS, c.y - FLANGE_RADIUS,
-                                                          c.x + FLANGE_RADIUS, c.y + FLANGE_RADIUS);
+    cairo_pattern_t* flange =
+        cairo_pattern_create_linear(c.x - FLANGE_RADIUS, c.y - FLANGE_RADIUS, c.x + FLANGE_RADIUS, c.y + FLANGE_RADIUS);
     cairo_pattern_add_color_stop_rgb(flange, 0, 0.93, 0.94, 0.95);
     cairo_pattern_add_color_stop_rgb(flange, 0.35, 0.62, 0.63, 0.66);
     cairo_pattern_add_color_stop_rgb(flange, 0.55, 0.80, 0.81, 0.83);
@@ -61,8 +61,8 @@ void draw_housing(cairo_t* cr) {
     cairo_stroke(cr);
     // Collar: lit the other way, so it reads as standing proud of the flange.
     cairo_arc(cr, c.x, c.y, NUT_RADIUS, 0, 2 * PI);
-    cairo_pattern_t* collar = cairo_pattern_create_linear(c.x - NUT_RADIUS, c.y - NUT_RADIUS,
-                                                          c.x + NUT_RADIUS, c.y + NUT_RADIUS);
+    cairo_pattern_t* collar =
+        cairo_pattern_create_linear(c.x - NUT_RADIUS, c.y - NUT_RADIUS, c.x + NUT_RADIUS, c.y + NUT_RADIUS);
     cairo_pattern_add_color_stop_rgb(collar, 0, 0.45, 0.46, 0.49);
     cairo_pattern_add_color_stop_rgb(collar, 0.5, 0.86, 0.87, 0.88);
     cairo_pattern_add_color_stop_rgb(collar, 1, 0.58, 0.59, 0.62);
@@ -91,15 +91,11 @@ void grip_path(cairo_t* cr, const grip& g) {
     const double x0 = g.centre.x - hw, x1 = g.centre.x + hw, y = g.centre.y;
     cairo_new_path(cr);
     cairo_move_to(cr, x0 + end, y - end);
-    cairo_curve_to(cr, g.centre.x - hw * 0.4, y - end, g.centre.x - hw * 0.3, y - hh,
-                   g.centre.x, y - hh);
-    cairo_curve_to(cr, g.centre.x + hw * 0.3, y - hh, g.centre.x + hw * 0.4, y - end, x1 - end,
-                   y - end);
+    cairo_curve_to(cr, g.centre.x - hw * 0.4, y - end, g.centre.x - hw * 0.3, y - hh, g.centre.x, y - hh);
+    cairo_curve_to(cr, g.centre.x + hw * 0.3, y - hh, g.centre.x + hw * 0.4, y - end, x1 - end, y - end);
     cairo_arc(cr, x1 - end, y, end, -PI / 2, PI / 2);
-    cairo_curve_to(cr, g.centre.x + hw * 0.4, y + end, g.centre.x + hw * 0.3, y + hh,
-                   g.centre.x, y + hh);
-    cairo_curve_to(cr, g.centre.x - hw * 0.3, y + hh, g.centre.x - hw * 0.4, y + end, x0 + end,
-                   y + end);
+    cairo_curve_to(cr, g.centre.x + hw * 0.4, y + end, g.centre.x + hw * 0.3, y + hh, g.centre.x, y + hh);
+    cairo_curve_to(cr, g.centre.x - hw * 0.3, y + hh, g.centre.x - hw * 0.4, y + end, x0 + end, y + end);
     cairo_arc(cr, x0 + end, y, end, PI / 2, 3 * PI / 2);
     cairo_close_path(cr);
 }
@@ -119,15 +115,13 @@ void draw_grip(cairo_t* cr, const grip& g, double shadow_offset) {
     const rgb dark = scaled(TAN, 0.45);
     cairo_pattern_add_color_stop_rgb(body, 0, light.r, light.g, light.b);
     cairo_pattern_add_color_stop_rgb(body, 0.3, TAN.r, TAN.g, TAN.b);
-    cairo_pattern_add_color_stop_rgb(body, 0.75, scaled(TAN, 0.78).r, scaled(TAN, 0.78).g,
-                                     scaled(TAN, 0.78).b);
+    cairo_pattern_add_color_stop_rgb(body, 0.75, scaled(TAN, 0.78).r, scaled(TAN, 0.78).g, scaled(TAN, 0.78).b);
     cairo_pattern_add_color_stop_rgb(body, 1, dark.r, dark.g, dark.b);
     cairo_set_source(cr, body);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(body);
     // Rounded ends: shade toward both.
-    cairo_pattern_t* ends = cairo_pattern_create_linear(g.centre.x - g.width / 2, 0,
-                                                        g.centre.x + g.width / 2, 0);
+    cairo_pattern_t* ends = cairo_pattern_create_linear(g.centre.x - g.width / 2, 0, g.centre.x + g.width / 2, 0);
     cairo_pattern_add_color_stop_rgba(ends, 0, 0, 0, 0, 0.35);
     cairo_pattern_add_color_stop_rgba(ends, 0.18, 0, 0, 0, 0.0);
     cairo_pattern_add_color_stop_rgba(ends, 0.82, 0, 0, 0, 0.0);
@@ -141,11 +135,12 @@ void draw_grip(cairo_t* cr, const grip& g, double shadow_offset) {
     // Moulded legend: dark letters with a lit lower edge.
     const point c{g.centre.x, g.centre.y + 0.3};
     text(cr, "PARK", {c.x, c.y + 0.6},
-         {.size = g.letter_size, .bold = true, .colour = mix(TAN, rgb8(255, 255, 255), 0.5),
+         {.size = g.letter_size,
+          .bold = true,
+          .colour = mix(TAN, rgb8(255, 255, 255), 0.5),
           .letter_spacing = g.letter_size * 0.12});
     text(cr, "PARK", c,
-         {.size = g.letter_size, .bold = true, .colour = scaled(TAN, 0.35),
-          .letter_spacing = g.letter_size * 0.12});
+         {.size = g.letter_size, .bold = true, .colour = scaled(TAN, 0.35), .letter_spacing = g.letter_size * 0.12});
 }
 
 // The shaft from the bore to the pulled-out grip: polished, lit from the left.
@@ -158,8 +153,8 @@ void draw_shaft(cairo_t* cr, const grip& g) {
     cairo_line_to(cr, g.centre.x + w_bottom / 2, bottom);
     cairo_line_to(cr, g.centre.x - w_bottom / 2, bottom);
     cairo_close_path(cr);
-    cairo_pattern_t* across = cairo_pattern_create_linear(HOUSING_CENTRE.x - w_bottom / 2, 0,
-                                                          HOUSING_CENTRE.x + w_bottom / 2, 0);
+    cairo_pattern_t* across =
+        cairo_pattern_create_linear(HOUSING_CENTRE.x - w_bottom / 2, 0, HOUSING_CENTRE.x + w_bottom / 2, 0);
     cairo_pattern_add_color_stop_rgb(across, 0, 0.40, 0.41, 0.44);
     cairo_pattern_add_color_stop_rgb(across, 0.3, 0.95, 0.95, 0.96);
     cairo_pattern_add_color_stop_rgb(across, 0.6, 0.62, 0.63, 0.66);

@@ -23,7 +23,7 @@ struct picture {
 // background the way the host places it.
 struct placement {
     int id;
-    double x, y;                 // element position on the background
+    double x, y;  // element position on the background
     double pivot_x = 0, pivot_y = 0;
     double toward_x = 0, toward_y = 0;  // needles: the dial point they point at
     bool needle = false;
@@ -31,7 +31,7 @@ struct placement {
 
 struct proof_text {
     std::string text;
-    double x, y;       // top-left of the string box
+    double x, y;  // top-left of the string box
     double height;
 };
 

@@ -11,11 +11,11 @@ namespace {
 
 constexpr int BODY_ID = 256;
 constexpr int BODY_W = 137, BODY_H = 225;
-constexpr double BODY_TOP = 109;       // rows above are see-through: knobs travel there
+constexpr double BODY_TOP = 109;  // rows above are see-through: knobs travel there
 constexpr double BODY_LEFT = 10, BODY_RIGHT = 124, BODY_BOTTOM = 220;
-constexpr double GREEN_RIGHT = 56;     // green propeller block, left of the silver box
-constexpr double SILVER_RIGHT = 103;   // silver quadrant box
-constexpr double H_BOX_TOP = 170;       // the H box at the lower right
+constexpr double GREEN_RIGHT = 56;    // green propeller block, left of the silver box
+constexpr double SILVER_RIGHT = 103;  // silver quadrant box
+constexpr double H_BOX_TOP = 170;     // the H box at the lower right
 constexpr double SLOT_TOP = 113, SLOT_BOTTOM = 202;
 constexpr double H_SLOT_TOP = 178, H_SLOT_BOTTOM = 216;
 
@@ -27,20 +27,21 @@ enum class knob_style { knob_on_top, knob_below };
 struct lever {
     int id;
     int w, h;
-    point position;              // slider position on the body at value 0
-    std::optional<rect> strip;   // click strip; the stem runs down its middle
-    double stem_x;               // in the bitmap, when there is no strip
-    double first_row;            // rows above this are black
+    point position;             // slider position on the body at value 0
+    std::optional<rect> strip;  // click strip; the stem runs down its middle
+    double stem_x;              // in the bitmap, when there is no strip
+    double first_row;           // rows above this are black
     knob_style style;
     rgb colour;
     const char* letter;
     double knob_w, knob_h;
     double stem_w;
-    double travel;               // pixels the lever moves at value 1 (negative: up)
+    double travel;  // pixels the lever moves at value 1 (negative: up)
 };
 
 constexpr double THROTTLE_TRAVEL = -41, PROP_TRAVEL = -42, MIXTURE_TRAVEL = -40, H_TRAVEL = 15;
 
+// clang-format off
 const lever LEVERS[] = {
     {4352, 28, 124, {60, 47}, rect{66, 49, 11, 118}, 0, 0, knob_style::knob_on_top, ENGINE1, "T", 16, 15, 3.6, THROTTLE_TRAVEL},
     {4608, 22, 128, {75, 47}, rect{84, 54, 7, 111}, 0, 0, knob_style::knob_on_top, ENGINE2, "T", 16, 15, 3.6, THROTTLE_TRAVEL},
@@ -51,11 +52,10 @@ const lever LEVERS[] = {
     {5888, 15, 40, {103, 176}, std::nullopt, 7.5, 19, knob_style::knob_below, ENGINE1, "H", 9, 11, 2.4, H_TRAVEL},
     {6144, 15, 40, {112, 177}, std::nullopt, 7.5, 17, knob_style::knob_below, ENGINE2, "H", 9, 11, 2.4, H_TRAVEL},
 };
+// clang-format on
 
 // Global x of a lever's stem.
-double stem_x(const lever& l) {
-    return l.strip ? l.strip->x + l.strip->w / 2 : l.position.x + l.stem_x;
-}
+double stem_x(const lever& l) { return l.strip ? l.strip->x + l.strip->w / 2 : l.position.x + l.stem_x; }
 
 void draw_body(cairo_canvas& c) {
     cairo_t* cr = c.cr();
@@ -81,8 +81,8 @@ void draw_body(cairo_canvas& c) {
         cairo_set_source_rgba(cr, 0.2, 0.2, 0.22, 0.8);
         cairo_stroke(cr);
     }
-    plate(cr, {SILVER_RIGHT, H_BOX_TOP, BODY_RIGHT - SILVER_RIGHT, BODY_BOTTOM - H_BOX_TOP}, 2.5,
-          rgb8(112, 114, 118), 9456);
+    plate(cr, {SILVER_RIGHT, H_BOX_TOP, BODY_RIGHT - SILVER_RIGHT, BODY_BOTTOM - H_BOX_TOP}, 2.5, rgb8(112, 114, 118),
+          9456);
 
     for (const lever& l : LEVERS) {
         const double x = stem_x(l);

@@ -61,9 +61,11 @@ std::map<int, window> read_layout(const std::filesystem::path& file) {
         w.height = *pw.height;
         for (const bench::gauge_placement& g : pw.gauges) {
             if (!g.width || !g.height) {
-                throw std::runtime_error(file.string() + ":" + std::to_string(g.line) + ": the panel's gauges give X, Y, WIDTH, HEIGHT");
+                throw std::runtime_error(file.string() + ":" + std::to_string(g.line) +
+                                         ": the panel's gauges give X, Y, WIDTH, HEIGHT");
             }
-            w.gauges.push_back({g.gauge.empty() ? g.file : g.gauge, {double(g.x), double(g.y), double(*g.width), double(*g.height)}});
+            w.gauges.push_back(
+                {g.gauge.empty() ? g.file : g.gauge, {double(g.x), double(g.y), double(*g.width), double(*g.height)}});
         }
         for (const bench::panel_hole& h : pw.holes) {
             w.holes.push_back({h.label, {double(h.x), double(h.y), double(h.width), double(h.height)}});
@@ -182,9 +184,9 @@ void fill_gradient(cairo_t* cr, point from, point to, std::initializer_list<stop
     cairo_pattern_destroy(g);
 }
 
-constexpr rgb FACE = rgb8(60, 62, 66);     // the panel face
-constexpr rgb RECESS = rgb8(13, 13, 14);   // the holes the instruments sit in
-constexpr rgb FRAME = rgb8(34, 35, 38);    // windshield posts, rack rails
+constexpr rgb FACE = rgb8(60, 62, 66);    // the panel face
+constexpr rgb RECESS = rgb8(13, 13, 14);  // the holes the instruments sit in
+constexpr rgb FRAME = rgb8(34, 35, 38);   // windshield posts, rack rails
 constexpr text_style LABEL{.size = 9.5, .bold = true, .colour = colour::MARKING, .letter_spacing = 0.8};
 
 // The instrument's seat: a hole under its face with a soft shadow around it, and for the
@@ -300,7 +302,8 @@ void windshield_frame(cairo_t* cr, double w) {
             first = false;
         }
         cairo_close_path(cr);
-        fill_gradient(cr, {0, 0}, {w, 0}, {{0, {0.16, 0.165, 0.18}}, {0.5, {0.12, 0.125, 0.135}}, {1, {0.16, 0.165, 0.18}}});
+        fill_gradient(cr, {0, 0}, {w, 0},
+                      {{0, {0.16, 0.165, 0.18}}, {0.5, {0.12, 0.125, 0.135}}, {1, {0.16, 0.165, 0.18}}});
         set_colour(cr, rgb8(10, 10, 11));  // the rubber seal along the glass
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
@@ -351,7 +354,8 @@ void panel_face(cairo_t* cr, double w, double h, std::initializer_list<double> s
     plate(cr, {0, top, w, h - top}, 0, FACE, 2026);
     saved s(cr);
     cairo_rectangle(cr, 0, top, w, h - top);
-    fill_gradient(cr, {0, top}, {0, h}, {{0, rgb8(0, 0, 0), 0.0}, {1, rgb8(0, 0, 0), 0.30}});  // darker toward the knees
+    fill_gradient(cr, {0, top}, {0, h},
+                  {{0, rgb8(0, 0, 0), 0.0}, {1, rgb8(0, 0, 0), 0.30}});  // darker toward the knees
     cairo_new_path(cr);
     for (double x : seams) {
         cairo_move_to(cr, x, top);

@@ -23,8 +23,8 @@ constexpr dial_mark ROWS[] = {{211, 38, 0}, {253, 72, 528}, {233, 239, 1500}, {1
 constexpr bearing_mark TOP_MARK{4000, 364};
 
 constexpr double GREEN_FROM = 1500, GREEN_TO = 2400;
-constexpr double YELLOW_TO = 2600;                   // ends in a short green mark
-constexpr double RED_MARK = 2850;                    // between 28 and 29
+constexpr double YELLOW_TO = 2600;  // ends in a short green mark
+constexpr double RED_MARK = 2850;   // between 28 and 29
 
 bearing_scale speed_scale() {
     std::vector<bearing_mark> marks;
@@ -32,8 +32,7 @@ bearing_scale speed_scale() {
         marks.push_back(table_mark(engine_dial::PIVOT_PIXEL, {row.x, row.y}, row.value));
     }
     marks.push_back(TOP_MARK);
-    return bearing_scale(engine_dial::PIVOT, marks,
-                        circle_track(engine_dial::CENTRE, engine_dial::SCALE_RADIUS));
+    return bearing_scale(engine_dial::PIVOT, marks, circle_track(engine_dial::CENTRE, engine_dial::SCALE_RADIUS));
 }
 
 void draw_dial(cairo_canvas& c) {
@@ -75,13 +74,13 @@ gauge_art rpm_art(const char* module) {
     art.pictures.push_back(std::move(needle));
 
     for (int row = 0; row < 4; ++row) {
-        art.proofs.push_back({"row" + std::to_string(row),
-                              DIAL_ID,
-                              {{NEEDLE_ID, engine_dial::PIVOT_PIXEL.x, engine_dial::PIVOT_PIXEL.y,
-                                engine_dial::NEEDLE_PIVOT_PIXEL.x, engine_dial::NEEDLE_PIVOT_PIXEL.y,
-                                ROWS[row].x, ROWS[row].y, true}},
-                              {},
-                              {}});
+        art.proofs.push_back(
+            {"row" + std::to_string(row),
+             DIAL_ID,
+             {{NEEDLE_ID, engine_dial::PIVOT_PIXEL.x, engine_dial::PIVOT_PIXEL.y, engine_dial::NEEDLE_PIVOT_PIXEL.x,
+               engine_dial::NEEDLE_PIVOT_PIXEL.y, ROWS[row].x, ROWS[row].y, true}},
+             {},
+             {}});
     }
     return art;
 }

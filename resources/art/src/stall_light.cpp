@@ -55,8 +55,8 @@ void draw_lens(cairo_t* cr, bool lit) {
     cairo_fill(cr);
     if (lit) {
         // The lamp behind the lens: brightest round the legend.
-        cairo_pattern_t* glow = cairo_pattern_create_radial(LEGEND_CENTRE.x, LEGEND_CENTRE.y, 2,
-                                                            LEGEND_CENTRE.x, LEGEND_CENTRE.y, 22);
+        cairo_pattern_t* glow =
+            cairo_pattern_create_radial(LEGEND_CENTRE.x, LEGEND_CENTRE.y, 2, LEGEND_CENTRE.x, LEGEND_CENTRE.y, 22);
         cairo_pattern_add_color_stop_rgba(glow, 0, 1.0, 0.25, 0.2, 0.6);
         cairo_pattern_add_color_stop_rgba(glow, 1, 1.0, 0.25, 0.2, 0.0);
         cairo_set_source(cr, glow);

@@ -25,24 +25,18 @@ std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
 }
 
 double noise01(int x, int y, std::uint32_t seed) {
-    return (hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), seed) & 0xFFFF) /
-           65535.0;
+    return (hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), seed) & 0xFFFF) / 65535.0;
 }
 
 }  // namespace
 
-rgb mix(rgb a, rgb b, double t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+rgb mix(rgb a, rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
 rgb scaled(rgb c, double f) {
-    return {std::clamp(c.r * f, 0.0, 1.0), std::clamp(c.g * f, 0.0, 1.0),
-            std::clamp(c.b * f, 0.0, 1.0)};
+    return {std::clamp(c.r * f, 0.0, 1.0), std::clamp(c.g * f, 0.0, 1.0), std::clamp(c.b * f, 0.0, 1.0)};
 }
 
-void set_colour(cairo_t* cr, rgb c, double alpha) {
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
-}
+void set_colour(cairo_t* cr, rgb c, double alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
 
 void rounded_rect(cairo_t* cr, rect r, double radius) {
     const double rad = std::min({radius, r.w / 2, r.h / 2});
@@ -67,10 +61,8 @@ void crinkle(cairo_t* cr, int width, int height, std::uint32_t seed, double stre
             const int cx = x / 3, cy = y / 3;
             const double fx = (x % 3) / 3.0, fy = (y % 3) / 3.0;
             const double c00 = noise01(cx, cy, seed + 7), c10 = noise01(cx + 1, cy, seed + 7);
-            const double c01 = noise01(cx, cy + 1, seed + 7),
-                         c11 = noise01(cx + 1, cy + 1, seed + 7);
-            const double coarse =
-                (c00 * (1 - fx) + c10 * fx) * (1 - fy) + (c01 * (1 - fx) + c11 * fx) * fy - 0.5;
+            const double c01 = noise01(cx, cy + 1, seed + 7), c11 = noise01(cx + 1, cy + 1, seed + 7);
+            const double coarse = (c00 * (1 - fx) + c10 * fx) * (1 - fy) + (c01 * (1 - fx) + c11 * fx) * fy - 0.5;
             const double v = std::clamp((0.55 * fine + 0.9 * coarse) * strength, -1.0, 1.0);
             const auto a = static_cast<std::uint32_t>(std::lround(std::fabs(v) * 255));
             // Premultiplied: light speckles are white, dark ones black.
@@ -89,8 +81,7 @@ void plate(cairo_t* cr, rect r, double radius, rgb base, std::uint32_t seed) {
     set_colour(cr, base);
     cairo_fill_preserve(cr);
     cairo_clip(cr);
-    crinkle(cr, static_cast<int>(std::ceil(r.x + r.w)), static_cast<int>(std::ceil(r.y + r.h)),
-            seed, 0.10);
+    crinkle(cr, static_cast<int>(std::ceil(r.x + r.w)), static_cast<int>(std::ceil(r.y + r.h)), seed, 0.10);
     // A faint sheen from the upper left.
     cairo_pattern_t* sheen = cairo_pattern_create_linear(r.x, r.y, r.x + r.w * 0.6, r.y + r.h);
     cairo_pattern_add_color_stop_rgba(sheen, 0, 1, 1, 1, 0.06);
@@ -122,8 +113,7 @@ void screw(cairo_t* cr, point c, double r, double slot_degrees) {
     cairo_pattern_destroy(sink);
     // Domed head.
     cairo_arc(cr, c.x, c.y, r, 0, 2 * PI);
-    cairo_pattern_t* head =
-        cairo_pattern_create_radial(c.x - r * 0.35, c.y - r * 0.4, r * 0.1, c.x, c.y, r * 1.05);
+    cairo_pattern_t* head = cairo_pattern_create_radial(c.x - r * 0.35, c.y - r * 0.4, r * 0.1, c.x, c.y, r * 1.05);
     cairo_pattern_add_color_stop_rgb(head, 0, 0.80, 0.80, 0.78);
     cairo_pattern_add_color_stop_rgb(head, 0.55, 0.50, 0.50, 0.50);
     cairo_pattern_add_color_stop_rgb(head, 1, 0.22, 0.22, 0.23);
@@ -152,8 +142,7 @@ void bezel(cairo_t* cr, point c, double outer, double inner) {
     cairo_new_path(cr);
     cairo_arc(cr, c.x, c.y, outer, 0, 2 * PI);
     cairo_arc_negative(cr, c.x, c.y, inner, 2 * PI, 0);
-    cairo_pattern_t* ring = cairo_pattern_create_linear(c.x - outer, c.y - outer, c.x + outer,
-                                                        c.y + outer);
+    cairo_pattern_t* ring = cairo_pattern_create_linear(c.x - outer, c.y - outer, c.x + outer, c.y + outer);
     cairo_pattern_add_color_stop_rgb(ring, 0, 0.30, 0.30, 0.32);
     cairo_pattern_add_color_stop_rgb(ring, 0.45, 0.11, 0.11, 0.12);
     cairo_pattern_add_color_stop_rgb(ring, 1, 0.05, 0.05, 0.055);
@@ -163,8 +152,7 @@ void bezel(cairo_t* cr, point c, double outer, double inner) {
     // Inner lip catches the light on the lower right.
     cairo_set_line_width(cr, 0.8);
     cairo_arc(cr, c.x, c.y, inner + 0.4, 0, 2 * PI);
-    cairo_pattern_t* lip = cairo_pattern_create_linear(c.x - inner, c.y - inner, c.x + inner,
-                                                       c.y + inner);
+    cairo_pattern_t* lip = cairo_pattern_create_linear(c.x - inner, c.y - inner, c.x + inner, c.y + inner);
     cairo_pattern_add_color_stop_rgba(lip, 0, 0, 0, 0, 0.8);
     cairo_pattern_add_color_stop_rgba(lip, 1, 1, 1, 1, 0.35);
     cairo_set_source(cr, lip);
@@ -172,8 +160,7 @@ void bezel(cairo_t* cr, point c, double outer, double inner) {
     cairo_pattern_destroy(lip);
     // Outer edge highlight on the upper left.
     cairo_arc(cr, c.x, c.y, outer - 0.4, 0, 2 * PI);
-    cairo_pattern_t* rim = cairo_pattern_create_linear(c.x - outer, c.y - outer, c.x + outer,
-                                                       c.y + outer);
+    cairo_pattern_t* rim = cairo_pattern_create_linear(c.x - outer, c.y - outer, c.x + outer, c.y + outer);
     cairo_pattern_add_color_stop_rgba(rim, 0, 1, 1, 1, 0.45);
     cairo_pattern_add_color_stop_rgba(rim, 0.6, 1, 1, 1, 0.0);
     cairo_set_source(cr, rim);
@@ -215,8 +202,8 @@ void text(cairo_t* cr, std::string_view s, point centre, const text_style& style
     pango_font_description_free(font);
     if (style.letter_spacing != 0) {
         PangoAttrList* attrs = pango_attr_list_new();
-        pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(
-                                          static_cast<int>(style.letter_spacing * PANGO_SCALE)));
+        pango_attr_list_insert(attrs,
+                               pango_attr_letter_spacing_new(static_cast<int>(style.letter_spacing * PANGO_SCALE)));
         pango_layout_set_attributes(layout, attrs);
         pango_attr_list_unref(attrs);
     }
@@ -248,8 +235,7 @@ std::size_t scale::segment(double value) const {
     // Marks run monotonically in value, rising or falling.
     const bool rising = marks_.back().value > marks_.front().value;
     std::size_t i = 0;
-    while (i + 2 < marks_.size() &&
-           (rising ? value > marks_[i + 1].value : value < marks_[i + 1].value)) {
+    while (i + 2 < marks_.size() && (rising ? value > marks_[i + 1].value : value < marks_[i + 1].value)) {
         ++i;
     }
     return i;
@@ -296,8 +282,7 @@ bearing_scale::bearing_scale(point pivot, std::vector<bearing_mark> marks, track
 double bearing_scale::bearing(double value) const {
     const bool rising = marks_.back().value > marks_.front().value;
     std::size_t i = 0;
-    while (i + 2 < marks_.size() &&
-           (rising ? value > marks_[i + 1].value : value < marks_[i + 1].value)) {
+    while (i + 2 < marks_.size() && (rising ? value > marks_[i + 1].value : value < marks_[i + 1].value)) {
         ++i;
     }
     const bearing_mark &m0 = marks_[i], &m1 = marks_[i + 1];
@@ -330,9 +315,7 @@ point bearing_scale::at_bearing(double bearing_deg, double offset) const {
     return {p.x + n.x * offset, p.y + n.y * offset};
 }
 
-point bearing_scale::at(double value, double offset) const {
-    return at_bearing(bearing(value), offset);
-}
+point bearing_scale::at(double value, double offset) const { return at_bearing(bearing(value), offset); }
 
 point bearing_scale::normal(double value) const {
     const point p = at(value, 0), q = at(value, 1);
@@ -356,9 +339,8 @@ void needle(cairo_t* cr, int width, point pivot, const needle_style& st) {
     cairo_fill(cr);
     if (st.hub_radius > 0) {
         cairo_arc(cr, pivot.x, pivot.y, st.hub_radius, 0, 2 * PI);
-        cairo_pattern_t* hub = cairo_pattern_create_radial(
-            pivot.x - st.hub_radius * 0.4, pivot.y - st.hub_radius * 0.4, 0.2, pivot.x, pivot.y,
-            st.hub_radius);
+        cairo_pattern_t* hub = cairo_pattern_create_radial(pivot.x - st.hub_radius * 0.4, pivot.y - st.hub_radius * 0.4,
+                                                           0.2, pivot.x, pivot.y, st.hub_radius);
         const rgb light = mix(st.hub_colour, rgb8(255, 255, 255), 0.45);
         const rgb dark = scaled(st.hub_colour, 0.55);
         cairo_pattern_add_color_stop_rgb(hub, 0, light.r, light.g, light.b);
@@ -395,8 +377,8 @@ void knurled_knob(cairo_t* cr, point c, double r, int grooves) {
     // Cap: a shallow dome.
     const double cap = r * 0.72;
     cairo_arc(cr, c.x, c.y, cap, 0, 2 * PI);
-    cairo_pattern_t* top = cairo_pattern_create_radial(c.x - cap * 0.35, c.y - cap * 0.45,
-                                                       cap * 0.05, c.x, c.y, cap * 1.05);
+    cairo_pattern_t* top =
+        cairo_pattern_create_radial(c.x - cap * 0.35, c.y - cap * 0.45, cap * 0.05, c.x, c.y, cap * 1.05);
     cairo_pattern_add_color_stop_rgb(top, 0, 0.46, 0.46, 0.48);
     cairo_pattern_add_color_stop_rgb(top, 0.5, 0.20, 0.20, 0.21);
     cairo_pattern_add_color_stop_rgb(top, 1, 0.09, 0.09, 0.10);
@@ -452,8 +434,7 @@ void display_window(cairo_t* cr, rect r, double radius) {
     cairo_pattern_destroy(shine);
 }
 
-void lever_stem(cairo_t* cr, double x, double top, double bottom, double width,
-                double fade_from) {
+void lever_stem(cairo_t* cr, double x, double top, double bottom, double width, double fade_from) {
     saved s(cr);
     cairo_rectangle(cr, x - width / 2, top, width, bottom - top);
     cairo_pattern_t* across = cairo_pattern_create_linear(x - width / 2, 0, x + width / 2, 0);

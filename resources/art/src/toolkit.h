@@ -22,11 +22,11 @@ void set_colour(cairo_t* cr, rgb c, double alpha = 1.0);
 
 // The house style. Dark colours stay clear of (0,0,0), the transparent key.
 namespace colour {
-inline constexpr rgb CRINKLE = rgb8(20, 20, 22);       // instrument faces
-inline constexpr rgb PLATE = rgb8(28, 28, 31);         // panel plates
-inline constexpr rgb PANEL_GREY = rgb8(66, 68, 71);     // radio fronts
-inline constexpr rgb MARKING = rgb8(238, 238, 230);    // numerals, ticks, labels
-inline constexpr rgb CREAM = rgb8(242, 232, 196);      // needles
+inline constexpr rgb CRINKLE = rgb8(20, 20, 22);     // instrument faces
+inline constexpr rgb PLATE = rgb8(28, 28, 31);       // panel plates
+inline constexpr rgb PANEL_GREY = rgb8(66, 68, 71);  // radio fronts
+inline constexpr rgb MARKING = rgb8(238, 238, 230);  // numerals, ticks, labels
+inline constexpr rgb CREAM = rgb8(242, 232, 196);    // needles
 inline constexpr rgb RED = rgb8(206, 34, 28);
 inline constexpr rgb YELLOW = rgb8(236, 198, 36);
 inline constexpr rgb GREEN = rgb8(34, 150, 60);
@@ -57,12 +57,11 @@ void screw(cairo_t* cr, point centre, double radius, double slot_degrees);
 void bezel(cairo_t* cr, point centre, double outer, double inner);
 
 // A crinkle-finished round dial face with a faint inner shadow.
-void dial_face(cairo_t* cr, int width, int height, point centre, double radius,
-               std::uint32_t seed);
+void dial_face(cairo_t* cr, int width, int height, point centre, double radius, std::uint32_t seed);
 
 // Text centred (by its ink) on a point, in Liberation Sans.
 struct text_style {
-    double size = 8;           // pixel height of the em
+    double size = 8;  // pixel height of the em
     bool bold = true;
     rgb colour = colour::MARKING;
     double letter_spacing = 0;  // pixels between letters
@@ -114,8 +113,7 @@ public:
         cairo_line_to(cr, b.x, b.y);
         stroke(cr, width, c);
     }
-    void numeral(cairo_t* cr, double value, std::string_view s, double offset,
-                 const text_style& style) const {
+    void numeral(cairo_t* cr, double value, std::string_view s, double offset, const text_style& style) const {
         text(cr, s, self().at(value, offset), style);
     }
 
@@ -137,7 +135,7 @@ class scale : public scale_drawing<scale, 96, 64> {
 public:
     scale(point pivot, std::vector<dial_mark> marks);
 
-    double angle(double value) const;    // screen angle, radians, from +x toward +y
+    double angle(double value) const;  // screen angle, radians, from +x toward +y
     double radius(double value) const;
     // The point at a value, `offset` pixels out from the scale line.
     point at(double value, double offset = 0) const;
@@ -147,7 +145,7 @@ private:
 
     point pivot_;
     std::vector<dial_mark> marks_;
-    std::vector<double> angles_;   // unwrapped
+    std::vector<double> angles_;  // unwrapped
     std::vector<double> radii_;
 };
 
@@ -167,8 +165,8 @@ bearing_mark table_mark(point pivot_pixel, point dial_pixel, double value);
 // (away from the pivot's side for a line, away from the centre for a circle).
 struct track {
     enum shape { CIRCLE, LINE } kind;
-    point a;       // circle: its centre; line: a point on it
-    point b;       // line: a second point
+    point a;        // circle: its centre; line: a point on it
+    point b;        // line: a second point
     double radius;  // circle
 };
 track circle_track(point centre, double radius);
@@ -188,20 +186,19 @@ public:
     // The unit vector out from the track at a value's point.
     point normal(double value) const;
 
-
 private:
     point pivot_;
-    std::vector<bearing_mark> marks_; // bearings unwrapped, each clockwise of the one before
+    std::vector<bearing_mark> marks_;  // bearings unwrapped, each clockwise of the one before
     track track_;
 };
 
 // Needle bitmaps: drawn pointing to +x with the pivot at `pivot` (which may
 // lie left of the bitmap).
 struct needle_style {
-    double root_width = 2.0;   // at the hub end
+    double root_width = 2.0;  // at the hub end
     double tip_width = 1.0;
-    double hub_radius = 0;     // 0: no hub
-    double tail = 0;           // counterweight length behind the hub
+    double hub_radius = 0;  // 0: no hub
+    double tail = 0;        // counterweight length behind the hub
     rgb colour = colour::CREAM;
     rgb hub_colour = rgb8(120, 122, 126);
 };
@@ -216,8 +213,7 @@ void knurled_knob(cairo_t* cr, point centre, double radius, int grooves);
 void display_window(cairo_t* cr, rect r, double radius);
 
 // Lever parts for control quadrants.
-void lever_stem(cairo_t* cr, double x, double top, double bottom, double width,
-                double fade_from);
+void lever_stem(cairo_t* cr, double x, double top, double bottom, double width, double fade_from);
 void lever_knob(cairo_t* cr, rect r, rgb base, std::string_view letter, double letter_size);
 void slot(cairo_t* cr, rect r);
 

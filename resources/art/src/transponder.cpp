@@ -35,8 +35,8 @@ constexpr double KNOB_RADIUS = 13.5;
 constexpr point MODE_KNOB{64, 96};
 constexpr double MODE_LABEL_RADIUS = 33;
 constexpr const char* MODES[] = {"OFF", "SBY", "ON", "ALT", "TST"};
-constexpr double MODE_SPREAD = 38;   // degrees between positions
-constexpr int MODE_SHOWN = 3;        // the painted pointer stands at ALT
+constexpr double MODE_SPREAD = 38;  // degrees between positions
+constexpr int MODE_SHOWN = 3;       // the painted pointer stands at ALT
 constexpr point IDENT{130, 98};
 
 // The knob sits between its down and its up area.
@@ -70,12 +70,10 @@ void mode_selector(cairo_t* cr) {
     const int n = static_cast<int>(std::size(MODES));
     for (int i = 0; i < n; ++i) {
         const double b = (i - (n - 1) / 2.0) * MODE_SPREAD * PI / 180;
-        const point p{MODE_KNOB.x + MODE_LABEL_RADIUS * std::sin(b),
-                      MODE_KNOB.y - MODE_LABEL_RADIUS * std::cos(b)};
+        const point p{MODE_KNOB.x + MODE_LABEL_RADIUS * std::sin(b), MODE_KNOB.y - MODE_LABEL_RADIUS * std::cos(b)};
         text(cr, MODES[i], p, label);
         saved s(cr);
-        cairo_arc(cr, MODE_KNOB.x + 21 * std::sin(b), MODE_KNOB.y - 21 * std::cos(b), 1.3, 0,
-                  2 * PI);
+        cairo_arc(cr, MODE_KNOB.x + 21 * std::sin(b), MODE_KNOB.y - 21 * std::cos(b), 1.3, 0, 2 * PI);
         set_colour(cr, colour::MARKING);
         cairo_fill(cr);
     }
@@ -106,8 +104,7 @@ void ident_button(cairo_t* cr) {
     set_colour(cr, rgb8(20, 20, 22));
     cairo_fill(cr);
     cairo_arc(cr, IDENT.x, IDENT.y, 10, 0, 2 * PI);
-    cairo_pattern_t* cap = cairo_pattern_create_radial(IDENT.x - 3, IDENT.y - 4, 1, IDENT.x,
-                                                       IDENT.y, 10);
+    cairo_pattern_t* cap = cairo_pattern_create_radial(IDENT.x - 3, IDENT.y - 4, 1, IDENT.x, IDENT.y, 10);
     cairo_pattern_add_color_stop_rgb(cap, 0, 0.62, 0.63, 0.65);
     cairo_pattern_add_color_stop_rgb(cap, 1, 0.30, 0.31, 0.33);
     cairo_set_source(cr, cap);
@@ -119,8 +116,8 @@ void ident_button(cairo_t* cr) {
 void draw_face(cairo_canvas& c) {
     cairo_t* cr = c.cr();
     plate(cr, {0, 0, FACE_W, FACE_H}, 6, colour::PANEL_GREY, 4256);
-    for (point p : {point{10, 10}, point{FACE_W - 10.0, 10}, point{10, FACE_H - 10.0},
-                    point{FACE_W - 10.0, FACE_H - 10.0}}) {
+    for (point p :
+         {point{10, 10}, point{FACE_W - 10.0, 10}, point{10, FACE_H - 10.0}, point{FACE_W - 10.0, FACE_H - 10.0}}) {
         screw(cr, p, 4.5, p.y < 50 ? 20 : -50);
     }
     text(cr, "TRANSPONDER", {84, 26}, {.size = 10, .bold = true, .letter_spacing = 0.8});

@@ -37,8 +37,8 @@ constexpr dial_mark CHT_MARKS[] = {{26, 29, 0}, {59, 12, 200}, {93, 29, 400}};
 constexpr dial_mark FUEL_MARKS[] = {{79, 55, 2000}, {87, 86, 1000}, {67, 103, 0}};
 constexpr dial_mark CARB_MARKS[] = {{48, 104, -60}, {25, 76, 15}, {49, 52, 80}};
 
-constexpr double CHT_REDLINE = 260;   // degrees Celsius
-constexpr double CARB_ICING = 0;      // the yellow mark
+constexpr double CHT_REDLINE = 260;  // degrees Celsius
+constexpr double CARB_ICING = 0;     // the yellow mark
 
 // The face serves both modules, whose carburettor-air pivots lie two pixels
 // apart; its scale is laid around the point between them.
@@ -147,8 +147,7 @@ gauge_art triple_art(const char* module, pixel carb_pivot) {
 
     // A thin bar that starts 20 px out from its pivot: no hub.
     picture cht = new_picture(CHT_NEEDLE_ID, CHT_NEEDLE_W, CHT_NEEDLE_H);
-    needle(cht.canvas->cr(), CHT_NEEDLE_W, bitmap_pivot(CHT_NEEDLE_OFFSET),
-           {.root_width = 1.9, .tip_width = 1.2});
+    needle(cht.canvas->cr(), CHT_NEEDLE_W, bitmap_pivot(CHT_NEEDLE_OFFSET), {.root_width = 1.9, .tip_width = 1.2});
     art.pictures.push_back(std::move(cht));
 
     // Hub needles: the hub is centred on the pivot pixel; the bitmap's lower
@@ -170,12 +169,10 @@ gauge_art triple_art(const char* module, pixel carb_pivot) {
              FACE_ID,
              {{CHT_NEEDLE_ID, double(CHT_PIVOT.x), double(CHT_PIVOT.y), double(CHT_NEEDLE_OFFSET.x),
                double(CHT_NEEDLE_OFFSET.y), CHT_MARKS[row].x, CHT_MARKS[row].y, true},
-              {FUEL_NEEDLE_ID, double(FUEL_PIVOT.x), double(FUEL_PIVOT.y),
-               double(FUEL_NEEDLE_OFFSET.x), double(FUEL_NEEDLE_OFFSET.y), FUEL_MARKS[row].x,
-               FUEL_MARKS[row].y, true},
-              {CARB_NEEDLE_ID, double(carb_pivot.x), double(carb_pivot.y),
-               double(CARB_NEEDLE_OFFSET.x), double(CARB_NEEDLE_OFFSET.y), CARB_MARKS[row].x,
-               CARB_MARKS[row].y, true}},
+              {FUEL_NEEDLE_ID, double(FUEL_PIVOT.x), double(FUEL_PIVOT.y), double(FUEL_NEEDLE_OFFSET.x),
+               double(FUEL_NEEDLE_OFFSET.y), FUEL_MARKS[row].x, FUEL_MARKS[row].y, true},
+              {CARB_NEEDLE_ID, double(carb_pivot.x), double(carb_pivot.y), double(CARB_NEEDLE_OFFSET.x),
+               double(CARB_NEEDLE_OFFSET.y), CARB_MARKS[row].x, CARB_MARKS[row].y, true}},
              {},
              {}});
     }

@@ -18,9 +18,9 @@ constexpr double PI = std::numbers::pi;
 
 // The main panel's units (size_mm=1024; its height follows from the bitmap's aspect).
 constexpr double MAIN_W = 1024, MAIN_H = 460;
-constexpr rgb PAINT = rgb8(86, 92, 99);       // the panel's grey-blue paint
-constexpr rgb SUB_PANEL = rgb8(62, 66, 72);    // the instrument sub-panels
-constexpr rgb RECESS = rgb8(16, 16, 18);      // a cut-out's depth, never the see-through key
+constexpr rgb PAINT = rgb8(86, 92, 99);      // the panel's grey-blue paint
+constexpr rgb SUB_PANEL = rgb8(62, 66, 72);  // the instrument sub-panels
+constexpr rgb RECESS = rgb8(16, 16, 18);     // a cut-out's depth, never the see-through key
 constexpr rgb GLARESHIELD = rgb8(34, 33, 35);
 
 enum class cut_shape { round, square };
@@ -32,20 +32,13 @@ struct hole {
 
 // panel.cfg's [Window00] gauge lines, box for box.
 constexpr hole MAIN_HOLES[] = {
-    {{28, 64, 160, 67}, cut_shape::square, "MARKER"},
-    {{206, 76, 56, 35}, cut_shape::square, "STALL"},
-    {{24, 140, 150, 150}, cut_shape::round, ""},
-    {{184, 140, 150, 150}, cut_shape::round, ""},
-    {{24, 300, 150, 150}, cut_shape::round, ""},
-    {{184, 300, 150, 150}, cut_shape::round, ""},
-    {{350, 150, 112, 112}, cut_shape::square, ""},
-    {{350, 276, 112, 112}, cut_shape::square, ""},
-    {{490, 142, 110, 111}, cut_shape::square, "FLAPS"},
-    {{478, 290, 200, 152}, cut_shape::square, ""},
-    {{620, 150, 70, 70}, cut_shape::round, "SUCTION"},
-    {{704, 322, 300, 121}, cut_shape::square, ""},
-    {{720, 200, 80, 80}, cut_shape::square, "PARK BRAKE"},
-    {{820, 200, 80, 80}, cut_shape::square, "ALT BRAKE"},
+    {{28, 64, 160, 67}, cut_shape::square, "MARKER"},      {{206, 76, 56, 35}, cut_shape::square, "STALL"},
+    {{24, 140, 150, 150}, cut_shape::round, ""},           {{184, 140, 150, 150}, cut_shape::round, ""},
+    {{24, 300, 150, 150}, cut_shape::round, ""},           {{184, 300, 150, 150}, cut_shape::round, ""},
+    {{350, 150, 112, 112}, cut_shape::square, ""},         {{350, 276, 112, 112}, cut_shape::square, ""},
+    {{490, 142, 110, 111}, cut_shape::square, "FLAPS"},    {{478, 290, 200, 152}, cut_shape::square, ""},
+    {{620, 150, 70, 70}, cut_shape::round, "SUCTION"},     {{704, 322, 300, 121}, cut_shape::square, ""},
+    {{720, 200, 80, 80}, cut_shape::square, "PARK BRAKE"}, {{820, 200, 80, 80}, cut_shape::square, "ALT BRAKE"},
     {{920, 200, 80, 80}, cut_shape::round, "CLOCK"},
 };
 
@@ -53,8 +46,10 @@ constexpr hole MAIN_HOLES[] = {
 double shield_top(double x) { return 6 + 30 * (1 - std::sin(PI * x / MAIN_W)); }
 
 void screws_around(cairo_t* cr, rect r, double inset, double radius) {
-    const point corners[] = {{r.x + inset, r.y + inset}, {r.x + r.w - inset, r.y + inset},
-                             {r.x + inset, r.y + r.h - inset}, {r.x + r.w - inset, r.y + r.h - inset}};
+    const point corners[] = {{r.x + inset, r.y + inset},
+                             {r.x + r.w - inset, r.y + inset},
+                             {r.x + inset, r.y + r.h - inset},
+                             {r.x + r.w - inset, r.y + r.h - inset}};
     double slot = 20;
     for (point p : corners) screw(cr, p, radius, slot += 37);
 }

@@ -69,8 +69,8 @@ constexpr std::uint32_t SEED = 1712;
 void draw_face(cairo_canvas& c, const std::string& kind) {
     cairo_t* cr = c.cr();
     plate(cr, {0, 0, FACE_W, FACE_H}, 6, colour::PANEL_GREY, SEED);
-    for (point p : {point{10, 10}, point{FACE_W - 10.0, 10}, point{10, FACE_H - 10.0},
-                    point{FACE_W - 10.0, FACE_H - 10.0}}) {
+    for (point p :
+         {point{10, 10}, point{FACE_W - 10.0, 10}, point{10, FACE_H - 10.0}, point{FACE_W - 10.0, FACE_H - 10.0}}) {
         screw(cr, p, 4, p.y < 50 ? 25 : -40);
     }
     for (int i = 0; i < 2; ++i) {
