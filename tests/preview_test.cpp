@@ -6,11 +6,13 @@
 #if !defined(_WIN32)
 
 #include "bench/draw/geometry.h"
+#include "bench/pe/pe_resources.h"
 #include "bench/web/gauge_pictures.h"
 #include "bench/web/server.h"
 #include "json_panel.h"
 #include "png_decoding.h"
 #include "resource_files.h"
+#include "scratch_files.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -344,6 +346,82 @@ TEST_F(LivePanel, APageLetsGoOfTheModulesAResetReplaced) {
         EXPECT_FALSE(update.bitmaps.empty());
     }
     EXPECT_TRUE(old.expired()) << "what a page was sent before the resets is let go";
+}
+
+// A reset loads every module afresh, bitmaps and all: a bitmap whose pixels are as they were
+// keeps the PNG it had, one changed on disk since gets a PNG of its new pixels.
+TEST_F(LivePanel, AResetMakesAPngOnlyForABitmapThatChanged) {
+    namespace fs = std::filesystem;
+    const fs::path gau_dir = scratch_files::path("reset-bitmaps");
+    fs::remove_all(gau_dir);
+    fs::create_directories(gau_dir);
+    for (const char* gauge : {"QK_Quill_Transponder", "QK_Tarn_Magnetos2"})
+        fs::copy_file(resource_files::shipped_file(gauge), gau_dir / (std::string(gauge) + ".gau"));
+    json_panel panel(bench::web::live_options{.module_dir = test_env::gauge_dir(),
+                                              .gau_dir = gau_dir,
+                                              .values_file = SOURCE_DIR "/resources/panel/cruise.txt",
+                                              .layout = layout(TWO_GAUGES),
+                                              .cycles_per_second = 18},
+                     warnings);
+    // Each module's look, by file name, as the latest snapshot shows it.
+    auto looks = [&] {
+        std::map<std::string, std::shared_ptr<const bench::web::module_look>> out;
+        for (const auto& picture : panel.runtime().snapshot()->pictures)
+            out[picture->module()->file] = picture->module();
+        return out;
+    };
+    auto before = looks();
+    ASSERT_EQ(before.size(), 2u);
+    const auto& transponder = *before.at("QK_Quill_Transponder");
+    ASSERT_FALSE(transponder.used.empty());
+    const int32_t changed_id = transponder.used.front().id;
+
+    // One byte of that bitmap's pixel data changed in the module file, so that a pixel differs.
+    const fs::path file = gau_dir / "QK_Quill_Transponder.gau";
+    std::string bytes = scratch_files::read(file);
+    const bench::rgb_image original = *bench::bitmap_set::from_module_file(file).find(changed_id);
+    {
+        bench::pe_resources resources = bench::pe_resources::read_file(file);
+        const bench::resource_entry* dib =
+            resources.find(bench::RESOURCE_TYPE_BITMAP, static_cast<uint32_t>(changed_id), bench::LANGUAGE_ENGLISH_US);
+        ASSERT_NE(dib, nullptr);
+        auto at = std::search(bytes.begin(), bytes.end(), dib->data.begin(), dib->data.end(),
+                              [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+        ASSERT_NE(at, bytes.end());
+        const std::size_t middle = static_cast<std::size_t>(at - bytes.begin()) + dib->data.size() / 2;
+        bool differs = false;
+        for (std::size_t i = middle; i < middle + 64 && !differs; ++i) {
+            bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+            scratch_files::write(file, bytes);
+            differs = bench::bitmap_set::from_module_file(file).find(changed_id)->pixels != original.pixels;
+        }
+        ASSERT_TRUE(differs) << "a byte of the bitmap's pixels changed";
+    }
+
+    panel.control({{"action", "reset"}});
+    auto after = looks();
+    ASSERT_EQ(after.size(), 2u);
+    for (const auto& [name, look] : after) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(look, before.at(name)) << "a module loaded afresh has a look of its own";
+        ASSERT_EQ(look->used.size(), before.at(name)->used.size());
+        for (std::size_t i = 0; i < look->used.size(); ++i) {
+            const auto &now = look->used[i], &was = before.at(name)->used[i];
+            SCOPED_TRACE(now.id);
+            ASSERT_EQ(now.id, was.id);
+            const bench::rgb_image& image = *look->bitmaps->find(now.id);
+            decoded png = decode(*now.png);
+            ASSERT_EQ(png.width, image.width);
+            ASSERT_EQ(png.height, image.height);
+            std::vector<uint8_t> expected;
+            for (const bench::rgb& c : image.pixels) expected.insert(expected.end(), {c.r, c.g, c.b, 255});
+            EXPECT_EQ(png.rgba, expected) << "the PNG holds the bitmap's pixels as loaded now";
+            if (name == "QK_Quill_Transponder" && now.id == changed_id)
+                EXPECT_NE(now.png, was.png) << "the changed bitmap's PNG is made afresh";
+            else EXPECT_EQ(now.png, was.png) << "an unchanged bitmap keeps its PNG";
+        }
+    }
+    fs::remove_all(gau_dir);
 }
 
 TEST_F(LivePanel, MouseSwitchesAndValuesReachTheGaugesAndTheModel) {

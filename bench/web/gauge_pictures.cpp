@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -52,7 +53,20 @@ void add_used(const element_header* e, const bitmap_set& bitmaps, std::map<int32
     }
 }
 
-std::shared_ptr<const module_look> make_look(const gauge_module& module) {
+// The PNG of bitmap `id` as `before` holds it, when its pixels are the same as `image`'s.
+std::shared_ptr<const std::vector<uint8_t>> same_png(const module_look* before, int32_t id, const rgb_image& image) {
+    if (!before) return nullptr;
+    auto kept = std::ranges::find(before->used, id, &module_look::bitmap::id);
+    const rgb_image* was = before->bitmaps->find(id);
+    if (kept == before->used.end() || !was || was->width != image.width || was->height != image.height ||
+        was->pixels != image.pixels)
+        return nullptr;
+    return kept->png;
+}
+
+// `before`: the look the module had when it was last loaded, if anything still shows it. A
+// module loaded afresh (a reset) has new bitmaps; those with the same pixels keep their PNG.
+std::shared_ptr<const module_look> make_look(const gauge_module& module, const module_look* before) {
     auto look = std::make_shared<module_look>();
     look->file = module.file;
     look->gauge = module.gauge_name();
@@ -66,10 +80,9 @@ std::shared_ptr<const module_look> make_look(const gauge_module& module) {
     }
     look->elements = dumped(elements);
     for (const auto& [id, image] : used) {
-        look->used.push_back({.id = id,
-                              .width = image->width,
-                              .height = image->height,
-                              .png = std::make_shared<const std::vector<uint8_t>>(png_of(*image))});
+        std::shared_ptr<const std::vector<uint8_t>> png = same_png(before, id, *image);
+        if (!png) png = std::make_shared<const std::vector<uint8_t>>(png_of(*image));
+        look->used.push_back({.id = id, .width = image->width, .height = image->height, .png = std::move(png)});
     }
     return look;
 }
@@ -107,7 +120,7 @@ gauge_painter element_painter() {
     return [looks](const paint_request& r) -> std::shared_ptr<const published_picture> {
         std::shared_ptr<const module_look> look = (*looks)[r.module.file].lock();
         if (!look || look->bitmaps != r.module.bitmaps) {
-            look = make_look(r.module);
+            look = make_look(r.module, look.get());
             (*looks)[r.module.file] = look;
         }
         std::span<const element_state> states = r.instance.elements();
