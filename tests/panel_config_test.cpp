@@ -525,9 +525,10 @@ TEST(PanelConfig, AnotherPanelsGaugeLinesListedReadOnly) {
     ASSERT_EQ(listing.gauges.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const row& r = expected[i];
-        const bench::listed_gauge& g = listing.gauges[i];
+        const bench::listed_gauge& listed = listing.gauges[i];
+        const bench::gauge_placement& g = listed.placement;
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(std::tie(g.window, g.virtual_cockpit, g.window_title, g.key, g.line),
+        EXPECT_EQ(std::tie(listed.window, listed.virtual_cockpit, listed.window_title, g.key, g.line),
                   std::tuple(r.window, r.vc, std::string(r.title), std::string(r.key), r.line));
         EXPECT_EQ(g.name(), r.name);
         EXPECT_EQ(std::tie(g.x, g.y, g.width, g.height), std::tie(r.x, r.y, r.width, r.height));

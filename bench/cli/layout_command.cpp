@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // "at 140,170 size 120x120", "at 28,64 160 wide", "at 720,200 its own size".
-std::string place_text(const bench::listed_gauge& g) {
+std::string place_text(const bench::gauge_placement& g) {
     std::string out = "at " + std::to_string(g.x) + "," + std::to_string(g.y);
     if (g.width && g.height) return out + " size " + std::to_string(*g.width) + "x" + std::to_string(*g.height);
     if (g.width) return out + " " + std::to_string(*g.width) + " wide";
@@ -24,10 +24,11 @@ std::string place_text(const bench::listed_gauge& g) {
 int list_gauges(const options& o) {
     if (!o.edits.empty() || !o.output.empty()) fail("--list only reads " + o.name + ": give it without edits or -o");
     bench::panel_config config = read_panel(o.file());
-    for (const bench::listed_gauge& g : bench::list_gauges(config)) {
+    for (const bench::listed_gauge& listed : bench::list_gauges(config)) {
+        const bench::gauge_placement& g = listed.placement;
         std::cout << "line " << g.line << " ["
-                  << bench::numbered_key(g.virtual_cockpit ? "Vcockpit" : "Window", g.window) << "] " << g.key << ": "
-                  << g.name() << " " << place_text(g) << "\n";
+                  << bench::numbered_key(listed.virtual_cockpit ? "Vcockpit" : "Window", listed.window) << "] " << g.key
+                  << ": " << g.name() << " " << place_text(g) << "\n";
     }
     for (const bench::config_warning& w : config.warnings) std::cerr << "bench: warning: " << w.text() << "\n";
     return 0;

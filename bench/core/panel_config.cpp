@@ -468,19 +468,8 @@ std::optional<gauge_line_parts> split_gauge_line(std::string_view line) {
 std::vector<listed_gauge> list_gauges(const panel_config& config) {
     std::vector<listed_gauge> out;
     auto take = [&](const std::vector<gauge_placement>& gauges, int number, bool vc, const std::string& title) {
-        for (const gauge_placement& g : gauges) {
-            out.push_back({.window = number,
-                           .virtual_cockpit = vc,
-                           .window_title = title,
-                           .key = g.key,
-                           .line = g.line,
-                           .file = g.file,
-                           .gauge = g.gauge,
-                           .x = g.x,
-                           .y = g.y,
-                           .width = g.width,
-                           .height = g.height});
-        }
+        for (const gauge_placement& g : gauges)
+            out.push_back({.window = number, .virtual_cockpit = vc, .window_title = title, .placement = g});
     };
     for (const panel_window& w : config.windows) take(w.gauges, w.number, false, w.title);
     for (const panel_vcockpit& vc : config.vcockpits) take(vc.gauges, vc.number, true, "");

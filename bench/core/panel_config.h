@@ -130,12 +130,7 @@ struct listed_gauge {
     int window = 0;                 // NN of its [WindowNN], or of its [VcockpitNN]
     bool virtual_cockpit = false;   // it stands in a [VcockpitNN]
     std::string window_title = {};  // a window's title; empty for a virtual cockpit
-    std::string key = {};
-    int line = 0;
-    std::string file = {}, gauge = {};  // as gauge_placement has them
-    int32_t x = 0, y = 0;
-    std::optional<int32_t> width = {}, height = {};
-    std::string name() const { return gauge.empty() ? file : file + "!" + gauge; }
+    gauge_placement placement = {};
 };
 
 // Every gauge line the reader can place, window by window in number order, then the virtual

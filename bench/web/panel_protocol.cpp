@@ -508,25 +508,18 @@ json palette_json(const std::string& name, const gauge_listing& listing, const p
     for (const available_gauge& a : here.available) by_file.emplace(lower_ascii(a.file), &a);
     auto optional = [](const std::optional<int32_t>& v) { return v ? json(*v) : json(nullptr); };
     json gauges = json::array();
-    for (const listed_gauge& g : listing.gauges) {
+    for (const listed_gauge& listed : listing.gauges) {
+        const gauge_placement& g = listed.placement;
         const available_gauge* has = nullptr;
         if (auto found = by_file.find(lower_ascii(g.file)); found != by_file.end()) {
             std::string own = found->second->name.substr(found->second->name.find('!') + 1);
             if (g.gauge.empty() || lower_ascii(g.gauge) == lower_ascii(own)) has = found->second;
         }
-        gauge_placement line{.key = g.key,
-                             .line = g.line,
-                             .file = g.file,
-                             .gauge = g.gauge,
-                             .x = g.x,
-                             .y = g.y,
-                             .width = g.width,
-                             .height = g.height};
-        std::optional<pixel_box> box = has ? std::optional(placed_box(line, has->size)) : given_box(line);
+        std::optional<pixel_box> box = has ? std::optional(placed_box(g, has->size)) : given_box(g);
         gauges.push_back({{"key", display_text(g.key)},
-                          {"window", g.window},
-                          {"vcockpit", g.virtual_cockpit},
-                          {"title", display_text(g.window_title)},
+                          {"window", listed.window},
+                          {"vcockpit", listed.virtual_cockpit},
+                          {"title", display_text(listed.window_title)},
                           {"line", g.line},
                           {"name", display_text(g.name())},
                           {"x", g.x},
