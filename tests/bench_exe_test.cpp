@@ -15,6 +15,7 @@
 #include "bench/pe/pe_resources.h"
 #include "scratch_files.h"
 #include "test_environment.h"
+#include "windows_process.h"
 
 #include <gtest/gtest.h>
 
@@ -55,43 +56,9 @@ std::string ansi_of_utf8(const std::string& text) {
     return ansi(wide);
 }
 
-struct outcome {
-    DWORD status = 0xFFFFFFFF;
-    std::string out, errors;
+struct outcome : windows_process::finished {
     std::size_t error_lines() const { return static_cast<std::size_t>(std::count(errors.begin(), errors.end(), '\n')); }
 };
-
-// One argument of a Windows command line, quoted as the runtime's parser reads it back.
-std::wstring quoted(const std::wstring& argument) {
-    std::wstring out = L"\"";
-    std::size_t slashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++slashes;
-            continue;
-        }
-        out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-        slashes = 0;
-        out += c;
-    }
-    out.append(slashes * 2, L'\\');
-    return out + L"\"";
-}
-
-// The environment of this program without the variables that name the tests' folders, so
-// that bench.exe finds its defaults as a user's copy does.
-std::wstring plain_environment() {
-    std::wstring block;
-    wchar_t* strings = GetEnvironmentStringsW();
-    for (const wchar_t* at = strings; *at; at += wcslen(at) + 1) {
-        std::wstring entry = at;
-        if (entry.rfind(L"GAUGE_", 0) == 0) continue;
-        block += entry;
-        block += L'\0';
-    }
-    FreeEnvironmentStringsW(strings);
-    return block + L'\0';
-}
 
 class BenchExe : public testing::Test {
 protected:
@@ -117,36 +84,15 @@ protected:
         fs::remove_all(scratch, ignored);
     }
 
-    // Runs `program` (bench.exe of the build unless named) with `args`, its output in files.
+    // Runs `program` (bench.exe of the build unless named) with `args`, with no standard
+    // input and without the variables that name the tests' folders, so that bench.exe finds
+    // its defaults as a user's copy does.
     outcome bench(const std::vector<std::wstring>& args, const fs::path& program = {}) {
-        fs::path exe = program.empty() ? bench_exe() : program;
-        std::wstring line = quoted(exe.wstring());
-        for (const std::wstring& a : args) line += L" " + quoted(a);
-        SECURITY_ATTRIBUTES inherited{.nLength = sizeof(SECURITY_ATTRIBUTES), .lpSecurityDescriptor = nullptr, .bInheritHandle = TRUE};
-        fs::path out_file = scratch / L"stdout.txt", error_file = scratch / L"stderr.txt";
-        HANDLE out = CreateFileW(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        HANDLE errors = CreateFileW(error_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        STARTUPINFOW start{};
-        start.cb = sizeof start;
-        start.dwFlags = STARTF_USESTDHANDLES;
-        start.hStdInput = INVALID_HANDLE_VALUE;
-        start.hStdOutput = out;
-        start.hStdError = errors;
-        PROCESS_INFORMATION process{};
-        std::wstring environment = plain_environment();
-        outcome result;
-        if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                           scratch.c_str(), &start, &process)) {
-            WaitForSingleObject(process.hProcess, INFINITE);
-            GetExitCodeProcess(process.hProcess, &result.status);
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-        }
-        CloseHandle(out);
-        CloseHandle(errors);
-        result.out = scratch_files::read(out_file);
-        result.errors = scratch_files::read(error_file);
-        return result;
+        const fs::path exe = program.empty() ? bench_exe() : program;
+        return {windows_process::run({.program = exe,
+                                      .line = windows_process::command_line(exe, args),
+                                      .folder = scratch,
+                                      .environment = windows_process::environment_without(L"GAUGE_")})};
     }
 
     fs::path scratch, aircraft;

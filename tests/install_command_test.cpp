@@ -15,9 +15,12 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
+#include "windows_process.h"
+
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -98,46 +101,15 @@ protected:
         return release;
     }
 
-    static std::wstring quoted(const std::wstring& argument) { return L"\"" + argument + L"\""; }  // no quote or end backslash in ours
-
-    // Runs `line` with `input` on its standard input, its output in files.
+    // Runs `line` with `input` on its standard input, in this program's environment.
     outcome run(const fs::path& program, const std::wstring& line, const std::string& input = "") {
-        SECURITY_ATTRIBUTES inherited{.nLength = sizeof(SECURITY_ATTRIBUTES), .lpSecurityDescriptor = nullptr, .bInheritHandle = TRUE};
-        const fs::path in_file = scratch / L"stdin.txt", out_file = scratch / L"stdout.txt", error_file = scratch / L"stderr.txt";
-        write(in_file, input);
-        HANDLE in = CreateFileW(in_file.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        HANDLE out = CreateFileW(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        HANDLE errors = CreateFileW(error_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        STARTUPINFOW start{};
-        start.cb = sizeof start;
-        start.dwFlags = STARTF_USESTDHANDLES;
-        start.hStdInput = in;
-        start.hStdOutput = out;
-        start.hStdError = errors;
-        PROCESS_INFORMATION process{};
-        std::wstring command = line;
-        outcome result;
-        if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, scratch.c_str(), &start, &process)) {
-            WaitForSingleObject(process.hProcess, INFINITE);
-            DWORD status = 0;
-            GetExitCodeProcess(process.hProcess, &status);
-            result.status = static_cast<int>(status);
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-        }
-        CloseHandle(in);
-        CloseHandle(out);
-        CloseHandle(errors);
-        result.out = read(out_file);
-        result.errors = read(error_file);
-        return result;
+        windows_process::finished ran = windows_process::run({.program = program, .line = line, .folder = scratch, .input = input});
+        return {static_cast<int>(ran.status), std::move(ran.out), std::move(ran.errors)};
     }
 
     outcome bench(const fs::path& release, const std::vector<std::wstring>& args) {
         const fs::path exe = release / "Preview" / "bench.exe";
-        std::wstring line = quoted(exe.wstring());
-        for (const std::wstring& a : args) line += L" " + quoted(a);
-        return run(exe, line);
+        return run(exe, windows_process::command_line(exe, args));
     }
 
     // The batch file with `folder` dropped on it, as Explorer starts it.
@@ -145,6 +117,7 @@ protected:
         wchar_t system[MAX_PATH + 1];
         GetSystemDirectoryW(system, MAX_PATH);
         const fs::path cmd = fs::path(system) / L"cmd.exe";
+        using windows_process::quoted;  // no name here holds a quote or ends in a backslash, where cmd's reading differs
         const std::wstring line = L"cmd.exe /d /c \"" + quoted((release / L"Install into aircraft.bat").wstring()) +
                                   (folder.empty() ? L"" : L" " + quoted(folder.wstring())) + L"\"";
         return run(cmd, line, typed + "\r\n\r\n");
