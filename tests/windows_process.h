@@ -44,8 +44,8 @@ inline std::wstring command_line(const std::filesystem::path& program, const std
 
 struct launch {
     std::filesystem::path program = {};
-    std::wstring line = {};                          // the whole command line, the program's name first
-    std::filesystem::path folder = {};               // its working folder, where its output is caught too
+    std::wstring line = {};                           // the whole command line, the program's name first
+    std::filesystem::path folder = {};                // its working folder, where its output is caught too
     std::optional<std::string> input = std::nullopt;  // the bytes of its standard input; none: it has none
     std::optional<std::vector<std::wstring>> environment = std::nullopt;  // NAME=value each; none: this program's own
     std::chrono::milliseconds within = std::chrono::minutes(3);
@@ -77,15 +77,19 @@ private:
 };
 
 inline std::string utf8(const std::wstring& text) {
-    int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
+    if (length > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr,
+                            nullptr);
     return out;
 }
 
 inline std::string failure(const char* what, const std::filesystem::path& about) {
     const DWORD code = GetLastError();  // before anything else can change it
-    return std::string("windows_process: ") + what + " " + utf8(about.wstring()) + " (Windows error " + std::to_string(code) + ")\n";
+    return std::string("windows_process: ") + what + " " + utf8(about.wstring()) + " (Windows error " +
+           std::to_string(code) + ")\n";
 }
 
 // The environment block CreateProcessW reads: each entry ended by a zero, the block by one more.
@@ -116,20 +120,25 @@ inline std::vector<std::wstring> environment_without(const std::wstring& prefix)
 // Runs it to its end (or the end of `within`), and returns what it left.
 inline finished run(const launch& what) {
     namespace fs = std::filesystem;
-    SECURITY_ATTRIBUTES inherited{.nLength = sizeof(SECURITY_ATTRIBUTES), .lpSecurityDescriptor = nullptr, .bInheritHandle = TRUE};
-    const fs::path in_file = what.folder / L"stdin.txt", out_file = what.folder / L"stdout.txt", error_file = what.folder / L"stderr.txt";
+    SECURITY_ATTRIBUTES inherited{
+        .nLength = sizeof(SECURITY_ATTRIBUTES), .lpSecurityDescriptor = nullptr, .bInheritHandle = TRUE};
+    const fs::path in_file = what.folder / L"stdin.txt", out_file = what.folder / L"stdout.txt",
+                   error_file = what.folder / L"stderr.txt";
     finished result;
     std::optional<detail::owned> in;
     if (what.input) {
         scratch_files::write(in_file, *what.input);
-        in.emplace(CreateFileW(in_file.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        in.emplace(CreateFileW(in_file.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherited, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!in->valid()) {
             result.errors = detail::failure("cannot open", in_file);
             return result;
         }
     }
-    detail::owned out(CreateFileW(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    detail::owned errors(CreateFileW(error_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    detail::owned out(CreateFileW(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    detail::owned errors(CreateFileW(error_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out.valid() || !errors.valid()) {
         result.errors = detail::failure("cannot write", out.valid() ? error_file : out_file);
         return result;
@@ -147,8 +156,8 @@ inline finished run(const launch& what) {
     // Started held, so that it is in the job before it can start anything of its own.
     DWORD flags = CREATE_SUSPENDED | (environment ? CREATE_UNICODE_ENVIRONMENT : 0);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(what.program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, environment ? environment->data() : nullptr,
-                        what.folder.c_str(), &start, &process)) {
+    if (!CreateProcessW(what.program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                        environment ? environment->data() : nullptr, what.folder.c_str(), &start, &process)) {
         result.errors = detail::failure("cannot start", what.program);
         return result;
     }
@@ -172,8 +181,8 @@ inline finished run(const launch& what) {
     result.errors = scratch_files::read(error_file);
     if (!ended) {
         result.errors += "windows_process: " + detail::utf8(what.program.wstring()) + " did not end within " +
-                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(what.within).count()) + " s: ended it" +
-                         (in_job ? " and what it started" : "") + "\n";
+                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(what.within).count()) +
+                         " s: ended it" + (in_job ? " and what it started" : "") + "\n";
     }
     return result;
 }
