@@ -162,7 +162,7 @@ inline finished run(const launch& what) {
         return result;
     }
     detail::owned thread(process.hThread), running(process.hProcess);
-    // Everything it starts (the batch file's bench.exe) is ended with it when it overruns.
+    // What it starts in turn (a batch file's programs) is ended with it when it overruns.
     detail::owned job(CreateJobObjectW(nullptr, nullptr));
     const bool in_job = job.valid() && AssignProcessToJobObject(job.get(), running.get());
     ResumeThread(thread.get());
