@@ -15,6 +15,7 @@
 #include "bench/pe/pe_resources.h"
 #include "scratch_files.h"
 #include "test_environment.h"
+#include "windows_process.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,8 @@ fs::path bench_exe() {
 
 // Text as a Windows program writes it to a file: the ANSI code page.
 std::string ansi(const std::wstring& text) {
-    int length = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    int length =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
     return out;
@@ -55,43 +57,9 @@ std::string ansi_of_utf8(const std::string& text) {
     return ansi(wide);
 }
 
-struct outcome {
-    DWORD status = 0xFFFFFFFF;
-    std::string out, errors;
+struct outcome : windows_process::finished {
     std::size_t error_lines() const { return static_cast<std::size_t>(std::count(errors.begin(), errors.end(), '\n')); }
 };
-
-// One argument of a Windows command line, quoted as the runtime's parser reads it back.
-std::wstring quoted(const std::wstring& argument) {
-    std::wstring out = L"\"";
-    std::size_t slashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++slashes;
-            continue;
-        }
-        out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-        slashes = 0;
-        out += c;
-    }
-    out.append(slashes * 2, L'\\');
-    return out + L"\"";
-}
-
-// The environment of this program without the variables that name the tests' folders, so
-// that bench.exe finds its defaults as a user's copy does.
-std::wstring plain_environment() {
-    std::wstring block;
-    wchar_t* strings = GetEnvironmentStringsW();
-    for (const wchar_t* at = strings; *at; at += wcslen(at) + 1) {
-        std::wstring entry = at;
-        if (entry.rfind(L"GAUGE_", 0) == 0) continue;
-        block += entry;
-        block += L'\0';
-    }
-    FreeEnvironmentStringsW(strings);
-    return block + L'\0';
-}
 
 class BenchExe : public testing::Test {
 protected:
@@ -104,9 +72,11 @@ protected:
         fs::create_directories(aircraft / L"Gauges");
         fs::create_directories(aircraft / L"panel");
         for (const auto& entry : fs::directory_iterator(test_env::gauge_dir())) {
-            if (entry.path().extension() == ".gau") fs::copy_file(entry.path(), aircraft / L"Gauges" / entry.path().filename());
+            if (entry.path().extension() == ".gau")
+                fs::copy_file(entry.path(), aircraft / L"Gauges" / entry.path().filename());
         }
-        ASSERT_TRUE(fs::is_regular_file(aircraft / L"Gauges" / (std::string(MAGNETOS) + ".gau"))) << test_env::gauge_dir();
+        ASSERT_TRUE(fs::is_regular_file(aircraft / L"Gauges" / (std::string(MAGNETOS) + ".gau")))
+            << test_env::gauge_dir();
         ASSERT_TRUE(fs::is_regular_file(bench_exe())) << bench_exe() << ": build it (make)";
     }
     void TearDown() override {
@@ -117,36 +87,15 @@ protected:
         fs::remove_all(scratch, ignored);
     }
 
-    // Runs `program` (bench.exe of the build unless named) with `args`, its output in files.
+    // Runs `program` (bench.exe of the build unless named) with `args`, with no standard
+    // input and without the variables that name the tests' folders, so that bench.exe finds
+    // its defaults as a user's copy does.
     outcome bench(const std::vector<std::wstring>& args, const fs::path& program = {}) {
-        fs::path exe = program.empty() ? bench_exe() : program;
-        std::wstring line = quoted(exe.wstring());
-        for (const std::wstring& a : args) line += L" " + quoted(a);
-        SECURITY_ATTRIBUTES inherited{.nLength = sizeof(SECURITY_ATTRIBUTES), .lpSecurityDescriptor = nullptr, .bInheritHandle = TRUE};
-        fs::path out_file = scratch / L"stdout.txt", error_file = scratch / L"stderr.txt";
-        HANDLE out = CreateFileW(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        HANDLE errors = CreateFileW(error_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        STARTUPINFOW start{};
-        start.cb = sizeof start;
-        start.dwFlags = STARTF_USESTDHANDLES;
-        start.hStdInput = INVALID_HANDLE_VALUE;
-        start.hStdOutput = out;
-        start.hStdError = errors;
-        PROCESS_INFORMATION process{};
-        std::wstring environment = plain_environment();
-        outcome result;
-        if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                           scratch.c_str(), &start, &process)) {
-            WaitForSingleObject(process.hProcess, INFINITE);
-            GetExitCodeProcess(process.hProcess, &result.status);
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-        }
-        CloseHandle(out);
-        CloseHandle(errors);
-        result.out = scratch_files::read(out_file);
-        result.errors = scratch_files::read(error_file);
-        return result;
+        const fs::path exe = program.empty() ? bench_exe() : program;
+        return {windows_process::run({.program = exe,
+                                      .line = windows_process::command_line(exe, args),
+                                      .folder = scratch,
+                                      .environment = windows_process::environment_without(L"GAUGE_")})};
     }
 
     fs::path scratch, aircraft;
@@ -193,7 +142,8 @@ TEST_F(BenchExe, RunsTheShippedModulesFromAFolderWithASpaceAndAnAnsiLetter) {
     for (const auto& entry : fs::directory_iterator(gauges)) files.push_back(entry.path().wstring());
     outcome check = bench(files);
     EXPECT_EQ(check.status, 0u) << check.errors;
-    EXPECT_EQ(check.out, "bench check: " + std::to_string(files.size() - 1) + " modules as the simulator reads them, no problems\n");
+    EXPECT_EQ(check.out, "bench check: " + std::to_string(files.size() - 1) +
+                             " modules as the simulator reads them, no problems\n");
 }
 
 // As the release lays it out: <release>\Preview\bench.exe runs <release>\Gauges without
@@ -205,7 +155,10 @@ TEST_F(BenchExe, FindsTheGaugesBesideItAsTheReleaseLaysThemOut) {
     fs::copy_file(test_env::sound_dir() / "GaugeSound.dll", aircraft / L"Preview" / L"GaugeSound.dll");
     outcome info = bench({L"info", L"QK_Tarn_Magnetos2"}, copy);
     EXPECT_EQ(info.status, 0u) << info.errors;
-    EXPECT_EQ(info.out.rfind("gauge QK_Tarn_Magnetos2  (" + ansi((aircraft / L"Gauges" / L"QK_Tarn_Magnetos2.gau").wstring()) + ")", 0), 0u)
+    EXPECT_EQ(
+        info.out.rfind(
+            "gauge QK_Tarn_Magnetos2  (" + ansi((aircraft / L"Gauges" / L"QK_Tarn_Magnetos2.gau").wstring()) + ")", 0),
+        0u)
         << info.out;
 
     fs::create_directories(scratch / L"alone");
@@ -214,23 +167,27 @@ TEST_F(BenchExe, FindsTheGaugesBesideItAsTheReleaseLaysThemOut) {
     outcome lost = bench({L"run", L"QK_Tarn_Magnetos2"}, lone);
     EXPECT_EQ(lost.status, 2u);
     EXPECT_EQ(lost.error_lines(), 1u) << lost.errors;
-    EXPECT_NE(lost.errors.find("bench: no gauge folder " + ansi((scratch / L"Gauges").wstring()) +
-                               " (the release's Gauges folder beside bench.exe's Preview folder): name one with --dir DIR"),
-              std::string::npos)
+    EXPECT_NE(
+        lost.errors.find("bench: no gauge folder " + ansi((scratch / L"Gauges").wstring()) +
+                         " (the release's Gauges folder beside bench.exe's Preview folder): name one with --dir DIR"),
+        std::string::npos)
         << lost.errors;
 }
 
 // A panel builder's file: comments, odd spacing, CRLF, a title in the ANSI code page.
-const std::string PANEL = "// my twin\r\n[Window Titles]\r\nWindow00=\xDC" "bersicht\r\n\r\n[Window00]\r\nsize_mm=640, 480\r\n"
-                          "gauge00=QK_Tarn_Magnetos2!QK_Tarn_Magnetos2,  10, 20   ; left\r\n"
-                          "gauge01 = QK_Osk_StallWng , 200,20\r\n";
+const std::string PANEL =
+    "// my twin\r\n[Window Titles]\r\nWindow00=\xDC"
+    "bersicht\r\n\r\n[Window00]\r\nsize_mm=640, 480\r\n"
+    "gauge00=QK_Tarn_Magnetos2!QK_Tarn_Magnetos2,  10, 20   ; left\r\n"
+    "gauge01 = QK_Osk_StallWng , 200,20\r\n";
 
 TEST_F(BenchExe, AMovedGaugeSavedChangesItsOneLineAndKeepsABackup) {
     const fs::path file = aircraft / L"panel" / L"panel.cfg";
     scratch_files::write(file, PANEL);
     outcome moved = bench({L"layout", file.wstring(), L"--move", L"0:gauge01=300,40"});
     EXPECT_EQ(moved.status, 0u) << moved.errors;
-    EXPECT_EQ(moved.out, "line 8 [Window00] gauge01: gauge01 = QK_Osk_StallWng , 200,20 -> gauge01 = QK_Osk_StallWng , 300,40\n");
+    EXPECT_EQ(moved.out,
+              "line 8 [Window00] gauge01: gauge01 = QK_Osk_StallWng , 200,20 -> gauge01 = QK_Osk_StallWng , 300,40\n");
     std::string expected = PANEL;
     expected.replace(expected.find("200,20"), 6, "300,40");  // in the line's own spacing
     EXPECT_EQ(scratch_files::read(file), expected) << "one line changed, CRLF and every other byte kept";
@@ -238,8 +195,9 @@ TEST_F(BenchExe, AMovedGaugeSavedChangesItsOneLineAndKeepsABackup) {
 
     outcome listed = bench({L"layout", file.wstring(), L"--list"});
     EXPECT_EQ(listed.status, 0u) << listed.errors;
-    EXPECT_EQ(listed.out, "line 7 [Window00] gauge00: QK_Tarn_Magnetos2!QK_Tarn_Magnetos2 at 10,20 its own size\n"
-                          "line 8 [Window00] gauge01: QK_Osk_StallWng at 300,40 its own size\n");
+    EXPECT_EQ(listed.out,
+              "line 7 [Window00] gauge00: QK_Tarn_Magnetos2!QK_Tarn_Magnetos2 at 10,20 its own size\n"
+              "line 8 [Window00] gauge01: QK_Osk_StallWng at 300,40 its own size\n");
 }
 
 // Read-only, or held open by another program that shares it not (or does not let it be
@@ -256,8 +214,10 @@ TEST_F(BenchExe, AReadOnlyOrLockedPanelIsRefusedAndNothingChanges) {
     const holder holders[] = {
         {"read-only", 0, true, " is read-only: nothing written"},
         {"locked", 0, false, "another program holds it open without sharing it; close it there"},
-        {"shared for reading", FILE_SHARE_READ, false, " is open in another program that keeps it from being replaced: nothing written"},
-        {"shared for reading and writing", FILE_SHARE_READ | FILE_SHARE_WRITE, false, " is open in another program that keeps it"},
+        {"shared for reading", FILE_SHARE_READ, false,
+         " is open in another program that keeps it from being replaced: nothing written"},
+        {"shared for reading and writing", FILE_SHARE_READ | FILE_SHARE_WRITE, false,
+         " is open in another program that keeps it"},
     };
     for (const holder& h : holders) {
         SCOPED_TRACE(h.what);
@@ -268,7 +228,8 @@ TEST_F(BenchExe, AReadOnlyOrLockedPanelIsRefusedAndNothingChanges) {
         if (h.read_only) {
             SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
         } else {
-            held = CreateFileW(file.c_str(), GENERIC_READ, h.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            held = CreateFileW(file.c_str(), GENERIC_READ, h.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
             ASSERT_NE(held, INVALID_HANDLE_VALUE);
         }
         outcome refused = bench({L"layout", file.wstring(), L"--move", L"0:gauge01=300,40"});
@@ -315,7 +276,8 @@ TEST_F(BenchExe, ADamagedModuleIsRefusedWithTheChecksReasonAndNeverLoaded) {
         std::string bytes;
     };
     const damage damages[] = {
-        {"its version", damaged(whole, whole.substr(fixed, 12), whole.substr(fixed, 8) + std::string("\x07\x00\x09\x00", 4))},
+        {"its version",
+         damaged(whole, whole.substr(fixed, 12), whole.substr(fixed, 8) + std::string("\x07\x00\x09\x00", 4))},
         {"an export renamed", damaged(whole, std::string("Linkage\0", 8), std::string("Linkagf\0", 8))},
         {"its name", damaged(whole, std::string("QK_Osk_StallWng\0", 16), std::string("QK_Osk_StallWnG\0", 16))},
     };
@@ -334,7 +296,9 @@ TEST_F(BenchExe, ADamagedModuleIsRefusedWithTheChecksReasonAndNeverLoaded) {
             EXPECT_EQ(refused.status, 2u) << refused.out;
             EXPECT_TRUE(refused.out.empty()) << refused.out;
             EXPECT_EQ(refused.error_lines(), 1u) << refused.errors;
-            EXPECT_EQ(refused.errors.rfind("bench: " + ansi(file.wstring()) + " is not loaded: bench check refuses it: " + reason, 0), 0u)
+            EXPECT_EQ(refused.errors.rfind(
+                          "bench: " + ansi(file.wstring()) + " is not loaded: bench check refuses it: " + reason, 0),
+                      0u)
                 << refused.errors;
             EXPECT_FALSE(fs::exists(trace)) << "bench.exe loaded the refused module";
         }
@@ -354,15 +318,17 @@ TEST_F(BenchExe, TheCommandsThatDrawSayTheLinuxBenchDrawsPictures) {
         SCOPED_TRACE(ansi(args.front()));
         EXPECT_EQ(refused.status, 2u);
         EXPECT_TRUE(refused.out.empty()) << refused.out;
-        EXPECT_EQ(refused.errors, "bench: " + ansi(args.front()) +
-                                      " is the Linux bench's: it draws pictures, which bench.exe does not; bench.exe runs info, "
-                                      "run, layout, install, serve and check\n");
+        EXPECT_EQ(refused.errors,
+                  "bench: " + ansi(args.front()) +
+                      " is the Linux bench's: it draws pictures, which bench.exe does not; bench.exe runs info, "
+                      "run, layout, install, serve and check\n");
     }
     EXPECT_FALSE(fs::exists(scratch / L"x.png"));
     outcome help = bench({L"--help"});
     EXPECT_EQ(help.status, 0u);
     std::vector<std::string> listed;
-    for (std::size_t at = help.out.find("\n  bench "); at != std::string::npos; at = help.out.find("\n  bench ", at + 1)) {
+    for (std::size_t at = help.out.find("\n  bench "); at != std::string::npos;
+         at = help.out.find("\n  bench ", at + 1)) {
         std::size_t start = at + 9;
         listed.push_back(help.out.substr(start, help.out.find_first_of(" \n", start) - start));
     }
@@ -374,8 +340,8 @@ TEST_F(BenchExe, TheCommandsThatDrawSayTheLinuxBenchDrawsPictures) {
 // importing only what every Windows has, with the project's version.
 TEST_F(BenchExe, ItAndTheSoundStandInImportOnlyWindowsOwnDlls) {
     // The sockets' two (the preview's server) are Windows' own as much as the others.
-    const std::vector<std::string> system = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "shell32.dll",
-                                             "ws2_32.dll",   "mswsock.dll"};
+    const std::vector<std::string> system = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll",
+                                             "shell32.dll",  "ws2_32.dll", "mswsock.dll"};
     for (const fs::path& file : {bench_exe(), test_env::sound_dir() / "GaugeSound.dll"}) {
         SCOPED_TRACE(file.string());
         bench::pe_image image = bench::pe_image::read_file(file);
@@ -385,12 +351,15 @@ TEST_F(BenchExe, ItAndTheSoundStandInImportOnlyWindowsOwnDlls) {
         EXPECT_FALSE(dlls.empty());
         for (const std::string& listed : dlls) {
             std::string dll = bench::lower_ascii(listed);
-            EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end()) << dll << " is no DLL of Windows' own";
+            EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end())
+                << dll << " is no DLL of Windows' own";
         }
     }
     // The project's one version, which every shipped module carries too.
     auto version = bench::pe_resources(bench::pe_image::read_file(bench_exe())).version();
-    auto modules = bench::pe_resources(bench::pe_image::read_file(test_env::gauge_dir() / (std::string(MAGNETOS) + ".gau"))).version();
+    auto modules =
+        bench::pe_resources(bench::pe_image::read_file(test_env::gauge_dir() / (std::string(MAGNETOS) + ".gau")))
+            .version();
     ASSERT_TRUE(version && modules);
     EXPECT_EQ(version->file_version, modules->file_version);
     EXPECT_EQ(version->product_version, modules->product_version);

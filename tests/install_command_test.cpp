@@ -15,9 +15,12 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
+#include "windows_process.h"
+
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -62,7 +65,8 @@ struct outcome {
 class InstallCommand : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::is_regular_file(source_dir() / "resources" / "release" / "panel" / "panel.cfg")) << "set GAUGE_SOURCE_DIR";
+        ASSERT_TRUE(fs::is_regular_file(source_dir() / "resources" / "release" / "panel" / "panel.cfg"))
+            << "set GAUGE_SOURCE_DIR";
 #if defined(_WIN32)
         wchar_t temporary[MAX_PATH + 1];
         ASSERT_GT(GetTempPathW(MAX_PATH, temporary), 0u);
@@ -94,50 +98,21 @@ protected:
         fs::copy_file(exe, release / "Preview" / "bench.exe");
         fs::copy(source_dir() / "resources" / "release" / "panel", release / "panel");
         write(release / "panel" / "panel.cfg", crlf(read(release / "panel" / "panel.cfg")));
-        write(release / "Install into aircraft.bat", crlf(read(source_dir() / "resources" / "release" / "Install into aircraft.bat")));
+        write(release / "Install into aircraft.bat",
+              crlf(read(source_dir() / "resources" / "release" / "Install into aircraft.bat")));
         return release;
     }
 
-    static std::wstring quoted(const std::wstring& argument) { return L"\"" + argument + L"\""; }  // no quote or end backslash in ours
-
-    // Runs `line` with `input` on its standard input, its output in files.
+    // Runs `line` with `input` on its standard input, in this program's environment.
     outcome run(const fs::path& program, const std::wstring& line, const std::string& input = "") {
-        SECURITY_ATTRIBUTES inherited{.nLength = sizeof(SECURITY_ATTRIBUTES), .lpSecurityDescriptor = nullptr, .bInheritHandle = TRUE};
-        const fs::path in_file = scratch / L"stdin.txt", out_file = scratch / L"stdout.txt", error_file = scratch / L"stderr.txt";
-        write(in_file, input);
-        HANDLE in = CreateFileW(in_file.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        HANDLE out = CreateFileW(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        HANDLE errors = CreateFileW(error_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        STARTUPINFOW start{};
-        start.cb = sizeof start;
-        start.dwFlags = STARTF_USESTDHANDLES;
-        start.hStdInput = in;
-        start.hStdOutput = out;
-        start.hStdError = errors;
-        PROCESS_INFORMATION process{};
-        std::wstring command = line;
-        outcome result;
-        if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, scratch.c_str(), &start, &process)) {
-            WaitForSingleObject(process.hProcess, INFINITE);
-            DWORD status = 0;
-            GetExitCodeProcess(process.hProcess, &status);
-            result.status = static_cast<int>(status);
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-        }
-        CloseHandle(in);
-        CloseHandle(out);
-        CloseHandle(errors);
-        result.out = read(out_file);
-        result.errors = read(error_file);
-        return result;
+        windows_process::finished ran =
+            windows_process::run({.program = program, .line = line, .folder = scratch, .input = input});
+        return {static_cast<int>(ran.status), std::move(ran.out), std::move(ran.errors)};
     }
 
     outcome bench(const fs::path& release, const std::vector<std::wstring>& args) {
         const fs::path exe = release / "Preview" / "bench.exe";
-        std::wstring line = quoted(exe.wstring());
-        for (const std::wstring& a : args) line += L" " + quoted(a);
-        return run(exe, line);
+        return run(exe, windows_process::command_line(exe, args));
     }
 
     // The batch file with `folder` dropped on it, as Explorer starts it.
@@ -145,6 +120,8 @@ protected:
         wchar_t system[MAX_PATH + 1];
         GetSystemDirectoryW(system, MAX_PATH);
         const fs::path cmd = fs::path(system) / L"cmd.exe";
+        // No name here holds a quote or ends in a backslash, where cmd reads a line otherwise.
+        using windows_process::quoted;
         const std::wstring line = L"cmd.exe /d /c \"" + quoted((release / L"Install into aircraft.bat").wstring()) +
                                   (folder.empty() ? L"" : L" " + quoted(folder.wstring())) + L"\"";
         return run(cmd, line, typed + "\r\n\r\n");
@@ -178,7 +155,9 @@ protected:
     fs::path scratch, aircraft;
 };
 
-std::size_t lines_in(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lines_in(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 #if defined(_WIN32)
 TEST_F(InstallCommand, BenchExeInstallsAndUndoesFromTheRelease) {
@@ -187,11 +166,13 @@ TEST_F(InstallCommand, BenchExeInstallsAndUndoesFromTheRelease) {
     const outcome installed = bench(release, {L"install", L"--aircraft", aircraft.wstring()});
     ASSERT_EQ(installed.status, 0) << installed.errors;
     EXPECT_NE(installed.out.find("filled AIRSPEED with Sixpack!ASI"), std::string::npos) << installed.out;
-    EXPECT_NE(installed.out.find("filled ATTITUDE with Sixpack!Attitude_Indicator"), std::string::npos) << installed.out;
+    EXPECT_NE(installed.out.find("filled ATTITUDE with Sixpack!Attitude_Indicator"), std::string::npos)
+        << installed.out;
     EXPECT_NE(installed.out.find("[Vcockpit01]"), std::string::npos) << installed.out;
     EXPECT_EQ(read(aircraft / "panel.original" / "panel.cfg"), PANEL_CFG);
     EXPECT_EQ(read(aircraft / "panel" / "main_panel.bmp"), read(release / "panel" / "main_panel.bmp"));
-    EXPECT_NE(read(aircraft / "panel" / "panel.cfg").find("[Vcockpit01]\r\ntexture=$Panel\r\ngauge00=Sixpack!ASI, 0, 0, 128, 128\r\n"),
+    EXPECT_NE(read(aircraft / "panel" / "panel.cfg")
+                  .find("[Vcockpit01]\r\ntexture=$Panel\r\ngauge00=Sixpack!ASI, 0, 0, 128, 128\r\n"),
               std::string::npos);
 
     const outcome again = bench(release, {L"install", L"--aircraft", aircraft.wstring()});
@@ -209,8 +190,8 @@ TEST_F(InstallCommand, BenchExeInstallsAndUndoesFromTheRelease) {
 TEST_F(InstallCommand, BenchExeLeavesTheAircraftAsItWasWhileAFileIsLocked) {
     const fs::path release = lay_out_release();
     const tree before = tree_of(aircraft);
-    HANDLE locked = CreateFileW((aircraft / "panel" / "panel.cfg").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE locked = CreateFileW((aircraft / "panel" / "panel.cfg").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(locked, INVALID_HANDLE_VALUE);
     const outcome refused = bench(release, {L"install", L"--aircraft", aircraft.wstring()});
     CloseHandle(locked);
@@ -270,9 +251,11 @@ TEST_F(InstallCommand, TheBenchInstallsAndUndoesAndRefusesInOneLine) {
     EXPECT_TRUE(installed.errors.empty()) << installed.errors;
     EXPECT_NE(installed.out.find("filled AIRSPEED with Sixpack!ASI"), std::string::npos) << installed.out;
     EXPECT_NE(installed.out.find("left empty"), std::string::npos) << installed.out;
-    EXPECT_NE(installed.out.find("gauge02=Sixpack!Clock, 200, 0, 50, 50"), std::string::npos) << "the lines to choose from: " << installed.out;
+    EXPECT_NE(installed.out.find("gauge02=Sixpack!Clock, 200, 0, 50, 50"), std::string::npos)
+        << "the lines to choose from: " << installed.out;
     EXPECT_NE(installed.out.find("to undo: bench install --undo --aircraft"), std::string::npos) << installed.out;
-    EXPECT_EQ(read(aircraft / "panel" / "main_panel.bmp"), read(source_dir() / "resources" / "release" / "panel" / "main_panel.bmp"));
+    EXPECT_EQ(read(aircraft / "panel" / "main_panel.bmp"),
+              read(source_dir() / "resources" / "release" / "panel" / "main_panel.bmp"));
 
     struct refusal {
         std::vector<std::string> args;

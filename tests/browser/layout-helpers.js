@@ -48,36 +48,37 @@ function repaint(file) {
   writtenElsewhere(file, bytes);
 }
 
-// A hash of the pixels an <img> of the page shows, as decoded, and its address.
-async function imagePixels(image) {
-  return image.evaluate(async (img) => {
-    await img.decode();
+// A hash of the pixels a picture of the page shows, drawn on a canvas of its own size:
+// {hash, width}, and for an <img> (decoded first) its address read with them. The one
+// computation both helpers below hand to the page; `picture` is a locator or a handle.
+async function pixelsOf(picture) {
+  return picture.evaluate(async (p) => {
+    const image = p instanceof HTMLImageElement;
+    if (image) await p.decode();
     const c = document.createElement('canvas');
-    c.width = img.naturalWidth;
-    c.height = img.naturalHeight;
+    c.width = image ? p.naturalWidth : p.width;
+    c.height = image ? p.naturalHeight : p.height;
     const context = c.getContext('2d', { willReadFrequently: true });
-    context.drawImage(img, 0, 0);
+    context.drawImage(p, 0, 0);
     const data = context.getImageData(0, 0, c.width, c.height).data;
     let hash = 0;
     for (let i = 0; i < data.length; i += 4) hash = (hash * 31 + data[i] + 7 * data[i + 1] + 13 * data[i + 2] + 17 * data[i + 3]) >>> 0;
-    return { src: img.getAttribute('src'), hash, width: c.width };
+    return { ...(image && { src: p.getAttribute('src') }), hash, width: c.width };
   });
 }
 
-// The same hash of a picture the bench serves.
+// The hash of the pixels an <img> of the page shows, as decoded, and its address.
+const imagePixels = (image) => pixelsOf(image);
+
+// The same hash of a picture the bench serves, decoded in the page.
 async function servedPixels(page, url) {
-  return page.evaluate(async (address) => {
-    const bitmap = await createImageBitmap(await (await fetch(address)).blob());
-    const c = document.createElement('canvas');
-    c.width = bitmap.width;
-    c.height = bitmap.height;
-    const context = c.getContext('2d', { willReadFrequently: true });
-    context.drawImage(bitmap, 0, 0);
-    const data = context.getImageData(0, 0, c.width, c.height).data;
-    let hash = 0;
-    for (let i = 0; i < data.length; i += 4) hash = (hash * 31 + data[i] + 7 * data[i + 1] + 13 * data[i + 2] + 17 * data[i + 3]) >>> 0;
-    return hash;
-  }, url);
+  const bitmap = await page.evaluateHandle(async (address) => createImageBitmap(await (await fetch(address)).blob()), url);
+  try {
+    return (await pixelsOf(bitmap)).hash;
+  } finally {
+    await bitmap.evaluate((b) => b.close());
+    await bitmap.dispose();
+  }
 }
 
 // A point of window w, in its units, where none of its gauges or outlines lies, and not
