@@ -4,16 +4,14 @@
 #if !defined(_WIN32)
 
 #include "png_decoding.h"
+#include "posix_process.h"
 #include "resource_files.h"
 #include "scratch_files.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,19 +21,13 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* MAGNETOS = "QK_Tarn_Magnetos2";
 
-struct outcome {
-    int status = -1;  // the exit status, or -1 when the program died of a signal
-    std::string out;
-    std::string errors;
-};
+using outcome = posix_process::finished;
 
 class CommandLine : public testing::Test {
 protected:
@@ -59,33 +51,10 @@ protected:
             args.insert(args.begin() + 2, {"--dir", test_env::gauge_dir().string()});
         }
         bool copy = !program.empty();
-        if (!copy) program = BENCH_PROGRAM;
-        std::vector<char*> argv{program.data()};
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> environment;
-        for (char** e = environ; *e; ++e) {
-            std::string_view entry = *e;
-            if (!copy || !(entry.starts_with("GAUGE_DIR=") || entry.starts_with("GAUGE_RESOURCE_DIR=")))
-                environment.push_back(*e);
-        }
-        environment.push_back(nullptr);
-        fs::path out = scratch / "stdout", errors = scratch / "stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
-        posix_spawn_file_actions_destroy(&actions);
-        outcome result;
-        if (spawned != 0) return result;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = scratch_files::read(out);
-        result.errors = scratch_files::read(errors);
-        return result;
+        args.insert(args.begin(), copy ? program : std::string(BENCH_PROGRAM));
+        posix_process::launch l{.args = std::move(args), .folder = scratch};
+        if (copy) l.environment = posix_process::environment_without({"GAUGE_DIR=", "GAUGE_RESOURCE_DIR="});
+        return posix_process::run(std::move(l));
     }
 
     std::string path(const char* name) const { return (scratch / name).string(); }

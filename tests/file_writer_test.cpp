@@ -7,6 +7,7 @@
 #include "bench/core/file_writer.h"
 #include "bench/core/panel_writer.h"
 #include "bench/core/text_file.h"
+#include "posix_process.h"
 #include "scratch_files.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -34,7 +34,6 @@
 #include <cstring>
 #include <thread>
 
-extern char** environ;
 #endif
 
 namespace {
@@ -440,41 +439,14 @@ TEST_F(FileWriter, ANamedPipeIsNeverWaitedOn) {
 
 // ---- The command line ----
 
-struct outcome {
-    int status = -1;
-    std::string out, errors;
-};
-
-// Runs the bench with its standard output a pipe, as `bench ... | more` has it.
-outcome run_bench(const fs::path& dir, std::vector<std::string> args) {
-    std::vector<char*> argv{const_cast<char*>(BENCH_PROGRAM)};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0) return {};
-    fs::path errors = dir / ".." / (dir.filename().string() + "-stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, BENCH_PROGRAM, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    outcome result;
-    char buffer[4096];
-    for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0) result.out.append(buffer, static_cast<std::size_t>(n));
-        else if (errno != EINTR) break;
-    }
-    ::close(out[0]);
-    int status = 0;
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid) return result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.errors = read(errors);
-    fs::remove(errors);
-    return result;
+// Runs the bench with its standard output a pipe, as `bench ... | more` has it; its errors
+// are caught beside `dir`, which holds only what the test puts there.
+posix_process::finished run_bench(const fs::path& dir, std::vector<std::string> args) {
+    args.insert(args.begin(), BENCH_PROGRAM);
+    return posix_process::run({.args = std::move(args),
+                               .folder = dir.parent_path(),
+                               .name = dir.filename().string(),
+                               .output_to_pipe = true});
 }
 
 TEST_F(FileWriter, LayoutRefusesAnOutputThatIsNotARegularFile) {
@@ -490,7 +462,8 @@ TEST_F(FileWriter, LayoutRefusesAnOutputThatIsNotARegularFile) {
     for (const fs::path& output : outputs) {
         SCOPED_TRACE(output.string());
         char kind = kind_of(output);
-        outcome r = run_bench(dir, {"layout", file.string(), "--move", "0:gauge00=5,6", "-o", output.string()});
+        posix_process::finished r =
+            run_bench(dir, {"layout", file.string(), "--move", "0:gauge00=5,6", "-o", output.string()});
         EXPECT_EQ(r.status, 2) << r.errors;
         EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
         EXPECT_NE(r.errors.find(output.string()), std::string::npos) << r.errors;
@@ -503,7 +476,7 @@ TEST_F(FileWriter, LayoutRefusesAnOutputThatIsNotARegularFile) {
     // Through a link to a regular file: written there, the link kept.
     write(dir / "real.cfg", "old");
     fs::create_symlink("real.cfg", dir / "link.cfg");
-    outcome through =
+    posix_process::finished through =
         run_bench(dir, {"layout", file.string(), "--move", "0:gauge00=5,6", "-o", (dir / "link.cfg").string()});
     EXPECT_EQ(through.status, 0) << through.errors;
     EXPECT_EQ(read(dir / "real.cfg"), MOVED);
@@ -511,7 +484,7 @@ TEST_F(FileWriter, LayoutRefusesAnOutputThatIsNotARegularFile) {
 
     // In place, a hard link split is said on stderr.
     fs::create_hard_link(file, dir / "twin.cfg");
-    outcome in_place = run_bench(dir, {"layout", file.string(), "--move", "0:gauge00=7,8"});
+    posix_process::finished in_place = run_bench(dir, {"layout", file.string(), "--move", "0:gauge00=7,8"});
     EXPECT_EQ(in_place.status, 0) << in_place.errors;
     EXPECT_EQ(in_place.errors,
               "bench: " + file.string() +

@@ -23,10 +23,7 @@
 
 #include <windows.h>
 #else
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-extern char** environ;
+#include "posix_process.h"
 #endif
 
 namespace {
@@ -130,25 +127,8 @@ protected:
     outcome bench(const std::vector<std::string>& args) {
         std::vector<std::string> all = {BENCH_PROGRAM};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const fs::path out_file = scratch / "stdout.txt", error_file = scratch / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        outcome result;
-        if (posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        result.out = read(out_file);
-        result.errors = read(error_file);
-        return result;
+        posix_process::finished ran = posix_process::run({.args = std::move(all), .folder = scratch});
+        return {ran.status, std::move(ran.out), std::move(ran.errors)};
     }
 #endif
 

@@ -55,15 +55,11 @@ static_assert(bench::host32::TOOLTIP_ARGUMENTS_SIZE == sizeof(tooltip_args));
 #include "bench/core/text.h"
 #include "bench/pe/pe_image.h"
 #include "bench/pe/pe_resources.h"
+#include "posix_process.h"
 #include "resource_files.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -72,8 +68,6 @@ static_assert(bench::host32::TOOLTIP_ARGUMENTS_SIZE == sizeof(tooltip_args));
 #include <iterator>
 #include <random>
 #include <sstream>
-
-extern char** environ;
 
 namespace {
 
@@ -415,35 +409,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(scratch); }
 
-    struct outcome {
-        int status = -1;
-        std::string out, errors;
-    };
+    using outcome = posix_process::finished;
     outcome check(std::vector<std::string> args) {
         args.insert(args.begin(), {BENCH_PROGRAM, "check"});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const fs::path out = scratch / "out.txt", errors = scratch / "errors.txt";
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        outcome result;
-        if (posix_spawn(&pid, BENCH_PROGRAM, &files, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&files);
-        auto text = [](const fs::path& f) {
-            std::ifstream in(f);
-            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        };
-        result.out = text(out);
-        result.errors = text(errors);
-        return result;
+        return posix_process::run({.args = std::move(args), .folder = scratch});
     }
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
         fs::path file = scratch / name;
