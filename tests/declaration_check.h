@@ -136,6 +136,16 @@ inline void expect_strings(const std::vector<element_header*>& chain, std::size_
     }
 }
 
+// Every string box from element `first` to the chain's end ends at x = `right`: the windows'
+// text is aligned on that edge.
+inline void expect_boxes_end_at(const std::vector<element_header*>& chain, std::size_t first, int32_t right) {
+    for (std::size_t i = first; i < chain.size(); ++i) {
+        const auto& s = as<string_element>(chain[i]);
+        EXPECT_EQ(s.header.position.x + s.box_width, right)
+            << "every box ends at x = " << right << ", element #" << i + 1;
+    }
+}
+
 // ---- Sliders: vertical source and scale; never a horizontal source ----
 
 struct slider_row {
@@ -226,6 +236,16 @@ inline void expect_mouse_areas(const gauge_header& gauge, std::span<const area_r
         }
     }
     EXPECT_EQ(bench::tooltip_text(gauge), tooltip);
+}
+
+// A gauge that takes no clicks: its list only the empty parent and the list's end, no tooltip.
+inline void expect_no_mouse_areas(const gauge_header& gauge) {
+    const area_row areas[] = {
+        {MOUSE_PARENT, {0, 0, 0, 0}, -1, 0},
+        {MOUSE_END_OF_PARENT, {0, 0, 0, 0}, -1, 0},
+        {MOUSE_END_OF_LIST, {0, 0, 0, 0}, -1, 0},
+    };
+    expect_mouse_areas(gauge, areas, std::nullopt);
 }
 
 }  // namespace declaration_check

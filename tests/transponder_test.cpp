@@ -75,10 +75,7 @@ TEST_F(Transponder, DeclarationAsPublished) {
     std::vector<element_header*> chain = expect_elements(header, elements);
     expect_strings(chain, FIRST_WINDOW, strings);
     expect_mouse_areas(header, areas, std::nullopt);
-    for (std::size_t i = FIRST_WINDOW; i < chain.size(); ++i) {
-        const auto& s = as<string_element>(chain[i]);
-        EXPECT_EQ(s.header.position.x + s.box_width, 500) << "every box ends at x = 500";
-    }
+    expect_boxes_end_at(chain, FIRST_WINDOW, 500);
 }
 
 // ---- The windows ----

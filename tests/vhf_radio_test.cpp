@@ -117,10 +117,7 @@ TEST_P(VhfRadio, DeclarationReadsAsDeclared) {
     std::vector<element_header*> chain = expect_elements(header, elements);
     expect_strings(chain, FIRST_WINDOW, strings);
     expect_mouse_areas(header, areas, std::nullopt);
-    for (std::size_t i = FIRST_WINDOW; i < chain.size(); ++i) {
-        const auto& s = as<string_element>(chain[i]);
-        EXPECT_EQ(s.header.position.x + s.box_width, 349) << "every box ends at x = 349";
-    }
+    expect_boxes_end_at(chain, FIRST_WINDOW, 349);
 }
 
 // No two areas of one gauge overlap, so every click reaches the area it was aimed at.
