@@ -1,7 +1,7 @@
 // Reading a gauge's declaration back through the bench against the gauge's own tables: a
 // test writes the expected rows as data and calls one check per table. The shape every
 // module shares (gauge field, empty failure lists, next-lists) is the frame test's; these
-// check the values particular to one gauge.
+// check the values particular to one gauge; and what the first update leaves in the flags.
 #pragma once
 
 #include "bench/core/instance.h"
@@ -143,6 +143,18 @@ inline void expect_boxes_end_at(const std::vector<element_header*>& chain, std::
         const auto& s = as<string_element>(chain[i]);
         EXPECT_EQ(s.header.position.x + s.box_width, right)
             << "every box ends at x = " << right << ", element #" << i + 1;
+    }
+}
+
+// After an update: the face as declared, every string window from element `first` to the
+// chain's end made bright by its callback, which returns 0.
+inline void expect_windows_bright(const bench::gauge_instance& gauge, std::size_t first) {
+    std::vector<element_header*> chain = bench::element_chain(gauge.gauge());
+    EXPECT_EQ(chain[0]->image_flags, 0x83u) << "the face has no callback";
+    for (std::size_t i = first; i < chain.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "element #" << i + 1);
+        EXPECT_EQ(chain[i]->image_flags, 0x87u);
+        EXPECT_EQ(gauge.elements()[i].value, 0.0);
     }
 }
 
