@@ -122,10 +122,7 @@ TEST_F(Autopilot, DeclarationReadsAsDeclared) {
     expect_icons(chain, 1, icons);
     expect_strings(chain, ALT_WINDOW, strings);
     expect_mouse_areas(header, areas, "Autopilot ");
-    for (std::size_t i = ALT_WINDOW; i < chain.size(); ++i) {
-        const auto& s = as<string_element>(chain[i]);
-        EXPECT_EQ(s.header.position.x + s.box_width, 302) << "every box ends at x = 302, element #" << i + 1;
-    }
+    expect_boxes_end_at(chain, ALT_WINDOW, 302);
 }
 
 // ---- The lights ----

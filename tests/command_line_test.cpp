@@ -29,6 +29,19 @@ constexpr const char* MAGNETOS = "QK_Tarn_Magnetos2";
 
 using outcome = posix_process::finished;
 
+// `from` in `text` made `to`, where it first stands; a failure where it does not.
+void replace_once(std::string& text, const std::string& from, const std::string& to) {
+    auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+// An edit `bench layout` refuses, and what its one line on stderr holds.
+struct refused_edit {
+    std::vector<std::string> edit;
+    std::string message;
+};
+
 class CommandLine : public testing::Test {
 protected:
     void SetUp() override {
@@ -58,6 +71,20 @@ protected:
     }
 
     std::string path(const char* name) const { return (scratch / name).string(); }
+
+    // `bench layout` of scratch/panel.cfg with the edit refused: status 2, one line on stderr
+    // that holds the message, nothing on stdout, and the file still `unchanged`.
+    void expect_layout_refused(const refused_edit& r, const std::string& unchanged) {
+        std::vector<std::string> args = {"layout", path("panel.cfg")};
+        args.insert(args.end(), r.edit.begin(), r.edit.end());
+        SCOPED_TRACE(r.edit[1]);
+        outcome result = bench(args, false);
+        EXPECT_EQ(result.status, 2) << result.errors;
+        EXPECT_TRUE(result.out.empty()) << result.out;
+        EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+        EXPECT_NE(result.errors.find(r.message), std::string::npos) << result.errors;
+        EXPECT_EQ(scratch_files::read(scratch / "panel.cfg"), unchanged) << "nothing written";
+    }
 
     fs::path scratch = test_env::fixture_dir() / ("command-line-" + std::to_string(::getpid()));
 };
@@ -253,11 +280,7 @@ TEST_F(CommandLine, LayoutRewritesOnlyTheLinesItIsToldTo) {
     EXPECT_EQ(scratch_files::read(scratch / "panel.cfg.bak"), original);
     std::string now = scratch_files::read(scratch / "panel.cfg");
     std::string expected = original;
-    auto replace = [&](const std::string& from, const std::string& to) {
-        auto at = expected.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        expected.replace(at, from.size(), to);
-    };
+    auto replace = [&](const std::string& from, const std::string& to) { replace_once(expected, from, to); };
     replace("gauge12=QK_VardoPrk,\t720, 200\r\n", "gauge12=QK_VardoPrk,\t730, 205\r\n");
     replace("gauge13=QK_VardoPrk!QK_Wrong, 820, 200, 80, 80\r\n", "");
     replace("gauge14=Generic_Steam", "gauge13=Generic_Steam");  // numbered down into the gap
@@ -266,11 +289,7 @@ TEST_F(CommandLine, LayoutRewritesOnlyTheLinesItIsToldTo) {
             "QK_Mell_Oil_Temp12, 136, 10\r\ngauge02=QK_VardoPrk!QK_VardoPrk, 180, 30, 60\r\n");
     EXPECT_EQ(now, expected);
 
-    struct bad {
-        std::vector<std::string> edit;
-        std::string message;
-    };
-    const bad refused[] = {
+    const refused_edit refused[] = {
         {{"--move", "9:gauge00=1,2"}, "--move 9:gauge00=1,2: the panel has no [Window09]"},
         {{"--move", "0:gauge99=1,2"}, "[Window00] has no 'gauge99' gauge line"},
         {{"--remove", "0:gauge99"}, "--remove 0:gauge99: [Window00] has no 'gauge99' gauge line"},
@@ -283,17 +302,7 @@ TEST_F(CommandLine, LayoutRewritesOnlyTheLinesItIsToldTo) {
         {{"--add", "0:../x!x,1,2"}, "malformed gauge name '../x!x'"},
         {{"--move", "0:gauge10=1,2", "-o", scratch.string()}, "-o " + scratch.string() + " is a directory"},
     };
-    for (const bad& b : refused) {
-        std::vector<std::string> args = {"layout", path("panel.cfg")};
-        args.insert(args.end(), b.edit.begin(), b.edit.end());
-        SCOPED_TRACE(b.edit[1]);
-        outcome result = bench(args, false);
-        EXPECT_EQ(result.status, 2) << result.errors;
-        EXPECT_TRUE(result.out.empty()) << result.out;
-        EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
-        EXPECT_NE(result.errors.find(b.message), std::string::npos) << result.errors;
-        EXPECT_EQ(scratch_files::read(scratch / "panel.cfg"), now) << "nothing written";
-    }
+    for (const refused_edit& r : refused) expect_layout_refused(r, now);
 }
 
 // bench layout edits windows too: keys set and cleared, a window added and one removed,
@@ -327,11 +336,7 @@ TEST_F(CommandLine, LayoutEditsWindowsAndListsGaugeLines) {
               "line 81 [Window04] zorder: removed zorder=1\n");
     EXPECT_EQ(scratch_files::read(scratch / "panel.cfg.bak"), original);
     std::string expected = original;
-    auto replace = [&](const std::string& from, const std::string& to) {
-        auto at = expected.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        expected.replace(at, from.size(), to);
-    };
+    auto replace = [&](const std::string& from, const std::string& to) { replace_once(expected, from, to); };
     replace("Window03=Throttle Quadrant\r\nWindow04=ADF & Map\r\n", "Window03=ADF & Map\r\nWindow04=GPS; Map\r\n");
     replace("file=twin_main.bmp\r\nfile_1024=Twin_Main_1024.BMP\r\n", "file=Twin_Main.bmp\r\n");
     replace("window_pos=0.68, 0.00\r\n", "");
@@ -345,11 +350,7 @@ TEST_F(CommandLine, LayoutEditsWindowsAndListsGaugeLines) {
             "Moving_Map!Map_Display, 5, 168, 330, 155\r\n\r\n[Window04]\r\nsize_mm=300,200\r\n");
     EXPECT_EQ(scratch_files::read(scratch / "panel.cfg"), expected);
 
-    struct bad {
-        std::vector<std::string> edit;
-        std::string message;
-    };
-    const bad refused[] = {
+    const refused_edit refused[] = {
         {{"--set-window", "1:bogus=1"},
          "--set-window 1:bogus=1: 'bogus' is not a window key an edit sets: use window_pos, "},
         {{"--set-window", "1:position=9"}, "position '9' cannot be read: expected 0 to 8"},
@@ -364,17 +365,7 @@ TEST_F(CommandLine, LayoutEditsWindowsAndListsGaugeLines) {
         {{"--list", "--remove", "0:gauge00"},
          "--list only reads " + path("panel.cfg") + ": give it without edits or -o"},
     };
-    for (const bad& b : refused) {
-        std::vector<std::string> args = {"layout", path("panel.cfg")};
-        args.insert(args.end(), b.edit.begin(), b.edit.end());
-        SCOPED_TRACE(b.edit[1]);
-        outcome result = bench(args, false);
-        EXPECT_EQ(result.status, 2) << result.errors;
-        EXPECT_TRUE(result.out.empty()) << result.out;
-        EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
-        EXPECT_NE(result.errors.find(b.message), std::string::npos) << result.errors;
-        EXPECT_EQ(scratch_files::read(scratch / "panel.cfg"), expected) << "nothing written";
-    }
+    for (const refused_edit& r : refused) expect_layout_refused(r, expected);
 
     scratch_files::write(scratch / "other.cfg",
                          "// another aircraft's panel\r\n[Window00]\r\nsize_mm=640\r\n"

@@ -1,7 +1,7 @@
 // Reading a gauge's declaration back through the bench against the gauge's own tables: a
 // test writes the expected rows as data and calls one check per table. The shape every
 // module shares (gauge field, empty failure lists, next-lists) is the frame test's; these
-// check the values particular to one gauge.
+// check the values particular to one gauge; and what the first update leaves in the flags.
 #pragma once
 
 #include "bench/core/instance.h"
@@ -136,6 +136,28 @@ inline void expect_strings(const std::vector<element_header*>& chain, std::size_
     }
 }
 
+// Every string box from element `first` to the chain's end ends at x = `right`: the windows'
+// text is aligned on that edge.
+inline void expect_boxes_end_at(const std::vector<element_header*>& chain, std::size_t first, int32_t right) {
+    for (std::size_t i = first; i < chain.size(); ++i) {
+        const auto& s = as<string_element>(chain[i]);
+        EXPECT_EQ(s.header.position.x + s.box_width, right)
+            << "every box ends at x = " << right << ", element #" << i + 1;
+    }
+}
+
+// After an update: the face as declared, every string window from element `first` to the
+// chain's end made bright by its callback, which returns 0.
+inline void expect_windows_bright(const bench::gauge_instance& gauge, std::size_t first) {
+    std::vector<element_header*> chain = bench::element_chain(gauge.gauge());
+    EXPECT_EQ(chain[0]->image_flags, 0x83u) << "the face has no callback";
+    for (std::size_t i = first; i < chain.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "element #" << i + 1);
+        EXPECT_EQ(chain[i]->image_flags, 0x87u);
+        EXPECT_EQ(gauge.elements()[i].value, 0.0);
+    }
+}
+
 // ---- Sliders: vertical source and scale; never a horizontal source ----
 
 struct slider_row {
@@ -226,6 +248,16 @@ inline void expect_mouse_areas(const gauge_header& gauge, std::span<const area_r
         }
     }
     EXPECT_EQ(bench::tooltip_text(gauge), tooltip);
+}
+
+// A gauge that takes no clicks: its list only the empty parent and the list's end, no tooltip.
+inline void expect_no_mouse_areas(const gauge_header& gauge) {
+    const area_row areas[] = {
+        {MOUSE_PARENT, {0, 0, 0, 0}, -1, 0},
+        {MOUSE_END_OF_PARENT, {0, 0, 0, 0}, -1, 0},
+        {MOUSE_END_OF_LIST, {0, 0, 0, 0}, -1, 0},
+    };
+    expect_mouse_areas(gauge, areas, std::nullopt);
 }
 
 }  // namespace declaration_check

@@ -52,14 +52,9 @@ TEST_F(FlapIndicator, DeclarationReadsAsDeclared) {
     const needle_row needles[] = {
         {FLAP_POSITION_TOKEN, {{{66, 11}, 0}, {{11, 65}, 16384}}},  // RET, EXT
     };
-    const area_row areas[] = {
-        {MOUSE_PARENT, {0, 0, 0, 0}, -1, 0},
-        {MOUSE_END_OF_PARENT, {0, 0, 0, 0}, -1, 0},
-        {MOUSE_END_OF_LIST, {0, 0, 0, 0}, -1, 0},
-    };
     std::vector<element_header*> chain = expect_elements(header, elements);
     expect_needles(chain, NEEDLE, needles);
-    expect_mouse_areas(header, areas, std::nullopt);
+    expect_no_mouse_areas(header);
 }
 
 TEST_F(FlapIndicator, NeedleValueIsTheVariableUnclamped) {

@@ -69,14 +69,9 @@ TEST_P(Manifold, DeclarationReadsAsDeclared) {
         {m.pressure_token, {{{225, 60}, 0}, {{237, 230}, 30}, {{64, 232}, 50}}},
         {SUBDIAL_TOKEN, {{{150, 27}, 0}, {{145, 24}, 1370}}},
     };
-    const area_row areas[] = {
-        {MOUSE_PARENT, {0, 0, 0, 0}, -1, 0},
-        {MOUSE_END_OF_PARENT, {0, 0, 0, 0}, -1, 0},
-        {MOUSE_END_OF_LIST, {0, 0, 0, 0}, -1, 0},
-    };
     std::vector<element_header*> chain = expect_elements(header, elements);
     expect_needles(chain, MAIN, needles);
-    expect_mouse_areas(header, areas, std::nullopt);
+    expect_no_mouse_areas(header);
 }
 
 // ---- Main needle: pounds per square foot to inches of mercury, limited to 0..50 ----

@@ -56,14 +56,9 @@ TEST_F(MarkerLights, DeclarationReadsAsDeclared) {
         {ELEMENT_ICON, 4352, {0, 0}, {0, 0}, 0x83},
     };
     const icon_row icons[] = {{MARKER_STATE, 3}};
-    const area_row areas[] = {
-        {MOUSE_PARENT, {0, 0, 0, 0}, -1, 0},
-        {MOUSE_END_OF_PARENT, {0, 0, 0, 0}, -1, 0},
-        {MOUSE_END_OF_LIST, {0, 0, 0, 0}, -1, 0},
-    };
     std::vector<element_header*> chain = expect_elements(header, elements);
     expect_icons(chain, LIGHTS, icons);
-    expect_mouse_areas(header, areas, std::nullopt);
+    expect_no_mouse_areas(header);
 }
 
 // 0, 1 and 2 pick the dark, O and M pictures; anything else is passed on as it stands,

@@ -150,14 +150,9 @@ TEST_P(Oil, DeclarationReadsAsDeclared) {
         {ELEMENT_NEEDLE, m.right_bitmap, m.right_position, {4, 4}, 0x83},
     };
     const needle_row needles[] = {{m.left_token, m.left_table}, {m.right_token, m.right_table}};
-    const area_row areas[] = {
-        {MOUSE_PARENT, {0, 0, 0, 0}, -1, 0},
-        {MOUSE_END_OF_PARENT, {0, 0, 0, 0}, -1, 0},
-        {MOUSE_END_OF_LIST, {0, 0, 0, 0}, -1, 0},
-    };
     std::vector<element_header*> chain = expect_elements(header, elements);
     expect_needles(chain, LEFT, needles);
-    expect_mouse_areas(header, areas, std::nullopt);
+    expect_no_mouse_areas(header);
 }
 
 // ---- The needles: each module's one expression, on each needle ----

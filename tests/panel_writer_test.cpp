@@ -49,6 +49,26 @@ std::vector<std::size_t> changed_lines(const std::string& before, const std::str
 using scratch_files::read;
 using scratch_files::write;
 
+// The check of `after` against the layout `before` reads as with `edit` made: taken where
+// `message` is null, else refused with that message, which names the line.
+void expect_check(const std::string& before, const std::function<void(bench::intended_layout&)>& edit,
+                  const std::string& after, const char* message) {
+    bench::intended_layout meant(bench::parse_panel_config(before, "my.cfg"));
+    edit(meant);
+    bench::panel_config read_back = bench::parse_panel_config(after, "my.cfg");
+    if (!message) {
+        EXPECT_NO_THROW(meant.check(read_back));
+        return;
+    }
+    try {
+        meant.check(read_back);
+        ADD_FAILURE() << "taken";
+    } catch (const bench::panel_edit_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  std::string("the edited text does not read back as meant") + message + "; nothing changed");
+    }
+}
+
 TEST(PanelWriter, WithoutEditsTheSameBytes) {
     std::vector<std::string> texts;
 #if !defined(_WIN32)
@@ -492,20 +512,7 @@ TEST(PanelWriter, TheCheckNamesTheLineThatDoesNotReadAsMeant) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        bench::intended_layout meant(bench::parse_panel_config(before, "my.cfg"));
-        r.edit(meant);
-        bench::panel_config after = bench::parse_panel_config(r.after, "my.cfg");
-        if (!r.message) {
-            EXPECT_NO_THROW(meant.check(after));
-            continue;
-        }
-        try {
-            meant.check(after);
-            ADD_FAILURE() << "taken";
-        } catch (const bench::panel_edit_error& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      std::string("the edited text does not read back as meant") + r.message + "; nothing changed");
-        }
+        expect_check(before, r.edit, r.after, r.message);
     }
     // A key a section holds twice: the reader uses the first and passes over the other, which
     // removing the first brings into use; nothing is numbered down.
@@ -578,20 +585,7 @@ TEST(PanelWriter, TheCheckHoldsWindowEditsToWhatTheyChange) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        bench::intended_layout meant(bench::parse_panel_config(before, "my.cfg"));
-        r.edit(meant);
-        bench::panel_config after = bench::parse_panel_config(r.after, "my.cfg");
-        if (!r.message) {
-            EXPECT_NO_THROW(meant.check(after));
-            continue;
-        }
-        try {
-            meant.check(after);
-            ADD_FAILURE() << "taken";
-        } catch (const bench::panel_edit_error& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      std::string("the edited text does not read back as meant") + r.message + "; nothing changed");
-        }
+        expect_check(before, r.edit, r.after, r.message);
     }
     // The edits themselves, through the check.
     panel_document d = document(before);

@@ -68,14 +68,9 @@ TEST_P(Rpm, DeclarationReadsAsDeclared) {
     const needle_row needles[] = {
         {m.speed_token, {{{211, 38}, 0}, {{253, 72}, 528}, {{233, 239}, 1500}, {{190, 264}, 1720}}},
     };
-    const area_row areas[] = {
-        {MOUSE_PARENT, {0, 0, 0, 0}, -1, 0},
-        {MOUSE_END_OF_PARENT, {0, 0, 0, 0}, -1, 0},
-        {MOUSE_END_OF_LIST, {0, 0, 0, 0}, -1, 0},
-    };
     std::vector<element_header*> chain = expect_elements(header, elements);
     expect_needles(chain, NEEDLE, needles);
-    expect_mouse_areas(header, areas, std::nullopt);
+    expect_no_mouse_areas(header);
 }
 
 // ---- The needle: the speed as it comes, limited to the engine's upper limit, then to 0 ----

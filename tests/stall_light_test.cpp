@@ -48,14 +48,9 @@ TEST_F(StallLight, DeclarationReadsAsDeclared) {
         {ELEMENT_ICON, 256, {0, 0}, {0, 0}, 0x83},  // frames 256 and 257: the background's own id first
     };
     const icon_row icons[] = {{STALL_WARNING_TOKEN, 2}};
-    const area_row areas[] = {
-        {MOUSE_PARENT, {0, 0, 0, 0}, -1, 0},
-        {MOUSE_END_OF_PARENT, {0, 0, 0, 0}, -1, 0},
-        {MOUSE_END_OF_LIST, {0, 0, 0, 0}, -1, 0},
-    };
     std::vector<element_header*> chain = expect_elements(header, elements);
     expect_icons(chain, LIGHT, icons);
-    expect_mouse_areas(header, areas, std::nullopt);
+    expect_no_mouse_areas(header);
 }
 
 TEST_F(StallLight, LightShowsTheVariableAsItStands) {

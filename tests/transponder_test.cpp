@@ -75,10 +75,7 @@ TEST_F(Transponder, DeclarationAsPublished) {
     std::vector<element_header*> chain = expect_elements(header, elements);
     expect_strings(chain, FIRST_WINDOW, strings);
     expect_mouse_areas(header, areas, std::nullopt);
-    for (std::size_t i = FIRST_WINDOW; i < chain.size(); ++i) {
-        const auto& s = as<string_element>(chain[i]);
-        EXPECT_EQ(s.header.position.x + s.box_width, 500) << "every box ends at x = 500";
-    }
+    expect_boxes_end_at(chain, FIRST_WINDOW, 500);
 }
 
 // ---- The windows ----
@@ -136,13 +133,7 @@ TEST_F(Transponder, ANibbleAboveNineShowsTheLowPlacesOfTheLongerNumber) {
 TEST_F(Transponder, WindowsAreBrightAndTheCallbacksReturnZero) {
     start();
     show(0x1257);
-    std::vector<element_header*> chain = bench::element_chain(g.gauge.gauge());
-    EXPECT_EQ(chain[0]->image_flags, 0x83u) << "the face has no callback";
-    for (std::size_t i = FIRST_WINDOW; i < chain.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "element #" << i + 1);
-        EXPECT_EQ(chain[i]->image_flags, 0x87u);
-        EXPECT_EQ(g.gauge.elements()[i].value, 0.0);
-    }
+    declaration_check::expect_windows_bright(g.gauge, FIRST_WINDOW);
 }
 
 // ---- The step areas ----

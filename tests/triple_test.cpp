@@ -82,14 +82,9 @@ TEST_P(Triple, DeclarationAsPublished) {
         {m.fuel_pressure_token, {{{79, 55}, 2000}, {{87, 86}, 1000}, {{67, 103}, 0}}},
         {CARB_AIR_TOKEN, {{{48, 104}, -60}, {{25, 76}, 15}, {{49, 52}, 80}}},
     };
-    const area_row areas[] = {
-        {MOUSE_PARENT, {0, 0, 0, 0}, -1, 0},
-        {MOUSE_END_OF_PARENT, {0, 0, 0, 0}, -1, 0},
-        {MOUSE_END_OF_LIST, {0, 0, 0, 0}, -1, 0},
-    };
     std::vector<element_header*> chain = expect_elements(header, elements);
     expect_needles(chain, CHT, needles);
-    expect_mouse_areas(header, areas, std::nullopt);
+    expect_no_mouse_areas(header);
 }
 
 // ---- Cylinder head temperature: Rankine to Celsius, limited to 0..400 ----

@@ -117,10 +117,7 @@ TEST_P(VhfRadio, DeclarationReadsAsDeclared) {
     std::vector<element_header*> chain = expect_elements(header, elements);
     expect_strings(chain, FIRST_WINDOW, strings);
     expect_mouse_areas(header, areas, std::nullopt);
-    for (std::size_t i = FIRST_WINDOW; i < chain.size(); ++i) {
-        const auto& s = as<string_element>(chain[i]);
-        EXPECT_EQ(s.header.position.x + s.box_width, 349) << "every box ends at x = 349";
-    }
+    expect_boxes_end_at(chain, FIRST_WINDOW, 349);
 }
 
 // No two areas of one gauge overlap, so every click reaches the area it was aimed at.
@@ -229,13 +226,7 @@ TEST_P(VhfRadio, EachWindowShowsItsOwnRadio) {
 TEST_P(VhfRadio, WindowsAreBrightAndTheCallbacksReturnZero) {
     start();
     show(0x1800, 0x3697);
-    std::vector<element_header*> chain = bench::element_chain(g.gauge.gauge());
-    EXPECT_EQ(chain[0]->image_flags, 0x83u) << "the face has no callback";
-    for (std::size_t i = FIRST_WINDOW; i < chain.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "element #" << i + 1);
-        EXPECT_EQ(chain[i]->image_flags, 0x87u);
-        EXPECT_EQ(g.gauge.elements()[i].value, 0.0);
-    }
+    declaration_check::expect_windows_bright(g.gauge, FIRST_WINDOW);
 }
 
 // No hooks of its own: the frame's service handler looks no variable up for it.

@@ -7,7 +7,8 @@
 const { test, expect } = require('@playwright/test');
 const fs = require('fs');
 const { describe, boxOf, onScreen } = require('./page-helpers');
-const { SIZES, sizeName, openEditing, nudgeTheBrake, writtenElsewhere, servedCopy, endServedCopy } = require('./layout-helpers');
+const { SIZES, sizeName, openEditing, nudgeTheBrake, writtenElsewhere, servedCopy } = require('./layout-helpers');
+const { endCheckedCopy } = require('./served-copy');
 
 let bench, copy, file, original, consoleProblems;
 
@@ -17,9 +18,9 @@ async function served(page, size) {
 }
 
 test.afterEach(async () => {
-  await endServedCopy({ bench, copy });
+  const finished = { bench, copy, consoleProblems };
   bench = copy = undefined;
-  expect(consoleProblems, 'the console stays clean').toEqual([]);
+  await endCheckedCopy(finished);
 });
 
 // The twin with a gauge line more in [Window02], as a builder types it (CRLF, odd spacing, a comment).

@@ -14,7 +14,8 @@ const { test, expect } = require('@playwright/test');
 const fs = require('fs');
 const { startBench, panelCopy } = require('./bench-process');
 const { watchConsole, openPanel, describe, boxOf, onScreen, region, expectOwnPictures } = require('./page-helpers');
-const { SIZES, sizeName, openEditing, pointOnPage, servedCopy, endServedCopy } = require('./layout-helpers');
+const { SIZES, sizeName, openEditing, pointOnPage, servedCopy } = require('./layout-helpers');
+const { endCheckedCopy, lines } = require('./served-copy');
 
 let bench, copy, file, original, consoleProblems;
 
@@ -27,12 +28,11 @@ async function editCopy(page, options = {}) {
 }
 
 test.afterEach(async () => {
-  await endServedCopy({ bench, copy });
+  const finished = { bench, copy, consoleProblems };
   bench = copy = undefined;
-  expect(consoleProblems, 'the console stays clean').toEqual([]);
+  await endCheckedCopy(finished);
 });
 
-const lines = (bytes) => bytes.toString('latin1').split('\r\n');
 const byName = (panel, name) => panel.gauges.find((g) => g.name === name);
 const byKey = (panel, window, key) => panel.gauges.find((g) => g.window === window && g.key === key);
 

@@ -7,7 +7,8 @@
 const { test, expect } = require('@playwright/test');
 const fs = require('fs');
 const { describe } = require('./page-helpers');
-const { SIZES, sizeName, openEditing, emptyPointOf, pointOnPage, servedCopy, endServedCopy } = require('./layout-helpers');
+const { SIZES, sizeName, openEditing, emptyPointOf, pointOnPage, servedCopy } = require('./layout-helpers');
+const { endCheckedCopy, lines } = require('./served-copy');
 
 let bench, copy, file, original, consoleProblems;
 
@@ -18,12 +19,10 @@ async function editCopy(page, size) {
 }
 
 test.afterEach(async () => {
-  await endServedCopy({ bench, copy });
+  const finished = { bench, copy, consoleProblems };
   bench = copy = undefined;
-  expect(consoleProblems, 'the console stays clean').toEqual([]);
+  await endCheckedCopy(finished);
 });
-
-const lines = (bytes) => bytes.toString('latin1').split('\r\n');
 
 async function nextLayout(page, version) {
   await expect.poll(async () => Number(await page.locator('body').getAttribute('data-layout'))).toBeGreaterThan(version);

@@ -5,19 +5,11 @@
 // Chromium's own frame pipeline (PipelineReporter: from the frame's start to its
 // presentation), median and p90, with the number of frames. Run after make:
 //   node tests/browser/measure/frame-time.js [COUNT...]
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
-const { startBench, launchBrowser, percentile } = require('./served-page');
+const { withServedPanel, forEachCount, percentile } = require('./served-page');
 const { panelOf } = require('./scaled-panel');
 
 async function measure(browser, count) {
-  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'panel-frames-'));
-  const file = path.join(scratch, 'panel.cfg');
-  fs.writeFileSync(file, panelOf(count));
-  const bench = await startBench({ panel: file, screen: '1920x1080', readOnly: true });
-  const page = await browser.newPage({ viewport: { width: 1920, height: 1080 } });
-  try {
+  return withServedPanel(browser, panelOf(count), 'panel-frames-', async ({ bench, page }) => {
     await page.goto(bench.url);
     await page.waitForFunction(() => document.querySelectorAll('#stage [data-gauge]').length > 0 &&
       !document.querySelector('#stage [data-gauge]:not([data-picture])'), null, { timeout: 120000 });
@@ -43,24 +35,11 @@ async function measure(browser, count) {
     }
     frames.sort((a, b) => a - b);
     return { count: panel.gauges.length, frames };
-  } finally {
-    await page.close();
-    await bench.stop();
-    fs.rmSync(scratch, { recursive: true, force: true });
-  }
+  });
 }
 
-(async () => {
-  const counts = process.argv.slice(2).map(Number).filter((n) => n > 0);
-  const browser = await launchBrowser();
-  try {
-    for (const count of counts.length ? counts : [20, 200, 1000]) {
-      const r = await measure(browser, count);
-      const ms = (v) => (v === undefined ? '-' : `${v.toFixed(1)} ms`);
-      console.log(`${r.count} gauges: ${r.frames.length} frames in 5 s, frame time median ${ms(percentile(r.frames, 0.5))}, ` +
-        `p90 ${ms(percentile(r.frames, 0.9))}, worst ${ms(r.frames[r.frames.length - 1])}`);
-    }
-  } finally {
-    await browser.close();
-  }
-})().catch((e) => { console.error(e); process.exit(1); });
+forEachCount(measure, (r) => {
+  const ms = (v) => (v === undefined ? '-' : `${v.toFixed(1)} ms`);
+  console.log(`${r.count} gauges: ${r.frames.length} frames in 5 s, frame time median ${ms(percentile(r.frames, 0.5))}, ` +
+    `p90 ${ms(percentile(r.frames, 0.9))}, worst ${ms(r.frames[r.frames.length - 1])}`);
+});

@@ -11,9 +11,8 @@
 // after make (BUILD_ROOT names another build, to measure it with the same script):
 //   node tests/browser/measure/scaled-panel.js [COUNT...]
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const { startBench, launchBrowser, percentile } = require('./served-page');
+const { withServedPanel, forEachCount, percentile } = require('./served-page');
 const { root } = require('../bench-process');
 
 const COPY = { width: 1600, height: 860 };  // the default panel's window, in its units
@@ -72,12 +71,7 @@ async function untilAllAt(page, base) {
 }
 
 async function measure(browser, count) {
-  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'panel-scaled-'));
-  const file = path.join(scratch, 'panel.cfg');
-  fs.writeFileSync(file, panelOf(count));
-  const bench = await startBench({ panel: file, screen: '1920x1080', readOnly: true });
-  const page = await browser.newPage({ viewport: { width: 1920, height: 1080 } });
-  try {
+  return withServedPanel(browser, panelOf(count), 'panel-scaled-', async ({ bench, page }) => {
     await page.addInitScript(watchPage);
     await page.goto(bench.url);
     await page.waitForFunction(() => window.allShownAt !== undefined, null, { timeout: 120000 });
@@ -140,33 +134,20 @@ async function measure(browser, count) {
     const cpu = (cpuTicks(bench.pid) - ticks) / hz / seconds;
     const pageCpu = { task: (after.TaskDuration - before.TaskDuration) / seconds, process: (after.ProcessTime - before.ProcessTime) / seconds };
     return { count: panel.gauges.length, opened, night, clicks, cruise, pageCpu, cpu };
-  } finally {
-    await page.close();
-    await bench.stop();
-    fs.rmSync(scratch, { recursive: true, force: true });
-  }
+  });
 }
 
 module.exports = { panelOf };
 
 if (require.main === module) {
-  (async () => {
-    const counts = process.argv.slice(2).map(Number).filter((n) => n > 0);
-    const browser = await launchBrowser();
-    try {
-      for (const count of counts.length ? counts : [20, 200, 1000]) {
-        const r = await measure(browser, count);
-        const ms = (v) => `${v.toFixed(1)} ms`;
-        console.log(`${r.count} gauges:`);
-        console.log(`  opening: ${(r.opened.bytes / 1048576).toFixed(2)} MiB over the socket, all pictures after ${ms(r.opened.at)}`);
-        console.log(`  night on to all new pixels: ${ms(r.night)}`);
-        console.log(`  click to pixels: median ${ms(percentile(r.clicks, 0.5))}, p90 ${ms(percentile(r.clicks, 0.9))} (${r.clicks.length} clicks)`);
-        console.log(`  cruising ${(r.cruise.ms / 1000).toFixed(1)} s: page main thread ${(r.pageCpu.task * 1000).toFixed(1)} ms a second, ` +
-          `page process ${(r.pageCpu.process * 100).toFixed(1)} % of a core; socket ${(r.cruise.bytes / (r.cruise.ms / 1000)).toFixed(0)} B/s; ` +
-          `bench CPU ${(r.cpu * 100).toFixed(1)} % of a core`);
-      }
-    } finally {
-      await browser.close();
-    }
-  })().catch((e) => { console.error(e); process.exit(1); });
+  forEachCount(measure, (r) => {
+    const ms = (v) => `${v.toFixed(1)} ms`;
+    console.log(`${r.count} gauges:`);
+    console.log(`  opening: ${(r.opened.bytes / 1048576).toFixed(2)} MiB over the socket, all pictures after ${ms(r.opened.at)}`);
+    console.log(`  night on to all new pixels: ${ms(r.night)}`);
+    console.log(`  click to pixels: median ${ms(percentile(r.clicks, 0.5))}, p90 ${ms(percentile(r.clicks, 0.9))} (${r.clicks.length} clicks)`);
+    console.log(`  cruising ${(r.cruise.ms / 1000).toFixed(1)} s: page main thread ${(r.pageCpu.task * 1000).toFixed(1)} ms a second, ` +
+      `page process ${(r.pageCpu.process * 100).toFixed(1)} % of a core; socket ${(r.cruise.bytes / (r.cruise.ms / 1000)).toFixed(0)} B/s; ` +
+      `bench CPU ${(r.cpu * 100).toFixed(1)} % of a core`);
+  });
 }
