@@ -33,7 +33,6 @@
 #include <csignal>
 #include <cstring>
 #include <thread>
-
 #endif
 
 namespace {
