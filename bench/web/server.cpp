@@ -219,49 +219,44 @@ void preview_server::routes() {
         [this](const request_context& c) { return reply::json(protocol_.uploaded_palette(c.body)); },
         MAX_PALETTE_BODY_BYTES);
 
-    // What needs the panel goes to its thread, and its answer comes back here.
+    // What needs the panel goes to its thread, and its answer comes back here; a refusal is
+    // answered with its status and message.
     server_core* core = &state_->core;
     auto on_panel = [core](std::function<reply()> work) {
-        return reply{
-            .later = [core, work = std::move(work)](reply::answer answer) { core->on_panel(work, std::move(answer)); }};
+        std::function<reply()> answered = [work = std::move(work)] {
+            try {
+                return work();
+            } catch (...) {
+                refusal refused = refusal_of(std::current_exception());
+                return reply::error(refused.status, refused.message);
+            }
+        };
+        return reply{.later = [core, answered = std::move(answered)](reply::answer answer) {
+            core->on_panel(answered, std::move(answer));
+        }};
     };
     for (const panel_request_route& route : panel_request_routes()) {
         r.add("POST", std::string(route.path), [this, on_panel, what = route.what](const request_context& c) {
             return on_panel([this, what, body = c.body, client = c.client] {
-                try {
-                    return reply::json_text(protocol_.run(what, body, client).http_text());
-                } catch (...) {
-                    refusal refused = refusal_of(std::current_exception());
-                    return reply::error(refused.status, refused.message);
-                }
+                return reply::json_text(protocol_.run(what, body, client).http_text());
             });
         });
     }
-    // A background's PNG is made the first time it is asked for (a large one takes a while):
-    // there, not here, so that no other request waits for it; once made, it is answered here.
-    r.add("GET", "/api/windows/{}/background.png", [this, on_panel](const request_context& c) {
+    // A background's or a module's PNG is made the first time it is asked for (a large one
+    // takes a while): on the panel's thread, so that no other request waits for it; once
+    // made, it is answered here.
+    auto png = [](const std::shared_ptr<const std::vector<uint8_t>>& bytes) {
+        return reply::bytes(*bytes, "image/png");
+    };
+    r.add("GET", "/api/windows/{}/background.png", [this, on_panel, png](const request_context& c) {
         int window = c.param_number(0);
-        if (auto kept = protocol_.kept_background_png(window)) return reply::bytes(*kept, "image/png");
-        return on_panel([this, window] {
-            try {
-                return reply::bytes(*protocol_.background_png(window), "image/png");
-            } catch (...) {
-                refusal refused = refusal_of(std::current_exception());
-                return reply::error(refused.status, refused.message);
-            }
-        });
+        if (auto kept = protocol_.kept_background_png(window)) return png(kept);
+        return on_panel([this, window, png] { return png(protocol_.background_png(window)); });
     });
-    r.add("GET", "/api/modules/{}/picture.png", [this, on_panel](const request_context& c) {
+    r.add("GET", "/api/modules/{}/picture.png", [this, on_panel, png](const request_context& c) {
         const std::string& module = c.params[0];
-        if (auto kept = protocol_.kept_module_png(module)) return reply::bytes(*kept, "image/png");
-        return on_panel([this, module] {
-            try {
-                return reply::bytes(*protocol_.module_png(module), "image/png");
-            } catch (...) {
-                refusal refused = refusal_of(std::current_exception());
-                return reply::error(refused.status, refused.message);
-            }
-        });
+        if (auto kept = protocol_.kept_module_png(module)) return png(kept);
+        return on_panel([this, module, png] { return png(protocol_.module_png(module)); });
     });
 }
 
