@@ -2,6 +2,7 @@
 // bench.exe under Wine (agreement.wine.js) are both held to the renderer's picture of the
 // same state, over one panel of all twenty gauges, each variable taken to the top of its range.
 const fs = require('fs');
+const { expect } = require('@playwright/test');
 const path = require('path');
 
 // How near the page's drawing of a gauge lies to the renderer's picture of the same state,
@@ -53,4 +54,29 @@ function textMask(g, boxes) {
   return mask;
 }
 
-module.exports = { AGREEMENT_BOUNDS, NAMES, panelOfAll, top, textMask };
+// From a live socket's hello: each module's gauge name and string boxes, and each gauge's
+// element states by its id.
+function liveHello(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const socket = new WebSocket(`ws://${location.host}/api/live`);
+    socket.onerror = () => reject(new Error('no live socket'));
+    socket.onmessage = (e) => {
+      if (typeof e.data !== 'string') return;
+      const m = JSON.parse(e.data);
+      socket.close();
+      const modules = m.modules.map((x) => ({ gauge: x.gauge, strings: x.elements.filter((el) => el.kind === 'string').map((el) => el.box) }));
+      resolve({ modules, gauges: Object.fromEntries(Object.entries(m.gauges).map(([id, g]) => [id, { m: g.m, e: g.e }])) });
+    };
+  }));
+}
+
+// Waits until every box shows its gauge's latest version (the panel paused, so that it stays).
+async function settled(page, base) {
+  await expect.poll(async () => {
+    const state = await (await page.request.get(`${base}/api/state?after=0`)).json();
+    return page.locator('#stage [data-gauge]').evaluateAll(
+      (boxes, versions) => boxes.every((b) => b.dataset.picture === String(versions[Number(b.dataset.gauge)])), state.pictures);
+  }, { message: 'every gauge at its latest look', timeout: 20000 }).toBe(true);
+}
+
+module.exports = { AGREEMENT_BOUNDS, NAMES, panelOfAll, top, textMask, liveHello, settled };

@@ -14,7 +14,7 @@ const { test, expect } = require('@playwright/test');
 const { startBench } = require('./bench-process');
 const { watchConsole, openPanel, describe, gaugePixels, pngPixels, difference } = require('./page-helpers');
 
-const { AGREEMENT_BOUNDS: BOUNDS, NAMES, panelOfAll, top, textMask } = require('./agreement');
+const { AGREEMENT_BOUNDS: BOUNDS, NAMES, panelOfAll, top, textMask, liveHello, settled } = require('./agreement');
 
 // AGREEMENT_DUMP=DIR writes each pair side by side (the page's left, the renderer's right)
 // as DIR/<Gauge>-<state>.png, to look at what differs.
@@ -72,27 +72,10 @@ test.afterAll(async () => {
   if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-// Waits until every box shows its gauge's latest version, the panel paused.
-async function settled(page, base) {
-  await expect.poll(async () => {
-    const state = await (await page.request.get(`${base}/api/state?after=0`)).json();
-    return page.locator('#stage [data-gauge]').evaluateAll(
-      (boxes, versions) => boxes.every((b) => b.dataset.picture === String(versions[Number(b.dataset.gauge)])), state.pictures);
-  }, { message: 'every gauge at its latest look', timeout: 20000 }).toBe(true);
-}
-
 // Each module's string boxes, from the live socket's first message, by gauge name.
 async function stringBoxes(page) {
-  return page.evaluate(() => new Promise((resolve, reject) => {
-    const socket = new WebSocket(`ws://${location.host}/api/live`);
-    socket.onerror = () => reject(new Error('no live socket'));
-    socket.onmessage = (e) => {
-      if (typeof e.data !== 'string') return;
-      const hello = JSON.parse(e.data);
-      socket.close();
-      resolve(Object.fromEntries(hello.modules.map((m) => [m.gauge, m.elements.filter((x) => x.kind === 'string').map((x) => x.box)])));
-    };
-  }));
+  const { modules } = await liveHello(page);
+  return Object.fromEntries(modules.map((m) => [m.gauge, m.strings]));
 }
 
 async function compareAll(page, panel, base) {

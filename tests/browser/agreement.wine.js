@@ -12,32 +12,8 @@ const os = require('os');
 const path = require('path');
 const { startBench } = require('./bench-process');
 const { watchConsole, openPanel, describe, gaugePixels, pngPixels, difference } = require('./page-helpers');
-const { AGREEMENT_BOUNDS: BOUNDS, NAMES, panelOfAll, top, textMask } = require('./agreement');
+const { AGREEMENT_BOUNDS: BOUNDS, NAMES, panelOfAll, top, textMask, liveHello, settled } = require('./agreement');
 const { releaseCopy, startBenchExe, winePath } = require('./wine-bench');
-
-// Each gauge's element states and each module's string boxes, from a live socket's hello.
-function hello(page) {
-  return page.evaluate(() => new Promise((resolve, reject) => {
-    const socket = new WebSocket(`ws://${location.host}/api/live`);
-    socket.onerror = () => reject(new Error('no live socket'));
-    socket.onmessage = (e) => {
-      if (typeof e.data !== 'string') return;
-      const m = JSON.parse(e.data);
-      socket.close();
-      const modules = m.modules.map((x) => ({ gauge: x.gauge, strings: x.elements.filter((el) => el.kind === 'string').map((el) => el.box) }));
-      resolve({ modules, gauges: Object.fromEntries(Object.entries(m.gauges).map(([id, g]) => [id, { m: g.m, e: g.e }])) });
-    };
-  }));
-}
-
-// Waits until every box shows its gauge's latest version.
-async function settled(page, base) {
-  await expect.poll(async () => {
-    const state = await (await page.request.get(`${base}/api/state?after=0`)).json();
-    return page.locator('#stage [data-gauge]').evaluateAll(
-      (boxes, versions) => boxes.every((b) => b.dataset.picture === String(versions[Number(b.dataset.gauge)])), state.pictures);
-  }, { message: 'every gauge at its latest look' }).toBe(true);
-}
 
 let copy, scratch, wine, native;
 
@@ -90,7 +66,7 @@ test('each gauge drawn from the modules under Wine agrees with the Linux rendere
   const sameState = async (state) => {
     await settled(page, wine.url);
     await settled(renderer, native.url);
-    const [a, b] = [await hello(page), await hello(renderer)];
+    const [a, b] = [await liveHello(page), await liveHello(renderer)];
     for (const g of panel.gauges) {
       expect(a.gauges[g.id].e, `${g.name} ${state}: the same element states under Wine and natively`).toEqual(b.gauges[g.id].e);
     }
