@@ -49,8 +49,8 @@ function repaint(file) {
 }
 
 // A hash of the pixels a picture of the page shows, drawn on a canvas of its own size:
-// {hash, width}, and for an <img> (decoded first) its address read with them. The one
-// computation both helpers below hand to the page; `picture` is a locator or a handle.
+// {hash, width}, and for an <img> (decoded first) its address read with them; `picture` is a
+// locator of an <img> or a handle of an ImageBitmap.
 async function pixelsOf(picture) {
   return picture.evaluate(async (p) => {
     const image = p instanceof HTMLImageElement;
@@ -66,9 +66,6 @@ async function pixelsOf(picture) {
     return { ...(image && { src: p.getAttribute('src') }), hash, width: c.width };
   });
 }
-
-// The hash of the pixels an <img> of the page shows, as decoded, and its address.
-const imagePixels = (image) => pixelsOf(image);
 
 // The same hash of a picture the bench serves, decoded in the page.
 async function servedPixels(page, url) {
@@ -149,4 +146,4 @@ async function nudgeTheBrake(page, panel) {
   return brake;
 }
 
-module.exports = { SIZES, servedCopy, endServedCopy, sizeName, headerControl, openEditing, nudgeTheBrake, writtenElsewhere, repaint, imagePixels, servedPixels, emptyPointOf, pointOnPage };
+module.exports = { SIZES, servedCopy, endServedCopy, sizeName, headerControl, openEditing, nudgeTheBrake, writtenElsewhere, repaint, pixelsOf, servedPixels, emptyPointOf, pointOnPage };

@@ -8,7 +8,7 @@
 const { test, expect } = require('@playwright/test');
 const { startBench, configCopy, panelCopy } = require('./bench-process');
 const { watchConsole, openPanel, describe, boxOf, onScreen, expectOwnPictures } = require('./page-helpers');
-const { SIZES, sizeName, openEditing, headerControl, repaint, imagePixels, servedPixels } = require('./layout-helpers');
+const { SIZES, sizeName, openEditing, headerControl, repaint, pixelsOf, servedPixels } = require('./layout-helpers');
 
 // While the bench is stopped the browser itself reports each refused connection of the
 // page's retries: those, and nothing else.
@@ -96,7 +96,7 @@ for (const size of SIZES) {
       await page.setViewportSize(size);
       await openPanel(page, bench.url);
       const radios = page.locator('.window[data-window="1"] img.background');
-      const shown = await imagePixels(radios);
+      const shown = await pixelsOf(radios);
       expect(shown.width).toBeGreaterThan(0);
 
       await bench.stop();
@@ -107,18 +107,18 @@ for (const size of SIZES) {
       await expect(page.locator('body')).toHaveAttribute('data-identity', restarted.identity);
       await expect(radios).toHaveAttribute('src', restarted.windows[1].background);
       expect(restarted.windows[1].background).not.toBe(shown.src);
-      const anew = await imagePixels(radios);
+      const anew = await pixelsOf(radios);
       expect(anew.hash, 'the bitmap as it is on disk now, not the one the browser kept').not.toBe(shown.hash);
       expect(anew.hash).toBe(await servedPixels(page, restarted.windows[1].background));
       await expectEveryValueShown(page, restarted);
 
       // Repainted again while it runs: the page hears of it and shows it, the layout as it was.
       repaint(`${copy.dir}/twin_radios.bmp`);
-      await expect.poll(async () => (await imagePixels(radios)).src, { timeout: 15000 }).not.toBe(anew.src);
+      await expect.poll(async () => (await pixelsOf(radios)).src, { timeout: 15000 }).not.toBe(anew.src);
       const running = await describe(page, bench.url);
       expect(running.layout_version).toBe(restarted.layout_version);
       await expect(radios).toHaveAttribute('src', running.windows[1].background);
-      const again = await imagePixels(radios);
+      const again = await pixelsOf(radios);
       expect(again.hash).toBe(shown.hash);  // inverted twice
       expect(problems).toEqual([]);
     } finally {
